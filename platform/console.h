@@ -1,0 +1,48 @@
+// The screen: standard output, with the backspace cursor moves that the
+// progress display needs. Report output sent to CON goes through the same
+// buffer, so messages and report lines keep their order.
+#ifndef SRCMAP_PLATFORM_CONSOLE_H_
+#define SRCMAP_PLATFORM_CONSOLE_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace srcmap {
+
+class Console {
+ public:
+  explicit Console(int fd = 1);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  ~Console();
+
+  // A screen message: written and flushed at once.
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text);
+  // Moves the cursor `count` columns back along the current line.
+  void Backspace(int count);
+  // Ends the open line (the progress display) with a newline, unless the
+  // last character written was a newline or nothing was written yet.
+  void EndOpenLine();
+
+  // Report bytes for CON: buffered, flushed with the next message or Flush.
+  void WriteReport(std::string_view bytes);
+  Status Flush();
+  // The first write error met, if any.
+  const Status& status() const { return status_; }
+
+ private:
+  void Append(std::string_view bytes);
+
+  int fd_;
+  std::string buffer_;
+  char last_ = '\n';
+  bool wrote_any_ = false;
+  Status status_;
+};
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_PLATFORM_CONSOLE_H_

@@ -1,0 +1,62 @@
+// Reads a text file line by line: lines end at LF, CR LF or a lone CR, a
+// Ctrl-Z ends the text, and every other byte is kept as it is.
+#ifndef SRCMAP_PLATFORM_TEXT_FILE_H_
+#define SRCMAP_PLATFORM_TEXT_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace srcmap {
+
+// Identity of an open file, used to recognise one file under two names.
+struct FileId {
+  bool valid = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+class TextFileReader {
+ public:
+  TextFileReader() = default;
+  TextFileReader(const TextFileReader&) = delete;
+  TextFileReader& operator=(const TextFileReader&) = delete;
+  TextFileReader(TextFileReader&& other) noexcept;
+  TextFileReader& operator=(TextFileReader&& other) noexcept;
+  ~TextFileReader();
+
+  // Opens `name`, resolved as ResolveInputName does. NotFound when it does
+  // not exist; Failed when it cannot be opened or is not a regular file or
+  // FIFO (a directory, say).
+  Status Open(const std::string& name);
+
+  // Reads the next line into `line` (without its terminator). Sets
+  // `*at_end` and leaves `line` empty when the text is exhausted.
+  // Interrupted when the interrupt key stopped a blocked read.
+  Status ReadLine(std::string* line, bool* at_end);
+
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+  FileId id() const { return id_; }
+  // The name as the program gave it, for messages.
+  const std::string& name() const { return name_; }
+
+ private:
+  Status Fill();
+
+  int fd_ = -1;
+  std::string name_;
+  FileId id_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;       // no more bytes to read from the file
+  bool pending_cr_ = false;  // the last line ended at a CR: skip one LF
+};
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_PLATFORM_TEXT_FILE_H_

@@ -1,0 +1,78 @@
+// The report's one output channel: keeps the print column, writes numbers
+// in fixed fields, paginates with dated page headers, and sends the printer
+// codes when the report goes to PRN.
+#ifndef SRCMAP_REPORT_REPORT_WRITER_H_
+#define SRCMAP_REPORT_REPORT_WRITER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/output_channel.h"
+#include "platform/status.h"
+#include "platform/text_file.h"
+
+namespace srcmap {
+
+// Pagination state shared by the listing and the cross reference.
+struct PageState {
+  int Width = 80;                // page width in columns
+  std::int32_t PageNo = 0;       // 0 until the first page header
+  std::int32_t LineOnPage = 0;   // latest body line on the page, from 0
+  std::string PageTitle;         // built when the first page starts
+  std::int64_t Column = 1;       // current print column, from 1
+};
+
+enum class NumberField {
+  kLine,  // "#### ": four columns, right-aligned, then a space
+  kPage,  // "###": three columns, right-aligned
+};
+
+class ReportWriter {
+ public:
+  // `page_size` body lines a page; `base_name` goes into the page title,
+  // dated `date`.
+  ReportWriter(int page_size, std::string base_name, Date date);
+
+  // Opens the report on `out_name` (see OutputChannel::Open) with the
+  // 96-column page when `wide`, else 80; sends ESC M when wide on PRN.
+  Status OpenReport(const std::string& out_name, bool wide,
+                    const FileId& protect, Console* console);
+  // The same over an in-memory channel, for tests.
+  void OpenMemory(bool printer, bool wide);
+
+  void Write(std::string_view text);
+  void WriteNumber(std::int32_t n, NumberField field);
+  void EndLine();
+  void TabTo(std::int64_t column);
+  // Called before every body line: starts a new page when this one is full.
+  void NewReportLine(std::string_view subtitle);
+
+  // Final form feed (when a page was written) and ESC @ on PRN, then close.
+  Status CloseReport();
+  // After an interrupt: what was written is kept, no codes are added.
+  void AbortReport();
+
+  PageState& page() { return page_; }
+  const PageState& page() const { return page_; }
+  int page_size() const { return page_size_; }
+  // The first write error met, if any.
+  const Status& status() const { return channel_.status(); }
+  const std::string& memory() const { return channel_.memory(); }
+
+ private:
+  void Put(char c);       // one printed character, through the width rule
+  void PutCode(std::string_view code);  // printer codes: no column
+
+  OutputChannel channel_;
+  PageState page_;
+  int page_size_;
+  std::string base_name_;
+  Date date_;
+};
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_REPORT_REPORT_WRITER_H_

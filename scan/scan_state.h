@@ -1,0 +1,34 @@
+// The scanner's state for the line being scanned.
+#ifndef SRCMAP_SCAN_SCAN_STATE_H_
+#define SRCMAP_SCAN_SCAN_STATE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "symbols/symbol_table.h"
+
+namespace srcmap {
+
+enum class TokenKind : std::uint8_t {
+  kNone = 0,
+  kWord = 1,
+  kAmpLiteral = 2,
+  kLineLabel = 3,
+};
+
+// Columns are counted from 1: the character at column p is Line[p - 1].
+struct ScanState {
+  std::string Line;          // may be blanked in part by phrase joining
+  std::int32_t LineLen = 0;
+  SymbolName Token{};        // last word or label, 40-character form
+  srcmap::TokenKind TokenKind = srcmap::TokenKind::kNone;  // of the last token
+  bool IsKeyword = false;
+  bool LineRefContext = false;  // numbers now are line-number references
+  std::int32_t ContinuationMark = 0;  // column of the accepted continuation
+  bool InComment = false;
+  bool SkipRest = false;
+};
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_SCAN_SCAN_STATE_H_

@@ -43,8 +43,12 @@ class ReportWriter {
   // The same over an in-memory channel, for tests.
   void OpenMemory(bool printer, bool wide);
 
+  // Printed text at the current column; a character that would fall beyond
+  // column Width is first preceded by a line end (not counted as a body line).
   void Write(std::string_view text);
   void WriteNumber(std::int32_t n, NumberField field);
+  // `count` spaces through the width rule (none when not positive).
+  void WriteSpaces(std::int64_t count);
   void EndLine();
   void TabTo(std::int64_t column);
   // Called before every body line: starts a new page when this one is full.
@@ -63,8 +67,11 @@ class ReportWriter {
   const std::string& memory() const { return channel_.memory(); }
 
  private:
-  void Put(char c);       // one printed character, through the width rule
-  void PutCode(std::string_view code);  // printer codes: no column
+  // Sets the page width and sends ESC M when a wide report goes to PRN.
+  void StartChannel(bool wide);
+  void BuildPageTitle();
+  // Printer codes: written as they are, taking no column.
+  void PutCode(std::string_view code);
 
   OutputChannel channel_;
   PageState page_;

@@ -1,0 +1,150 @@
+#include "report/report_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace srcmap {
+
+namespace {
+
+constexpr int kNarrowWidth = 80;
+constexpr int kWideWidth = 96;
+// "Page" and its three-column number end the header line this many
+// columns before the right edge.
+constexpr int kPageLabelMargin = 8;
+// Room the date and the "Page ###" text take from the title's centring.
+constexpr int kTitleFrame = 18;
+
+constexpr std::string_view kFormFeed = "\f";
+constexpr std::string_view kPrinterInit = "\x1bM";
+constexpr std::string_view kPrinterReset = "\x1b@";
+
+// MM-DD-YYYY.
+std::string FormatDate(const Date& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day,
+                date.year);
+  return text;
+}
+
+}  // namespace
+
+ReportWriter::ReportWriter(int page_size, std::string base_name, Date date)
+    : page_size_(page_size), base_name_(std::move(base_name)), date_(date) {}
+
+Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
+                                const FileId& protect, Console* console) {
+  Status status = channel_.Open(out_name, protect, console);
+  if (!status.ok()) return status;
+  StartChannel(wide);
+  return status;
+}
+
+void ReportWriter::OpenMemory(bool printer, bool wide) {
+  channel_.OpenMemory(printer);
+  StartChannel(wide);
+}
+
+void ReportWriter::StartChannel(bool wide) {
+  page_.Width = wide ? kWideWidth : kNarrowWidth;
+  page_.Column = 1;
+  if (wide && channel_.is_printer()) PutCode(kPrinterInit);
+}
+
+void ReportWriter::Write(std::string_view text) {
+  // Writes as much of the text as fits before the right edge in one piece,
+  // breaking the physical line wherever a character would fall beyond it.
+  while (!text.empty()) {
+    if (page_.Column > page_.Width) {
+      channel_.WriteLineEnd();
+      page_.Column = 1;
+    }
+    const std::int64_t room =
+        std::max<std::int64_t>(1, page_.Width - page_.Column + 1);
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::int64_t>(room, text.size()));
+    channel_.Write(text.substr(0, count));
+    page_.Column += static_cast<std::int64_t>(count);
+    text.remove_prefix(count);
+  }
+}
+
+void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
+  const std::size_t columns = field == NumberField::kLine ? 4 : 3;
+  const std::string digits = std::to_string(n);
+  std::string text;
+  if (digits.size() > columns) {
+    text.push_back('%');
+  } else {
+    text.assign(columns - digits.size(), ' ');
+  }
+  text += digits;
+  if (field == NumberField::kLine) text.push_back(' ');
+  Write(text);
+}
+
+void ReportWriter::EndLine() {
+  channel_.WriteLineEnd();
+  page_.Column = 1;
+}
+
+void ReportWriter::TabTo(std::int64_t column) {
+  if (page_.Column > column) EndLine();
+  WriteSpaces(column - page_.Column);
+}
+
+void ReportWriter::WriteSpaces(std::int64_t count) {
+  static constexpr std::string_view kSpaces =
+      "                                                                ";
+  while (count > 0) {
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<std::int64_t>(count, kSpaces.size()));
+    Write(kSpaces.substr(0, chunk));
+    count -= static_cast<std::int64_t>(chunk);
+  }
+}
+
+void ReportWriter::NewReportLine(std::string_view subtitle) {
+  if (page_.PageNo == 0) BuildPageTitle();
+  page_.LineOnPage += 1;
+  if (page_.LineOnPage < page_size_) return;
+
+  page_.LineOnPage = 0;
+  page_.PageNo += 1;
+  if (channel_.is_printer() && page_.PageNo > 1) PutCode(kFormFeed);
+  Write(page_.PageTitle);
+  TabTo(page_.Width - kPageLabelMargin);
+  Write("Page");
+  WriteNumber(page_.PageNo, NumberField::kPage);
+  EndLine();
+  if (!subtitle.empty()) {
+    Write(subtitle);
+    EndLine();
+  }
+  EndLine();
+}
+
+void ReportWriter::BuildPageTitle() {
+  const std::string title = "BASIC Cross Reference of " + base_name_;
+  const std::int64_t pad =
+      (page_.Width - static_cast<std::int64_t>(title.size()) - kTitleFrame) /
+      2;
+  page_.PageTitle = FormatDate(date_);
+  if (pad > 0) page_.PageTitle.append(static_cast<std::size_t>(pad), ' ');
+  page_.PageTitle += title;
+}
+
+Status ReportWriter::CloseReport() {
+  if (channel_.is_printer()) {
+    if (page_.PageNo > 0) PutCode(kFormFeed);
+    PutCode(kPrinterReset);
+  }
+  return channel_.Close();
+}
+
+void ReportWriter::AbortReport() { channel_.Abort(); }
+
+void ReportWriter::PutCode(std::string_view code) { channel_.Write(code); }
+
+}  // namespace srcmap

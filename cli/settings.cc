@@ -1,0 +1,202 @@
+#include "cli/settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+
+namespace srcmap {
+namespace {
+
+constexpr int kDefaultPageSize = 60;
+constexpr int kDefaultTabSize = 4;
+constexpr int kDefaultMaxRefs = 1000;
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+std::string TrimSpaces(const std::string& text) {
+  std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  std::size_t end = text.find_last_not_of(' ');
+  return text.substr(begin, end - begin + 1);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The leading number of `text` as BASIC's VAL reads it: an optional sign,
+// digits with an optional fraction, an optional exponent introduced by E or
+// D. Anything after the number is ignored; no number gives 0. Sets
+// `*too_large` when the value does not fit a double.
+double ValueOf(std::string_view text, bool* too_large) {
+  *too_large = false;
+  std::string number;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') number += '-';
+    ++i;
+  }
+  bool digits = false;
+  while (i < text.size() && IsDigit(text[i])) {
+    number += text[i++];
+    digits = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    number += text[i++];
+    while (i < text.size() && IsDigit(text[i])) {
+      number += text[i++];
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'D')) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+      exponent += text[j++];
+    }
+    bool exponent_digits = false;
+    while (j < text.size() && IsDigit(text[j])) {
+      exponent += text[j++];
+      exponent_digits = true;
+    }
+    if (exponent_digits) number += exponent;
+  }
+  double value = 0;
+  auto [end, error] =
+      std::from_chars(number.data(), number.data() + number.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    // Too small to represent rounds to 0; too large is an overflow.
+    std::size_t e = number.find('e');
+    bool negative_exponent =
+        e != std::string::npos && e + 1 < number.size() && number[e + 1] == '-';
+    if (negative_exponent) return 0;
+    *too_large = true;
+  }
+  return value;
+}
+
+// The numeric value of an option, rounded to the nearest integer (halfway
+// to the even one). Failed when it lies outside the 16-bit signed range.
+Status OptionNumber(const std::string& arg, int* n) {
+  bool too_large = false;
+  double value = std::nearbyint(ValueOf(std::string_view(arg).substr(2), &too_large));
+  if (too_large || !(value >= -32768 && value <= 32767)) {
+    return Status::Failed("Overflow in option " + arg +
+                          ": the value must lie between -32768 and 32767");
+  }
+  *n = static_cast<int>(value);
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ParseCommandLine(const std::vector<std::string>& args,
+                        Settings* settings, std::vector<std::string>* messages,
+                        bool* accepted) {
+  Settings& s = *settings;
+  s.PageSize = kDefaultPageSize;
+  s.TabSize = kDefaultTabSize;
+  s.MaxRefs = kDefaultMaxRefs;
+  s.IncludeOn = false;
+  bool result = false;
+  *accepted = false;
+
+  for (const std::string& raw : args) {
+    std::string arg = TrimSpaces(UpperCase(raw));
+    if (arg.empty()) continue;
+    if (s.SrcName.empty()) {
+      s.SrcName = arg;
+      if (arg.find('.') == std::string::npos) s.SrcName += ".BAS";
+      result = true;
+      continue;
+    }
+    if (arg[0] != '/' && arg[0] != '-') {
+      messages->push_back("Illegal Option " + arg);
+      // The parse stops here: the remaining arguments are not looked at and
+      // the defaults below are not applied.
+      return Status::Ok();
+    }
+    char letter = arg.size() > 1 ? arg[1] : '\0';
+    switch (letter) {
+      case 'C':
+        if (s.ListOnly) {
+          messages->push_back("Conflicting Options /C /L");
+          result = false;
+        } else {
+          s.CrefOnly = true;
+        }
+        break;
+      case 'I':
+        s.IncludeOn = true;
+        break;
+      case 'L':
+        if (s.CrefOnly) {
+          messages->push_back("Conflicting Options /C /L");
+          result = false;
+        } else {
+          s.ListOnly = true;
+        }
+        break;
+      case 'K':
+        s.KeyWords = true;
+        break;
+      case 'W':
+        s.Wide = true;
+        break;
+      case 'O':
+        s.OutName = arg.substr(2);
+        break;
+      case 'P':
+      case 'T':
+      case 'R': {
+        int n = 0;
+        Status status = OptionNumber(arg, &n);
+        if (!status.ok()) return status;
+        if (letter == 'P') s.PageSize = n;
+        if (letter == 'T') s.TabSize = n;
+        if (letter == 'R') s.MaxRefs = n;
+        break;
+      }
+      default:
+        messages->push_back("Unknown Option " + arg);
+        result = false;
+        break;
+    }
+  }
+
+  if (s.PageSize == 0) s.PageSize = kDefaultPageSize;
+  if (s.TabSize == 0) s.TabSize = kDefaultTabSize;
+  if (s.MaxRefs == 0) s.MaxRefs = kDefaultMaxRefs;
+  if (s.OutName.empty()) s.OutName = "PRN";
+  *accepted = result;
+  return Status::Ok();
+}
+
+std::vector<std::string> UsageLines() {
+  // The defaults are shown as BASIC prints a number: a leading space for
+  // the sign.
+  auto number = [](int n) { return " " + std::to_string(n); };
+  return {
+      "",
+      "Usage: SRCMAP FileName [Options]",
+      "",
+      "Options : (Separated by Space)",
+      "/C      = Cross Reference Only",
+      "/I      = Enable $INCLUDE: Metacommand",
+      "/L      = Listing Only (Default List & Cref)",
+      "/OFile  = Output Filename",
+      "/Pnn    = Page Size (Default" + number(kDefaultPageSize) + " Lines)",
+      "/Rnnnn  = Number of References (Default" + number(kDefaultMaxRefs) + ")",
+      "/K      = Include BASIC Key Words",
+      "/Tn     = Tab Size (Default" + number(kDefaultTabSize) + ")",
+      "/W      = Wide Listing (Default Narrow)",
+  };
+}
+
+}  // namespace srcmap

@@ -1,0 +1,121 @@
+#include "cli/settings.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace srcmap {
+namespace {
+
+struct Parsed {
+  Status status;
+  bool accepted = false;
+  Settings settings;
+  std::vector<std::string> messages;
+};
+
+Parsed Parse(const std::vector<std::string>& args) {
+  Parsed p;
+  p.status = ParseCommandLine(args, &p.settings, &p.messages, &p.accepted);
+  return p;
+}
+
+using Args = std::vector<std::string>;
+using Messages = std::vector<std::string>;
+
+TEST(ParseCommandLineTest, NamesOptionsAndMessages) {
+  static const struct {
+    const char* label;
+    Args args;
+    bool accepted;
+    Messages messages;
+    std::string src_name;
+    std::string out_name;
+  } cases[] = {
+      {"empty tail", {}, false, {}, "", "PRN"},
+      {"blank arguments are skipped", {"", "  "}, false, {}, "", "PRN"},
+      {"name gets .BAS", {"prog"}, true, {}, "PROG.BAS", "PRN"},
+      {"trailing dot kept", {"prog."}, true, {}, "PROG.", "PRN"},
+      {"dotted path kept", {"..\\src\\prog"}, true, {}, "..\\SRC\\PROG", "PRN"},
+      {"spaces inside one argument", {" Save Image Demo.bas "}, true, {},
+       "SAVE IMAGE DEMO.BAS", "PRN"},
+      {"option first is the name", {"/C", "prog"}, false,
+       {"Illegal Option PROG"}, "/C.BAS", ""},
+      {"illegal option stops the parse", {"prog", "x", "/q"}, false,
+       {"Illegal Option X"}, "PROG.BAS", ""},
+      {"conflict /c /l", {"prog", "/c", "/l"}, false,
+       {"Conflicting Options /C /L"}, "PROG.BAS", "PRN"},
+      {"conflict /l /c", {"prog", "/l", "/c"}, false,
+       {"Conflicting Options /C /L"}, "PROG.BAS", "PRN"},
+      {"unknown options go on", {"prog", "/x", "/y", "/k"}, false,
+       {"Unknown Option /X", "Unknown Option /Y"}, "PROG.BAS", "PRN"},
+      {"lone slash", {"prog", "/"}, false, {"Unknown Option /"}, "PROG.BAS",
+       "PRN"},
+      {"output name", {"prog", "/oout.lst"}, true, {}, "PROG.BAS", "OUT.LST"},
+      {"empty output name", {"prog", "/o"}, true, {}, "PROG.BAS", "PRN"},
+      {"last output wins", {"prog", "-oa", "/ob"}, true, {}, "PROG.BAS", "B"},
+      {"letters after C ignored", {"prog", "/cx"}, true, {}, "PROG.BAS", "PRN"},
+  };
+  for (const auto& c : cases) {
+    Parsed p = Parse(c.args);
+    EXPECT_TRUE(p.status.ok()) << c.label;
+    EXPECT_EQ(p.accepted, c.accepted) << c.label;
+    EXPECT_EQ(p.messages, c.messages) << c.label;
+    EXPECT_EQ(p.settings.SrcName, c.src_name) << c.label;
+    EXPECT_EQ(p.settings.OutName, c.out_name) << c.label;
+  }
+}
+
+TEST(ParseCommandLineTest, FlagsAndDefaults) {
+  Parsed p = Parse({"prog", "/i", "-K", "/w", "/c"});
+  ASSERT_TRUE(p.accepted);
+  EXPECT_TRUE(p.settings.IncludeOn);
+  EXPECT_TRUE(p.settings.KeyWords);
+  EXPECT_TRUE(p.settings.Wide);
+  EXPECT_TRUE(p.settings.CrefOnly);
+  EXPECT_FALSE(p.settings.ListOnly);
+
+  Parsed plain = Parse({"prog"});
+  EXPECT_FALSE(plain.settings.IncludeOn || plain.settings.KeyWords ||
+               plain.settings.Wide || plain.settings.CrefOnly ||
+               plain.settings.ListOnly);
+  EXPECT_EQ(plain.settings.PageSize, 60);
+  EXPECT_EQ(plain.settings.TabSize, 4);
+  EXPECT_EQ(plain.settings.MaxRefs, 1000);
+}
+
+TEST(ParseCommandLineTest, NumbersReadLikeVal) {
+  static const struct {
+    const char* arg;
+    int page_size;
+  } cases[] = {
+      {"/p", 60},       {"/p0", 60},      {"/p66x", 66},   {"/p66", 66},
+      {"/p+7", 7},      {"/p-3", -3},     {"/p1.4", 1},    {"/p1.6", 2},
+      {"/p2.5", 2},     {"/p3.5", 4},     {"/p.5", 60},    {"/p1e2", 100},
+      {"/p1d2", 100},   {"/p12e", 12},    {"/p5e-1", 60},  {"/px", 60},
+      {"/p&h10", 60},   {"/p32767", 32767}, {"/p-32768", -32768},
+      {"/p1e-400", 60},
+  };
+  for (const auto& c : cases) {
+    Parsed p = Parse({"prog", c.arg});
+    ASSERT_TRUE(p.status.ok()) << c.arg;
+    EXPECT_EQ(p.settings.PageSize, c.page_size) << c.arg;
+  }
+  Parsed all = Parse({"prog", "/t8", "/r5000", "/p66", "/t2"});
+  EXPECT_EQ(all.settings.TabSize, 2);
+  EXPECT_EQ(all.settings.MaxRefs, 5000);
+  EXPECT_EQ(all.settings.PageSize, 66);
+}
+
+TEST(ParseCommandLineTest, OutOfRangeNumberIsAnOverflow) {
+  for (const char* arg : {"/r40000", "/p32768", "/t-32769", "/p1e400",
+                          "/r99999999999999999999"}) {
+    Parsed p = Parse({"prog", arg});
+    EXPECT_EQ(p.status.code(), Status::Code::kFailed) << arg;
+    EXPECT_NE(p.status.message().find("Overflow"), std::string::npos) << arg;
+  }
+}
+
+}  // namespace
+}  // namespace srcmap

@@ -1,0 +1,93 @@
+// Helpers for the tests: temporary directories, running the srcmap binary,
+// and reading its screen and report as a user sees them.
+#ifndef SRCMAP_TESTING_TEST_SUPPORT_H_
+#define SRCMAP_TESTING_TEST_SUPPORT_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace srcmap::testing {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // The names of the entries of the directory (not recursive), sorted.
+  std::vector<std::string> List() const;
+
+ private:
+  std::string path_;
+};
+
+// The path of the srcmap binary under test and the source tree.
+std::string SrcmapBinary();
+std::string SourceDir();
+
+// Bytes of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+struct RunResult {
+  std::string screen;  // everything written to standard output
+  std::string errors;  // standard error (always expected empty)
+  int status = -1;     // exit status, or 128 + signal
+};
+
+using EnvList = std::vector<std::pair<std::string, std::string>>;
+
+// Options for a run of the binary.
+struct RunOptions {
+  std::string cwd;            // working directory of the run
+  EnvList env;                // added to (or replacing in) the environment
+  std::string stdin_path = "/dev/null";
+};
+
+// Runs srcmap with `args` and waits for it. The stand-in print spooler of
+// testing/fake_lp is first on PATH.
+RunResult RunSrcmap(const std::vector<std::string>& args,
+                    const RunOptions& options);
+
+// A started run, for tests that signal it while it runs.
+class SrcmapProcess {
+ public:
+  SrcmapProcess(const std::vector<std::string>& args,
+                const RunOptions& options);
+  ~SrcmapProcess();
+  int pid() const { return pid_; }
+  // Sends `signal`; then Wait collects the output and status.
+  void Signal(int signal);
+  RunResult Wait();
+  // Reads what the process has written to standard output so far, waiting
+  // at most `timeout_ms` for `needle` to appear.
+  bool WaitForScreen(const std::string& needle, int timeout_ms);
+
+ private:
+  int pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  std::string screen_;
+  std::string errors_;
+};
+
+// The screen as a terminal shows it: backspaces move the cursor left, later
+// text overwrites earlier text, CR returns to the line start.
+std::string RenderScreen(const std::string& bytes);
+
+// Replaces each page-header date (MM-DD-YYYY before the page title) with
+// the text "MM-DD-YYYY".
+std::string MaskDates(const std::string& report);
+
+}  // namespace srcmap::testing
+
+#endif  // SRCMAP_TESTING_TEST_SUPPORT_H_

@@ -22,6 +22,13 @@ Status ResolveInputName(const std::string& name, std::string* path);
 // else a new file under the name as given. Failed when a directory is missing.
 Status ResolveOutputName(const std::string& name, std::string* path);
 
+// The same, with `role` ("source file", "output file") naming the file in the
+// messages: "Cannot open <role> <name>: <reason>".
+Status ResolveInputName(const std::string& name, const char* role,
+                        std::string* path);
+Status ResolveOutputName(const std::string& name, const char* role,
+                         std::string* path);
+
 }  // namespace srcmap
 
 #endif  // SRCMAP_PLATFORM_FILE_NAMES_H_

@@ -50,6 +50,8 @@ class OutputChannel {
   const std::string& memory() const { return memory_; }
 
  private:
+  Status OpenPrinter();
+  Status OpenFile(const FileId& protect);
   void FlushBuffer();
   void Fail(const std::string& what, int error);
 
@@ -62,6 +64,7 @@ class OutputChannel {
   std::string buffer_;
   std::string memory_;
   Status status_;
+  int write_error_ = 0;  // errno of the failed write, 0 if none
 };
 
 }  // namespace srcmap

@@ -32,6 +32,9 @@ class TextFileReader {
   // not exist; Failed when it cannot be opened or is not a regular file or
   // FIFO (a directory, say).
   Status Open(const std::string& name);
+  // The same, with `role` ("source file", "$INCLUDE file") naming the file in
+  // the messages; it must outlive the reader (a string literal).
+  Status Open(const std::string& name, const char* role);
 
   // Reads the next line into `line` (without its terminator). Sets
   // `*at_end` and leaves `line` empty when the text is exhausted.
@@ -39,6 +42,9 @@ class TextFileReader {
   Status ReadLine(std::string* line, bool* at_end);
 
   void Close();
+  // Gives the buffer's memory back while other files are read (includes can
+  // nest thousands deep); reading later goes on where it stopped.
+  void Park();
   bool is_open() const { return fd_ >= 0; }
   FileId id() const { return id_; }
   // The name as the program gave it, for messages.
@@ -46,9 +52,11 @@ class TextFileReader {
 
  private:
   Status Fill();
+  Status ReadFailure(int error) const;
 
   int fd_ = -1;
   std::string name_;
+  const char* role_ = "file";
   FileId id_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;

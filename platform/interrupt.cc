@@ -1,0 +1,38 @@
+#include "platform/interrupt.h"
+
+#include <signal.h>
+
+#include <csignal>
+
+namespace srcmap {
+namespace {
+
+// The program's one true global: set by the handler, read by the run.
+volatile std::sig_atomic_t interrupt_requested = 0;
+
+// Guards may nest; only the outermost one installs and restores.
+int guard_depth = 0;
+struct sigaction previous_action;
+
+extern "C" void OnInterrupt(int) { interrupt_requested = 1; }
+
+}  // namespace
+
+InterruptGuard::InterruptGuard() {
+  if (guard_depth++ > 0) return;
+  interrupt_requested = 0;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: blocked reads and writes return
+  sigaction(SIGINT, &action, &previous_action);
+}
+
+InterruptGuard::~InterruptGuard() {
+  if (--guard_depth > 0) return;
+  sigaction(SIGINT, &previous_action, nullptr);
+}
+
+bool InterruptRequested() { return interrupt_requested != 0; }
+
+}  // namespace srcmap

@@ -1,0 +1,202 @@
+#include "platform/text_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <utility>
+
+#include "platform/file_names.h"
+#include "platform/interrupt.h"
+
+namespace srcmap {
+namespace {
+
+constexpr std::size_t kBufferSize = 8 * 1024;
+constexpr char kEndOfText = 26;  // Ctrl-Z
+
+// The first LF, CR or Ctrl-Z in [from, to), or `to`.
+const char* FindLineBreak(const char* from, const char* to) {
+  for (const char* p = from; p < to; ++p) {
+    if (*p == '\n' || *p == '\r' || *p == kEndOfText) return p;
+  }
+  return to;
+}
+
+}  // namespace
+
+TextFileReader::TextFileReader(TextFileReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      role_(other.role_),
+      id_(other.id_),
+      buffer_(std::move(other.buffer_)),
+      begin_(std::exchange(other.begin_, 0)),
+      end_(std::exchange(other.end_, 0)),
+      eof_(other.eof_),
+      pending_cr_(other.pending_cr_) {}
+
+TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    role_ = other.role_;
+    id_ = other.id_;
+    buffer_ = std::move(other.buffer_);
+    begin_ = std::exchange(other.begin_, 0);
+    end_ = std::exchange(other.end_, 0);
+    eof_ = other.eof_;
+    pending_cr_ = other.pending_cr_;
+  }
+  return *this;
+}
+
+TextFileReader::~TextFileReader() { Close(); }
+
+Status TextFileReader::Open(const std::string& name) {
+  return Open(name, "file");
+}
+
+Status TextFileReader::Open(const std::string& name, const char* role) {
+  Close();
+  name_ = name;
+  role_ = role;
+  id_ = FileId();
+  begin_ = end_ = 0;
+  eof_ = false;
+  pending_cr_ = false;
+
+  std::string path;
+  Status resolved = ResolveInputName(name, role, &path);
+  if (!resolved.ok()) return resolved;
+
+  int fd;
+  for (;;) {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) break;
+    if (errno == EINTR) {
+      if (InterruptRequested()) return Status::Interrupted();
+      continue;
+    }
+    return Status::Failed(std::string("Cannot open ") + role + " " + name +
+                          ": " + std::strerror(errno));
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int error = errno;
+    close(fd);
+    return ReadFailure(error);
+  }
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) &&
+      !S_ISCHR(info.st_mode)) {
+    close(fd);
+    if (S_ISDIR(info.st_mode)) return ReadFailure(EISDIR);
+    return Status::Failed(std::string("Cannot read ") + role + " " + name +
+                          ": Not a text file");
+  }
+  fd_ = fd;
+  id_.valid = true;
+  id_.device = static_cast<std::uint64_t>(info.st_dev);
+  id_.inode = static_cast<std::uint64_t>(info.st_ino);
+  return Status::Ok();
+}
+
+Status TextFileReader::ReadFailure(int error) const {
+  return Status::Failed(std::string("Cannot read ") + role_ + " " + name_ +
+                        ": " + std::strerror(error));
+}
+
+Status TextFileReader::Fill() {
+  if (buffer_.size() != kBufferSize) buffer_.assign(kBufferSize, 0);
+  begin_ = end_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      end_ = static_cast<std::size_t>(n);
+      return Status::Ok();
+    }
+    if (n == 0) {
+      eof_ = true;
+      return Status::Ok();
+    }
+    if (errno == EINTR) {
+      if (InterruptRequested()) return Status::Interrupted();
+      continue;
+    }
+    return ReadFailure(errno);
+  }
+}
+
+Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
+  line->clear();
+  *at_end = false;
+  if (fd_ < 0) {
+    *at_end = true;
+    return Status::Ok();
+  }
+  for (;;) {
+    if (begin_ == end_) {
+      if (eof_) {
+        // The text ended: a last line without terminator is still a line.
+        *at_end = line->empty();
+        return Status::Ok();
+      }
+      Status filled = Fill();
+      if (!filled.ok()) return filled;
+      continue;
+    }
+    if (pending_cr_) {
+      pending_cr_ = false;
+      if (buffer_[begin_] == '\n') {
+        ++begin_;
+        continue;
+      }
+    }
+    const char* from = buffer_.data() + begin_;
+    const char* to = buffer_.data() + end_;
+    const char* stop = FindLineBreak(from, to);
+    line->append(from, stop);
+    begin_ = static_cast<std::size_t>(stop - buffer_.data());
+    if (stop == to) continue;
+    ++begin_;
+    if (*stop == '\n') return Status::Ok();
+    if (*stop == '\r') {
+      pending_cr_ = true;
+      return Status::Ok();
+    }
+    // Ctrl-Z: nothing after it is read.
+    eof_ = true;
+    begin_ = end_;
+  }
+}
+
+void TextFileReader::Park() {
+  if (fd_ < 0) return;
+  std::size_t unread = end_ - begin_;
+  if (unread > 0 &&
+      lseek(fd_, -static_cast<off_t>(unread), SEEK_CUR) == static_cast<off_t>(-1)) {
+    // Not seekable (a pipe): keep just the unread bytes.
+    std::vector<char> rest(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
+                           buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+    buffer_.swap(rest);
+    begin_ = 0;
+    end_ = unread;
+    return;
+  }
+  std::vector<char>().swap(buffer_);
+  begin_ = end_ = 0;
+}
+
+void TextFileReader::Close() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  std::vector<char>().swap(buffer_);
+  begin_ = end_ = 0;
+}
+
+}  // namespace srcmap

@@ -1,0 +1,126 @@
+// Runs of the real binary whose results depend on timing or on the screen
+// as a terminal shows it; fixed inputs and outputs live in tests/golden.
+#include "cli/run_driver.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "testing/test_support.h"
+
+namespace srcmap {
+namespace {
+
+using testing::RenderScreen;
+using testing::RunOptions;
+using testing::RunSrcmap;
+using testing::SrcmapProcess;
+using testing::TempDir;
+
+constexpr char kBanner[] =
+    "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n";
+
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    text += std::to_string(i * 10) + " PRINT " + std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+TEST(BaseNameTest, DropsDriveAndDirectories) {
+  EXPECT_EQ(BaseName("C:\\WORK\\PROG.BAS"), "PROG.BAS");
+  EXPECT_EQ(BaseName("../SRC/PROG.BAS"), "PROG.BAS");
+  EXPECT_EQ(BaseName("A:PROG.BAS"), "PROG.BAS");
+  EXPECT_EQ(BaseName("PROG.BAS"), "PROG.BAS");
+}
+
+TEST(ProgressDisplayTest, CountOverwritesItselfEveryTenLines) {
+  TempDir dir;
+  dir.Write("prog.bas", NumberedLines(25));
+  RunOptions options;
+  options.cwd = dir.path();
+  testing::RunResult run = RunSrcmap({"prog", "/C", "/ONUL"}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen,
+            std::string(kBanner) + "PROG.BAS(10)\b\b\b20)\b\b\b\n");
+  EXPECT_EQ(RenderScreen(run.screen),
+            std::string(kBanner) + "PROG.BAS(20)\n");
+}
+
+TEST(ProgressDisplayTest, CountBeyondThirtyThousandLines) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 32780; ++i) text += "\n";
+  dir.Write("big.bas", text);
+  RunOptions options;
+  options.cwd = dir.path();
+  testing::RunResult run = RunSrcmap({"big", "/C", "/ONUL"}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(RenderScreen(run.screen),
+            std::string(kBanner) + "BIG.BAS(32780)\n");
+}
+
+// A FIFO as the source: the run waits in a read for the next line, and the
+// interrupt key must end it there.
+TEST(InterruptTest, BlockedReadEndsWithAbortMessage) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("prog.bas").c_str(), 0600), 0);
+  // Opened for reading and writing, the FIFO always has a writer, so the
+  // run's open does not wait and its reads block once the text runs out.
+  int fifo = ::open(dir.File("prog.bas").c_str(), O_RDWR);
+  ASSERT_GE(fifo, 0);
+  std::string text = NumberedLines(15);
+  ASSERT_EQ(::write(fifo, text.data(), text.size()),
+            static_cast<ssize_t>(text.size()));
+
+  RunOptions options;
+  options.cwd = dir.path();
+  SrcmapProcess process({"prog", "/oout.lst"}, options);
+  ASSERT_TRUE(process.WaitForScreen(kBanner, 10000));
+  // Give the run time to list the fifteen lines and block in its read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  process.Signal(SIGINT);
+  testing::RunResult run = process.Wait();
+  ::close(fifo);
+
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");
+  std::string report = dir.Read("OUT.LST");
+  EXPECT_NE(report.find("  15 150 PRINT 15\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("References"), std::string::npos);
+  EXPECT_EQ(report.find('\f'), std::string::npos);
+  EXPECT_EQ(report.find('\x1b'), std::string::npos);
+}
+
+TEST(InterruptTest, OpenProgressLineEndsBeforeTheMessage) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("prog.bas").c_str(), 0600), 0);
+  int fifo = ::open(dir.File("prog.bas").c_str(), O_RDWR);
+  ASSERT_GE(fifo, 0);
+  std::string text = NumberedLines(12);
+  ASSERT_EQ(::write(fifo, text.data(), text.size()),
+            static_cast<ssize_t>(text.size()));
+
+  RunOptions options;
+  options.cwd = dir.path();
+  SrcmapProcess process({"prog", "/c", "/onul"}, options);
+  ASSERT_TRUE(process.WaitForScreen("PROG.BAS(10)", 10000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  process.Signal(SIGINT);
+  testing::RunResult run = process.Wait();
+  ::close(fifo);
+
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(RenderScreen(run.screen),
+            std::string(kBanner) + "PROG.BAS(10)\nProgram Aborted..\n");
+}
+
+}  // namespace
+}  // namespace srcmap

@@ -1,0 +1,136 @@
+#include "report/report_writer.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "report/report_test_util.h"
+
+namespace srcmap {
+namespace {
+
+using namespace report_test;
+
+TEST(ReportWriterTest, PageHeaders) {
+  const std::string long_name(40, 'L');
+  const struct {
+    const char* label;
+    bool wide;
+    std::string base_name;
+    const char* subtitle;
+    std::string expected;
+  } cases[] = {
+      {"default", false, "PROG.BAS", "", kTitle80 + "  1\n\nX\n"},
+      {"wide", true, "PROG.BAS", "", kTitle96 + "  1\n\nX\n"},
+      {"subtitle", false, "PROG.BAS", "PROG.BAS References",
+       kTitle80 + "  1\nPROG.BAS References\n\nX\n"},
+      // The title runs past column 72: no padding, "Page" on the next line.
+      {"long base name", false, long_name, "",
+       "03-07-2024BASIC Cross Reference of " + long_name + "\n" + Spaces(71) +
+           "Page  1\n\nX\n"},
+  };
+  for (const auto& c : cases) {
+    TestReport report(60, false, c.wide, c.base_name);
+    report.writer.NewReportLine(c.subtitle);
+    report.writer.Write("X");
+    report.writer.EndLine();
+    EXPECT_EQ(report.Close(), c.expected) << c.label;
+  }
+}
+
+TEST(ReportWriterTest, PrinterCodes) {
+  const std::string page1 = kTitle80 + "  1\n\nA\n";
+  const std::string page2 = kTitle80 + "  2\n\nB\n";
+  const struct {
+    const char* label;
+    bool printer;
+    bool wide;
+    int body_lines;  // "A", "B", ... one page each
+    std::string expected;
+  } cases[] = {
+      {"file, two pages", false, false, 2, page1 + page2},
+      {"file, wide, empty", false, true, 0, ""},
+      {"printer, two pages", true, false, 2,
+       ForPrinter(page1) + "\f" + ForPrinter(page2) + "\f\x1b@"},
+      {"printer, empty", true, false, 0, "\x1b@"},
+      {"printer, wide, empty", true, true, 0, "\x1bM\x1b@"},
+      {"printer, wide, one page", true, true, 1,
+       "\x1bM" + ForPrinter(kTitle96 + "  1\n\nA\n") + "\f\x1b@"},
+  };
+  for (const auto& c : cases) {
+    TestReport report(1, c.printer, c.wide);
+    for (int i = 0; i < c.body_lines; ++i) report.Body(std::string(1, 'A' + i));
+    EXPECT_EQ(report.Close(), c.expected) << c.label;
+  }
+}
+
+TEST(ReportWriterTest, PageBreaks) {
+  TestReport report(3);
+  for (const char* text : {"1", "2", "3", "4"}) report.Body(text);
+  EXPECT_EQ(report.Close(),
+            kTitle80 + "  1\n\n1\n2\n3\n" + kTitle80 + "  2\n\n4\n");
+  EXPECT_EQ(report.writer.page().LineOnPage, 0);
+}
+
+TEST(ReportWriterTest, PageNumbersPastTheField) {
+  TestReport report(1);
+  for (int i = 0; i < 1000; ++i) report.Body("X");
+  const std::string text = report.Close();
+  const std::string last_pages =
+      kTitle80 + "999\n\nX\n" + kTitle80 + "%1000\n\nX\n";
+  ASSERT_GE(text.size(), last_pages.size());
+  EXPECT_EQ(text.substr(text.size() - last_pages.size()), last_pages);
+}
+
+TEST(ReportWriterTest, ColumnsAndFields) {
+  using Steps = std::function<void(ReportWriter&)>;
+  const struct {
+    const char* label;
+    Steps steps;
+    std::string expected;
+  } cases[] = {
+      {"line field", [](ReportWriter& w) { w.WriteNumber(7, NumberField::kLine); },
+       "   7 "},
+      {"line field full", [](ReportWriter& w) { w.WriteNumber(9999, NumberField::kLine); },
+       "9999 "},
+      {"line field overflow",
+       [](ReportWriter& w) { w.WriteNumber(12345, NumberField::kLine); },
+       "%12345 "},
+      {"page field", [](ReportWriter& w) { w.WriteNumber(999, NumberField::kPage); },
+       "999"},
+      {"page field overflow",
+       [](ReportWriter& w) { w.WriteNumber(1000, NumberField::kPage); }, "%1000"},
+      {"text to the last column",
+       [](ReportWriter& w) { w.Write(std::string(80, 'a')); },
+       std::string(80, 'a')},
+      {"text past the last column",
+       [](ReportWriter& w) { w.Write(std::string(85, 'a')); },
+       std::string(80, 'a') + "\n" + std::string(5, 'a')},
+      {"field broken at the last column",
+       [](ReportWriter& w) {
+         w.Write(std::string(78, 'a'));
+         w.WriteNumber(7, NumberField::kLine);
+       },
+       std::string(78, 'a') + "  \n 7 "},
+      {"tab forward", [](ReportWriter& w) { w.Write("ab"); w.TabTo(6); w.Write("c"); },
+       "ab   c"},
+      {"tab in place", [](ReportWriter& w) { w.Write("abcde"); w.TabTo(6); w.Write("c"); },
+       "abcdec"},
+      {"tab back", [](ReportWriter& w) { w.Write("abcdefg"); w.TabTo(6); w.Write("c"); },
+       "abcdefg\n     c"},
+      {"spaces past the last column",
+       [](ReportWriter& w) { w.Write(std::string(78, 'a')); w.WriteSpaces(4); w.Write("b"); },
+       std::string(78, 'a') + "  \n  b"},
+  };
+  for (const auto& c : cases) {
+    ReportWriter writer(60, "PROG.BAS", kDate);
+    writer.OpenMemory(false, false);
+    c.steps(writer);
+    EXPECT_EQ(writer.memory(), c.expected) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace srcmap

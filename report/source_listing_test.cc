@@ -1,0 +1,86 @@
+#include "report/source_listing.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report/report_test_util.h"
+
+namespace srcmap {
+namespace {
+
+using namespace report_test;
+
+std::string Repeat(char c, int n) { return std::string(n, c); }
+
+TEST(SourceListingTest, ListsLines) {
+  const struct {
+    const char* label;
+    bool wide;
+    int tab_size;
+    int page_size;
+    std::int32_t first_line_no;
+    std::vector<std::string> lines;
+    std::string expected;
+  } cases[] = {
+      {"empty line", false, 4, 60, 1, {""}, Header("  1") + "   1 \n"},
+      {"74 characters fit", false, 4, 60, 1, {Repeat('a', 74)},
+       Header("  1") + "   1 " + Repeat('a', 74) + "\n"},
+      {"75 characters fold", false, 4, 60, 1, {Repeat('a', 75)},
+       Header("  1") + "   1 " + Repeat('a', 74) + "\n     a\n"},
+      {"90 characters fit on 96", true, 4, 60, 1, {Repeat('a', 90)},
+       Header("  1", "", true) + "   1 " + Repeat('a', 90) + "\n"},
+      {"91 characters fold on 96", true, 4, 60, 1, {Repeat('a', 91)},
+       Header("  1", "", true) + "   1 " + Repeat('a', 90) + "\n     a\n"},
+      {"leading tab, size 4", false, 4, 60, 1, {"\tX"},
+       Header("  1") + "   1     X\n"},
+      {"leading tab, size 8", false, 8, 60, 1, {"\tX"},
+       Header("  1") + "   1         X\n"},
+      {"tab to the next stop", false, 4, 60, 1, {"ab\tc\td"},
+       Header("  1") + "   1 ab  c   d\n"},
+      // Four spaces from column 78: the last one goes to a physical line
+      // of its own, which does not count, so line 2 still starts page 2.
+      {"tab at column 78", false, 4, 2, 1, {Repeat('a', 72) + "\tY", "Z"},
+       Header("  1") + "   1 " + Repeat('a', 72) + "   \n \n     Y\n" +
+           Header("  2") + "   2 Z\n"},
+      {"continuation is a body line", false, 4, 1, 1, {Repeat('a', 75)},
+       Header("  1") + "   1 " + Repeat('a', 74) + "\n" + Header("  2") +
+           "     a\n"},
+      {"line number past the field", false, 4, 60, 12345, {"X"},
+       Header("  1") + "%12345 X\n"},
+      // The wider number pushes the text past column 80 before the fold.
+      {"wide line number and a long line", false, 4, 60, 12345, {Repeat('a', 75)},
+       Header("  1") + "%12345 " + Repeat('a', 73) + "\na\n     a\n"},
+      // A negative tab size moves the fold column back: 78 characters
+      // follow before it, the last three past the page edge.
+      {"negative tab size", false, -4, 60, 1, {"\t" + Repeat('a', 78)},
+       Header("  1") + "   1 " + Repeat('a', 75) + "\naaa\n"},
+      {"bytes unchanged", false, 4, 60, 1, {std::string("\x01\x80\xff\f", 4)},
+       Header("  1") + "   1 " + std::string("\x01\x80\xff\f", 4) + "\n"},
+  };
+  for (const auto& c : cases) {
+    TestReport report(c.page_size, false, c.wide);
+    std::int32_t line_no = c.first_line_no;
+    for (const std::string& line : c.lines) {
+      ListSourceLine(report.writer, line, line_no++, c.tab_size);
+    }
+    EXPECT_EQ(report.Close(), c.expected) << c.label;
+  }
+}
+
+TEST(SourceListingTest, HugeTabSize) {
+  // One tab of 32767 spaces spreads over physical lines of 80 columns; the
+  // next character starts a continuation line.
+  TestReport report(60);
+  ListSourceLine(report.writer, "\tX", 1, 32767);
+  const std::string text = report.Close();
+  std::string expected = Header("  1") + "   1 " + Spaces(75);
+  int left = 32767 - 75;
+  for (; left > 80; left -= 80) expected += "\n" + Spaces(80);
+  expected += "\n" + Spaces(left) + "\n     X\n";
+  EXPECT_EQ(text, expected);
+}
+
+}  // namespace
+}  // namespace srcmap

@@ -1,0 +1,126 @@
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "testing/test_support.h"
+
+namespace srcmap {
+namespace {
+
+// A pipe whose read end never blocks, to see what has been written so far.
+class ScreenPipe {
+ public:
+  ScreenPipe() {
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    read_fd_ = fds[0];
+    write_fd_ = fds[1];
+    fcntl(read_fd_, F_SETFL, O_NONBLOCK);
+  }
+  ~ScreenPipe() {
+    close(read_fd_);
+    close(write_fd_);
+  }
+  int write_fd() const { return write_fd_; }
+  // Everything written since the last call.
+  std::string Take() {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(read_fd_, buffer, sizeof buffer)) > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+
+ private:
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+};
+
+TEST(ConsoleTest, MessagesAreWrittenAtOnce) {
+  ScreenPipe screen;
+  Console console(screen.write_fd());
+  console.Write("PROG.BAS(");
+  EXPECT_EQ(screen.Take(), "PROG.BAS(");
+  console.Write("40)");
+  console.Backspace(3);
+  EXPECT_EQ(screen.Take(), "40)\b\b\b");
+  console.WriteLine("done");
+  EXPECT_EQ(screen.Take(), "done\n");
+  EXPECT_TRUE(console.status().ok());
+}
+
+TEST(ConsoleTest, EndOpenLineOnlyEndsAnOpenLine) {
+  static const struct {
+    const char* label;
+    const char* before;  // written with Write
+    const char* after;   // what EndOpenLine adds
+  } cases[] = {
+      {"nothing written", "", ""},
+      {"progress display open", "PROG.BAS(", "\n"},
+      {"after backspaces", "PROG.BAS(40)\b\b\b", "\n"},
+      {"line already ended", "Banner\n", ""},
+  };
+  for (const auto& c : cases) {
+    ScreenPipe screen;
+    Console console(screen.write_fd());
+    console.Write(c.before);
+    screen.Take();
+    console.EndOpenLine();
+    EXPECT_EQ(screen.Take(), c.after) << c.label;
+    console.EndOpenLine();
+    EXPECT_EQ(screen.Take(), "") << c.label << " (second call)";
+  }
+}
+
+TEST(ConsoleTest, ReportBytesWaitForTheNextMessage) {
+  ScreenPipe screen;
+  Console console(screen.write_fd());
+  console.WriteReport("page 1\n");
+  EXPECT_EQ(screen.Take(), "");
+  console.WriteLine("Program Aborted..");
+  EXPECT_EQ(screen.Take(), "page 1\nProgram Aborted..\n");
+  console.WriteReport("x");
+  // A report line ending the screen output is not an open line.
+  console.WriteReport("\n");
+  EXPECT_TRUE(console.Flush().ok());
+  EXPECT_EQ(screen.Take(), "x\n");
+  console.EndOpenLine();
+  EXPECT_EQ(screen.Take(), "");
+}
+
+TEST(ConsoleTest, LargeReportIsFlushedAsItGrows) {
+  testing::TempDir dir;
+  int fd = open(dir.File("screen").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    Console console(fd);
+    console.WriteReport(std::string(70000, 'r'));
+    EXPECT_EQ(dir.Read("screen").size(), 70000u);
+    console.WriteReport("tail");
+    EXPECT_EQ(dir.Read("screen").size(), 70000u);
+  }
+  EXPECT_EQ(dir.Read("screen"), std::string(70000, 'r') + "tail");
+  close(fd);
+}
+
+TEST(ConsoleTest, WriteErrorIsRecorded) {
+  int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  Console console(fd);
+  console.WriteLine("Banner");
+  EXPECT_EQ(console.status().code(), Status::Code::kFailed);
+  EXPECT_EQ(console.status().message(),
+            "Cannot write to standard output: No space left on device");
+  console.WriteLine("more");
+  EXPECT_EQ(console.Flush().message(), console.status().message());
+  close(fd);
+}
+
+}  // namespace
+}  // namespace srcmap

@@ -1,0 +1,242 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/interrupt.h"
+#include "testing/test_support.h"
+
+namespace srcmap {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Status ReadAll(TextFileReader* reader, Lines* lines) {
+  for (;;) {
+    std::string line;
+    bool at_end = false;
+    Status status = reader->ReadLine(&line, &at_end);
+    if (!status.ok()) return status;
+    if (at_end) {
+      EXPECT_TRUE(line.empty());
+      return status;
+    }
+    lines->push_back(line);
+  }
+}
+
+TEST(TextFileReaderTest, SplitsBytesIntoLines) {
+  // The reader's buffer holds 8 KiB: `before_boundary` puts the next byte
+  // last in the first buffer.
+  const std::string before_boundary(8191, 'a');
+  const std::string long_line(20000, 'x');
+  static const struct {
+    const char* label;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"LF", "A\nB\n", {"A", "B"}},
+      {"CR LF", "A\r\nB\r\n", {"A", "B"}},
+      {"lone CR", "A\rB\r", {"A", "B"}},
+      {"CR CR is an empty line between", "A\r\rB", {"A", "", "B"}},
+      {"LF CR is two terminators", "A\n\rB", {"A", "", "B"}},
+      {"empty lines", "\n\r\n\r", {"", "", ""}},
+      {"no final terminator", "A\nB", {"A", "B"}},
+      {"empty file", "", {}},
+      {"CR LF across buffers", before_boundary + "\r\nB", {before_boundary, "B"}},
+      {"CR ends first buffer, CR follows", before_boundary + "\r\rB",
+       {before_boundary, "", "B"}},
+      {"Ctrl-Z mid-line", "A\nBC\x1a" "DE\nF\n", {"A", "BC"}},
+      {"Ctrl-Z at line start", "A\n\x1a" "B\n", {"A"}},
+      {"Ctrl-Z first", "\x1a" "A\n", {}},
+      {"Ctrl-Z after CR", "A\r\x1a\nB", {"A"}},
+      {"NUL and high bytes kept", std::string("A\0B\x80\xff\t\f\x1b", 8) + "\n",
+       {std::string("A\0B\x80\xff\t\f\x1b", 8)}},
+      {"line longer than the buffer", long_line + "\r\n" + long_line,
+       {long_line, long_line}},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    dir.Write("in.bas", c.bytes);
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open(dir.File("in.bas")).ok()) << c.label;
+    Lines lines;
+    EXPECT_TRUE(ReadAll(&reader, &lines).ok()) << c.label;
+    EXPECT_EQ(lines, c.lines) << c.label;
+    // The end stays the end.
+    std::string line = "junk";
+    bool at_end = false;
+    EXPECT_TRUE(reader.ReadLine(&line, &at_end).ok()) << c.label;
+    EXPECT_TRUE(at_end) << c.label;
+    EXPECT_EQ(line, "") << c.label;
+  }
+}
+
+TEST(TextFileReaderTest, OpenOutcomes) {
+  testing::TempDir dir;
+  dir.Write("prog.bas", "10 END\n");
+  ASSERT_EQ(mkdir(dir.File("Sub").c_str(), 0755), 0);
+
+  TextFileReader reader;
+  Status status = reader.Open(dir.File("PROG.BAS"), "source file");
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_TRUE(reader.is_open());
+  EXPECT_EQ(reader.name(), dir.File("PROG.BAS"));
+  struct stat info;
+  ASSERT_EQ(stat(dir.File("prog.bas").c_str(), &info), 0);
+  EXPECT_TRUE(reader.id().valid);
+  EXPECT_EQ(reader.id().device, static_cast<std::uint64_t>(info.st_dev));
+  EXPECT_EQ(reader.id().inode, static_cast<std::uint64_t>(info.st_ino));
+  reader.Close();
+  EXPECT_FALSE(reader.is_open());
+
+  status = reader.Open(dir.File("NONE.BAS"), "source file");
+  EXPECT_TRUE(status.not_found()) << status.message();
+  EXPECT_FALSE(reader.is_open());
+
+  status = reader.Open(dir.File("SUB"), "source file");
+  EXPECT_EQ(status.code(), Status::Code::kFailed);
+  EXPECT_EQ(status.message(),
+            "Cannot read source file " + dir.File("SUB") + ": Is a directory");
+  EXPECT_FALSE(reader.is_open());
+
+  status = reader.Open(dir.File("NODIR/X.BI"), "$INCLUDE file");
+  EXPECT_EQ(status.code(), Status::Code::kFailed);
+  EXPECT_EQ(status.message(), "Cannot open $INCLUDE file " +
+                                  dir.File("NODIR/X.BI") +
+                                  ": No such file or directory");
+}
+
+TEST(TextFileReaderTest, MovedReaderGoesOnWhereItStopped) {
+  testing::TempDir dir;
+  dir.Write("a.bas", "1\r");
+  dir.Write("b.bas", "\n2\n3");
+  TextFileReader first;
+  ASSERT_TRUE(first.Open(dir.File("A.BAS")).ok());
+  std::string line;
+  bool at_end = false;
+  ASSERT_TRUE(first.ReadLine(&line, &at_end).ok());
+  EXPECT_EQ(line, "1");
+  TextFileReader second(std::move(first));
+  EXPECT_FALSE(first.is_open());
+  Lines lines;
+  EXPECT_TRUE(ReadAll(&second, &lines).ok());
+  EXPECT_EQ(lines, Lines{});
+
+  // Move assignment closes what the target held.
+  ASSERT_TRUE(first.Open(dir.File("B.BAS")).ok());
+  second = std::move(first);
+  lines.clear();
+  EXPECT_TRUE(ReadAll(&second, &lines).ok());
+  EXPECT_EQ(lines, (Lines{"", "2", "3"}));
+}
+
+// A parked reader gives its buffer back and later delivers exactly the lines
+// it had not delivered, from a regular file (read again) and from a FIFO
+// (kept).
+TEST(TextFileReaderTest, ParkKeepsThePlace) {
+  testing::TempDir dir;
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; i < 3000; ++i) {
+    expected.push_back("line " + std::to_string(i));
+    bytes += expected.back() + (i % 2 ? "\r" : "\r\n");
+  }
+  dir.Write("big.bas", bytes);
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+
+  for (const char* name : {"BIG.BAS", "FIFO"}) {
+    int writer = -1;
+    if (std::string(name) == "FIFO") {
+      // Opening for reading and writing does not wait for a reader.
+      writer = open(dir.File("fifo").c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+    }
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open(dir.File(name)).ok()) << name;
+    std::thread feeder;
+    if (writer >= 0) {
+      feeder = std::thread([&] {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+          ssize_t n = write(writer, bytes.data() + done, bytes.size() - done);
+          if (n <= 0) break;
+          done += static_cast<std::size_t>(n);
+        }
+        close(writer);
+      });
+    }
+    Lines lines;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      std::string line;
+      bool at_end = false;
+      ASSERT_TRUE(reader.ReadLine(&line, &at_end).ok()) << name;
+      ASSERT_FALSE(at_end) << name << " line " << i;
+      lines.push_back(line);
+      if (i % 7 == 0) reader.Park();
+    }
+    std::string line;
+    bool at_end = false;
+    EXPECT_TRUE(reader.ReadLine(&line, &at_end).ok()) << name;
+    EXPECT_TRUE(at_end) << name;
+    EXPECT_EQ(lines, expected) << name;
+    if (feeder.joinable()) feeder.join();
+  }
+}
+
+// Sends SIGINT to `target` until told to stop, so that a blocked call is
+// interrupted whenever it starts.
+class InterruptSender {
+ public:
+  explicit InterruptSender(pthread_t target)
+      : thread_([this, target] {
+          while (!stop_) {
+            pthread_kill(target, SIGINT);
+            usleep(2000);
+          }
+        }) {}
+  ~InterruptSender() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(TextFileReaderTest, InterruptStopsABlockedRead) {
+  testing::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  int writer = open(dir.File("fifo").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "A\nB", 3), 3);
+  TextFileReader reader;
+  ASSERT_TRUE(reader.Open(dir.File("FIFO")).ok());
+  std::string line;
+  bool at_end = false;
+  {
+    InterruptGuard guard;
+    InterruptSender sender(pthread_self());
+    ASSERT_TRUE(reader.ReadLine(&line, &at_end).ok());
+    EXPECT_EQ(line, "A");
+    // "B" waits for its terminator, which never comes.
+    Status status = reader.ReadLine(&line, &at_end);
+    EXPECT_TRUE(status.interrupted()) << status.message();
+    sender.Stop();
+  }
+  close(writer);
+}
+
+}  // namespace
+}  // namespace srcmap

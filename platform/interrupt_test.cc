@@ -13,6 +13,7 @@ volatile std::sig_atomic_t outer_handler_calls = 0;
 extern "C" void CountOuter(int) { outer_handler_calls = outer_handler_calls + 1; }
 
 TEST(InterruptGuardTest, CatchesTheKeyAndPutsThePreviousHandlerBack) {
+  outer_handler_calls = 0;
   struct sigaction outer {};
   outer.sa_handler = CountOuter;
   sigemptyset(&outer.sa_mask);

@@ -1,0 +1,308 @@
+#include "platform/output_channel.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "platform/interrupt.h"
+#include "testing/test_support.h"
+
+namespace srcmap {
+namespace {
+
+FileId IdOf(const std::string& path) {
+  struct stat info;
+  FileId id;
+  if (stat(path.c_str(), &info) == 0) {
+    id.valid = true;
+    id.device = static_cast<std::uint64_t>(info.st_dev);
+    id.inode = static_cast<std::uint64_t>(info.st_ino);
+  }
+  return id;
+}
+
+void WriteReportLines(OutputChannel* channel, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    channel->Write(line);
+    channel->WriteLineEnd();
+  }
+}
+
+TEST(OutputChannelTest, MemoryChannel) {
+  OutputChannel channel;
+  channel.OpenMemory();
+  WriteReportLines(&channel, {"A", "B"});
+  EXPECT_FALSE(channel.is_printer());
+  EXPECT_EQ(channel.kind(), OutputChannel::Kind::kMemory);
+  EXPECT_TRUE(channel.Close().ok());
+  EXPECT_EQ(channel.memory(), "A\nB\n");
+
+  channel.OpenMemory(true);
+  WriteReportLines(&channel, {"\x1bM", "C"});
+  EXPECT_TRUE(channel.is_printer());
+  EXPECT_TRUE(channel.Close().ok());
+  EXPECT_EQ(channel.memory(), "\x1bM\r\nC\r\n");
+}
+
+TEST(OutputChannelTest, ReplacesAFileMatchedWithoutCase) {
+  testing::TempDir dir;
+  dir.Write("out.lst", "old contents that are longer than the new ones");
+  OutputChannel channel;
+  Status status = channel.Open(dir.File("OUT.LST"), FileId(), nullptr);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(channel.kind(), OutputChannel::Kind::kFile);
+  EXPECT_FALSE(channel.is_printer());
+  // More than the channel buffers at a time.
+  std::string big(200000, 'b');
+  WriteReportLines(&channel, {"first", big});
+  EXPECT_TRUE(channel.Close().ok());
+  EXPECT_EQ(dir.Read("out.lst"), "first\n" + big + "\n");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"out.lst"});
+}
+
+TEST(OutputChannelTest, CreatesANewFileUnderTheNameAsGiven) {
+  testing::TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("Out").c_str(), 0755), 0);
+  OutputChannel channel;
+  Status status = channel.Open(dir.File("OUT\\NEW.LST"), FileId(), nullptr);
+  ASSERT_TRUE(status.ok()) << status.message();
+  WriteReportLines(&channel, {"X"});
+  EXPECT_TRUE(channel.Close().ok());
+  EXPECT_EQ(dir.Read("Out/NEW.LST"), "X\n");
+}
+
+TEST(OutputChannelTest, RefusesToOverwriteTheSource) {
+  testing::TempDir dir;
+  dir.Write("prog.bas", "10 END\n");
+  ASSERT_EQ(link(dir.File("prog.bas").c_str(), dir.File("other.bas").c_str()), 0);
+  ASSERT_EQ(symlink("prog.bas", dir.File("alias.bas").c_str()), 0);
+  FileId source = IdOf(dir.File("prog.bas"));
+  for (const char* name : {"PROG.BAS", "OTHER.BAS", "ALIAS.BAS"}) {
+    OutputChannel channel;
+    Status status = channel.Open(dir.File(name), source, nullptr);
+    EXPECT_EQ(status.code(), Status::Code::kFailed) << name;
+    EXPECT_EQ(status.message(), "Output file " + dir.File(name) +
+                                    " is the source file; it was not "
+                                    "overwritten")
+        << name;
+  }
+  EXPECT_EQ(dir.Read("prog.bas"), "10 END\n");
+}
+
+TEST(OutputChannelTest, OpenAndWriteFailures) {
+  testing::TempDir dir;
+  OutputChannel channel;
+  Status status = channel.Open(dir.File("NODIR/X.LST"), FileId(), nullptr);
+  EXPECT_EQ(status.code(), Status::Code::kFailed);
+  EXPECT_EQ(status.message(), "Cannot open output file " +
+                                  dir.File("NODIR/X.LST") +
+                                  ": No such file or directory");
+
+  ASSERT_EQ(mkdir(dir.File("lst").c_str(), 0755), 0);
+  status = channel.Open(dir.File("LST"), FileId(), nullptr);
+  EXPECT_EQ(status.message(),
+            "Cannot open output file " + dir.File("LST") + ": Is a directory");
+
+  status = channel.Open("/DEV/FULL", FileId(), nullptr);
+  ASSERT_TRUE(status.ok()) << status.message();
+  WriteReportLines(&channel, {"a line that does not fit"});
+  status = channel.Close();
+  EXPECT_EQ(status.code(), Status::Code::kFailed);
+  EXPECT_EQ(status.message(),
+            "Cannot write output file /DEV/FULL: No space left on device");
+  EXPECT_EQ(channel.status().message(), status.message());
+}
+
+TEST(OutputChannelTest, ConsoleAndNullDevices) {
+  testing::TempDir dir;
+  int fd = open(dir.File("screen").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    Console console(fd);
+    OutputChannel channel;
+    ASSERT_TRUE(channel.Open("CON", FileId(), &console).ok());
+    EXPECT_EQ(channel.kind(), OutputChannel::Kind::kConsole);
+    console.WriteLine("Banner");
+    WriteReportLines(&channel, {"report"});
+    console.WriteLine("message");
+    EXPECT_TRUE(channel.Close().ok());
+
+    OutputChannel null_channel;
+    ASSERT_TRUE(null_channel.Open("NUL", FileId(), &console).ok());
+    EXPECT_EQ(null_channel.kind(), OutputChannel::Kind::kNull);
+    WriteReportLines(&null_channel, {"thrown away"});
+    EXPECT_TRUE(null_channel.Close().ok());
+  }
+  close(fd);
+  EXPECT_EQ(dir.Read("screen"), "Banner\nreport\nmessage\n");
+  // Device names are exact: anything else is a file.
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"screen"});
+}
+
+// Puts `path` in PATH for the lifetime of the object.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const std::string& path) {
+    const char* old = std::getenv("PATH");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("PATH", path.c_str(), 1);
+  }
+  ~ScopedPath() {
+    if (had_) {
+      setenv("PATH", old_.c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mkdir(dir_.File("bin").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir_.File("empty").c_str(), 0755), 0);
+  }
+
+  // A stand-in spooler running `body` under /bin/sh.
+  void MakeSpooler(const std::string& body) {
+    dir_.Write("bin/lp", "#!/bin/sh\n" + body + "\n");
+    ASSERT_EQ(chmod(dir_.File("bin/lp").c_str(), 0755), 0);
+  }
+
+  std::string BinPath() const { return dir_.File("bin"); }
+
+  testing::TempDir dir_;
+};
+
+TEST_F(PrinterTest, SpoolerGetsRawBytesWithCrLf) {
+  MakeSpooler("printf '%s\\n' \"$@\" > '" + dir_.File("args") + "'\n/bin/cat > '" +
+              dir_.File("printed") + "'");
+  ScopedPath path(BinPath());
+  OutputChannel channel;
+  Status status = channel.Open("PRN", FileId(), nullptr);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(channel.kind(), OutputChannel::Kind::kPrinter);
+  EXPECT_TRUE(channel.is_printer());
+  std::string big(100000, 'p');
+  channel.Write("\x1bM");
+  WriteReportLines(&channel, {"line 1", big});
+  channel.Write("\f\x1b@");
+  status = channel.Close();
+  EXPECT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(dir_.Read("printed"), "\x1bMline 1\r\n" + big + "\r\n\f\x1b@");
+  EXPECT_EQ(dir_.Read("args"), "-s\n-o\nraw\n");
+}
+
+TEST_F(PrinterTest, SpoolerFailures) {
+  static const struct {
+    const char* label;
+    const char* body;
+    std::size_t bytes;  // how much report to send
+    const char* message;
+  } cases[] = {
+      {"exit status after reading", "/bin/cat > /dev/null; exit 1", 10,
+       "Printer not available: the print spooler lp failed (exit status 1); "
+       "use /OFile to write the report to a file"},
+      {"quits without reading a large report", "exit 3", 300000,
+       "Printer not available: the print spooler lp failed (exit status 3); "
+       "use /OFile to write the report to a file"},
+      {"killed", "kill -9 $$", 10,
+       "Printer not available: the print spooler lp failed (exit status 137); "
+       "use /OFile to write the report to a file"},
+  };
+  ScopedPath path(BinPath());
+  for (const auto& c : cases) {
+    MakeSpooler(c.body);
+    OutputChannel channel;
+    Status status = channel.Open("PRN", FileId(), nullptr);
+    ASSERT_TRUE(status.ok()) << c.label << ": " << status.message();
+    channel.Write(std::string(c.bytes, 'x'));
+    status = channel.Close();
+    EXPECT_EQ(status.code(), Status::Code::kFailed) << c.label;
+    EXPECT_EQ(status.message(), c.message) << c.label;
+  }
+}
+
+TEST_F(PrinterTest, NoSpoolerOnPath) {
+  ScopedPath path(dir_.File("empty"));
+  OutputChannel channel;
+  Status status = channel.Open("PRN", FileId(), nullptr);
+  EXPECT_EQ(status.code(), Status::Code::kFailed);
+  EXPECT_EQ(status.message(),
+            "Printer not available: cannot start the print spooler lp (No "
+            "such file or directory); use /OFile to write the report to a "
+            "file");
+  channel.Write("dropped");
+  EXPECT_EQ(channel.Close().message(), status.message());
+}
+
+TEST_F(PrinterTest, AbortDeliversWhatWasWritten) {
+  MakeSpooler("/bin/cat > '" + dir_.File("printed") + "'");
+  ScopedPath path(BinPath());
+  OutputChannel channel;
+  ASSERT_TRUE(channel.Open("PRN", FileId(), nullptr).ok());
+  WriteReportLines(&channel, {"part of a report"});
+  channel.Abort();
+  EXPECT_EQ(dir_.Read("printed"), "part of a report\r\n");
+}
+
+// An interrupt during a write that blocks stops the channel; Abort then
+// delivers everything written before it.
+TEST(OutputChannelInterruptTest, BlockedWriteStopsAndAbortDelivers) {
+  testing::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  int reader = open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  OutputChannel channel;
+  ASSERT_TRUE(channel.Open(dir.File("FIFO"), FileId(), nullptr).ok());
+  const std::string report(1 << 20, 'r');
+  {
+    InterruptGuard guard;
+    std::atomic<bool> stop{false};
+    pthread_t target = pthread_self();
+    std::thread sender([&] {
+      while (!stop) {
+        pthread_kill(target, SIGINT);
+        usleep(2000);
+      }
+    });
+    // Nobody reads yet: the pipe fills and the write blocks.
+    channel.Write(report);
+    channel.Write("later");
+    stop = true;
+    sender.join();
+    EXPECT_TRUE(channel.status().interrupted()) << channel.status().message();
+    EXPECT_TRUE(channel.Close().interrupted());
+  }
+  std::string received;
+  std::thread drain([&] {
+    fcntl(reader, F_SETFL, 0);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(reader, buffer, sizeof buffer)) > 0) {
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  channel.Abort();
+  drain.join();
+  close(reader);
+  EXPECT_EQ(received.size(), report.size());
+  EXPECT_EQ(received, report);
+}
+
+}  // namespace
+}  // namespace srcmap

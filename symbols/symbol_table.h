@@ -24,7 +24,8 @@ enum SymbolKind : std::uint8_t {
   kKeyword = 0xF1,
 };
 
-struct SymbolNode {
+// Aligned to 8 so that records sit at a shift of their index.
+struct alignas(8) SymbolNode {
   std::int16_t Left;   // record of the smaller names, 0 = none
   std::int16_t Right;  // record of the greater names, 0 = none
   std::uint8_t Kind;   // SymbolKind when first recorded
@@ -61,13 +62,36 @@ class SymbolTable {
   int capacity() const { return capacity_; }
 
  private:
-  std::vector<SymbolNode> pool_;               // index 0 unused
+  // Takes the next record for `name` and stores its index in `link` (the
+  // root when null). kTableFull when every record is in use.
+  InsertResult NewSymbol(std::int16_t* link, const SymbolName& name,
+                         std::uint8_t kind, std::int32_t line);
+
+  std::vector<SymbolNode> pool_;                 // index 0 unused
   std::vector<std::vector<std::int32_t>> refs_;  // beside the pool
-  mutable std::vector<std::int16_t> stack_;   // for the walk
+  mutable std::vector<std::int16_t> stack_;      // for the walk
   int capacity_ = 0;
   int Root_ = 0;
   int NodeCount_ = 0;
 };
+
+// In-order walk with an explicit stack: a chain as long as the table needs
+// as many pending entries as the table holds records.
+template <typename Visit>
+void SymbolTable::TraverseSymbols(Visit&& visit) const {
+  int top = 0;
+  int index = Root_;
+  while (index != 0 || top > 0) {
+    while (index != 0) {
+      stack_[static_cast<std::size_t>(top++)] =
+          static_cast<std::int16_t>(index);
+      index = pool_[static_cast<std::size_t>(index)].Left;
+    }
+    index = stack_[static_cast<std::size_t>(--top)];
+    visit(index);
+    index = pool_[static_cast<std::size_t>(index)].Right;
+  }
+}
 
 }  // namespace srcmap
 

@@ -1,0 +1,48 @@
+// The token scanner: from a given column of the current line it finds the
+// next word, possible line-number label or "&" literal, skipping string
+// literals and noticing where a comment begins.
+#ifndef SRCMAP_SCAN_SCAN_TOKEN_H_
+#define SRCMAP_SCAN_SCAN_TOKEN_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "scan/scan_state.h"
+#include "symbols/symbol_table.h"
+
+namespace srcmap {
+
+// Finds the next token at or after column `pos`. On return `pos` is the
+// column where the token begins and `tail` is where it ends:
+//   word or label           the column just past its last character
+//   number refused as label  pos + 1 (it was not taken: no label context)
+//   digits refused           the column of the character that ended them
+//   "&" literal             the first column past it
+//   end of line             pos (and the result is false)
+// The caller resumes at tail + 1: the character at `tail` is never examined.
+bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+
+// The three scanners ScanToken dispatches to; `pos` is the token's first
+// column, `tail` is set as above.
+void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+
+// Token text helpers over the 40-character form.
+
+// `text` left-aligned and space-padded; longer text is cut to 40 characters.
+void SetWordToken(SymbolName& token, std::string_view text);
+// `text` right-aligned and padded on the left with spaces; longer text is
+// cut to its first 40 characters.
+void SetLabelToken(SymbolName& token, std::string_view text);
+// The token without its trailing spaces.
+std::string_view TokenText(const SymbolName& token);
+
+// Upper-cases the letters a-z only.
+inline char UpperCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_SCAN_SCAN_TOKEN_H_

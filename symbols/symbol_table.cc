@@ -1,0 +1,112 @@
+#include "symbols/symbol_table.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace srcmap {
+namespace {
+
+constexpr int kMaxCapacity = 32767;
+
+std::uint64_t NameWord(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Orders two differing words of name bytes as their bytes would order.
+int OrderWords(std::uint64_t a, std::uint64_t b) {
+  if constexpr (std::endian::native == std::endian::little) {
+    a = __builtin_bswap64(a);
+    b = __builtin_bswap64(b);
+  }
+  return a < b ? -1 : 1;
+}
+
+}  // namespace
+
+// Names met in ascending order chain the tree, so every insertion compares
+// against every record: this is the table's inner loop. The 40 bytes are
+// taken as five 8-byte words; equal words are passed without byte swapping
+// and the first differing one decides.
+int CompareNames(const SymbolName& a, const SymbolName& b) {
+  static_assert(kNameLength == 40);
+  const char* x = a.data();
+  const char* y = b.data();
+  std::uint64_t p;
+  std::uint64_t q;
+  if ((p = NameWord(x)) != (q = NameWord(y))) return OrderWords(p, q);
+  if ((p = NameWord(x + 8)) != (q = NameWord(y + 8))) return OrderWords(p, q);
+  if ((p = NameWord(x + 16)) != (q = NameWord(y + 16))) return OrderWords(p, q);
+  if ((p = NameWord(x + 24)) != (q = NameWord(y + 24))) return OrderWords(p, q);
+  if ((p = NameWord(x + 32)) != (q = NameWord(y + 32))) return OrderWords(p, q);
+  return 0;
+}
+
+Status SymbolTable::Create(int capacity) {
+  if (capacity < 1 || capacity > kMaxCapacity) {
+    return Status::Failed("Cannot make a symbol table for " +
+                          std::to_string(capacity) + " names (1 to " +
+                          std::to_string(kMaxCapacity) + ")");
+  }
+  try {
+    std::vector<SymbolNode> pool(static_cast<std::size_t>(capacity) + 1,
+                                 SymbolNode{});
+    std::vector<std::vector<std::int32_t>> refs(
+        static_cast<std::size_t>(capacity) + 1);
+    std::vector<std::int16_t> stack(static_cast<std::size_t>(capacity) + 1);
+    pool_.swap(pool);
+    refs_.swap(refs);
+    stack_.swap(stack);
+  } catch (const std::bad_alloc&) {
+    return Status::Failed("Not enough memory for a symbol table of " +
+                          std::to_string(capacity) + " names");
+  }
+  capacity_ = capacity;
+  Root_ = 0;
+  NodeCount_ = 0;
+  return Status::Ok();
+}
+
+SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
+                                                    std::uint8_t kind,
+                                                    std::int32_t line) {
+  std::int16_t* link = nullptr;
+  int index = Root_;
+  while (index != 0) {
+    SymbolNode& node = pool_[static_cast<std::size_t>(index)];
+    int c = CompareNames(name, node.Name);
+    if (c == 0) {
+      refs_[static_cast<std::size_t>(index)].push_back(line);
+      return InsertResult::kAdded;
+    }
+    link = c < 0 ? &node.Left : &node.Right;
+    index = *link;
+  }
+  return NewSymbol(link, name, kind, line);
+}
+
+SymbolTable::InsertResult SymbolTable::NewSymbol(std::int16_t* link,
+                                                 const SymbolName& name,
+                                                 std::uint8_t kind,
+                                                 std::int32_t line) {
+  if (NodeCount_ >= capacity_) return InsertResult::kTableFull;
+  auto index = static_cast<std::int16_t>(NodeCount_ + 1);
+  refs_[static_cast<std::size_t>(index)].push_back(line);
+  NodeCount_ = index;
+  SymbolNode& node = pool_[static_cast<std::size_t>(index)];
+  node.Left = 0;
+  node.Right = 0;
+  node.Kind = kind;
+  node.Name = name;
+  if (link == nullptr) {
+    Root_ = index;
+  } else {
+    *link = index;
+  }
+  return InsertResult::kCreated;
+}
+
+}  // namespace srcmap

@@ -1,13 +1,120 @@
 #include "report/cross_reference.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 namespace srcmap {
+
+namespace {
+
+// Names are followed by their references from this column.
+constexpr std::int64_t kRefColumn = 20;
+// Each reference takes a "#### " field.
+constexpr std::int64_t kRefFieldWidth = 5;
+// Lines of the title block that opens a section on a page already begun.
+constexpr std::int32_t kTitleBlockLines = 3;
+
+enum Pass { kKeywordPass = 1, kReferencePass = 2 };
+
+constexpr std::uint8_t kKeywordBits = 0xF0;
+constexpr std::uint8_t kTokenKindBits = 0x0F;
+
+std::string_view TrimRight(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view()
+                                       : text.substr(0, end + 1);
+}
+
+std::string_view TrimLeft(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  return begin == std::string_view::npos ? std::string_view()
+                                         : text.substr(begin);
+}
+
+// One run of the cross reference: prints the entries of one pass at a
+// time, starting each section with its title.
+class CrossReferenceWriter {
+ public:
+  CrossReferenceWriter(ReportWriter& report, const SymbolTable& symbols,
+                       std::string_view base_name)
+      : report_(report), symbols_(symbols), base_name_(base_name) {}
+
+  void WritePass(int pass) {
+    pass_ = pass;
+    symbols_.TraverseSymbols([this](int index) { PrintSymbolEntry(index); });
+  }
+
+ private:
+  void PrintSymbolEntry(int index) {
+    const SymbolNode& node = symbols_.Node(index);
+    const int record_pass =
+        (node.Kind & kKeywordBits) != 0 ? kKeywordPass : kReferencePass;
+    if (record_pass != pass_) return;
+    if (last_pass_ != pass_) StartSection();
+
+    PageState& page = report_.page();
+    report_.NewReportLine(section_title_);
+    std::string_view name(node.Name.data(), node.Name.size());
+    if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
+    name = TrimRight(name);
+    report_.Write(name);
+    report_.TabTo(kRefColumn);
+    if (static_cast<std::int64_t>(name.size()) >= kRefColumn) {
+      page.LineOnPage += 1;  // the references went to a line of their own
+    }
+
+    std::int64_t col = kRefColumn;
+    for (std::int32_t line : symbols_.RefList(index)) {
+      if (page.Width < col + kRefFieldWidth) {
+        report_.EndLine();
+        report_.NewReportLine(section_title_);
+        report_.TabTo(kRefColumn);
+        col = kRefColumn;
+      }
+      report_.WriteNumber(line, NumberField::kLine);
+      col += kRefFieldWidth;
+    }
+    report_.EndLine();
+  }
+
+  // The section's title, and its title block when the block and the first
+  // entry still fit on the page; otherwise the title shows only in the
+  // headers of the pages that follow.
+  void StartSection() {
+    last_pass_ = pass_;
+    if (pass_ == kKeywordPass) {
+      section_title_ = "BASIC Keywords";
+    } else {
+      section_title_ = std::string(TrimRight(base_name_)) + " References";
+    }
+    PageState& page = report_.page();
+    if (static_cast<std::int64_t>(page.LineOnPage) + kTitleBlockLines + 1 <
+        report_.page_size()) {
+      report_.EndLine();
+      report_.Write(section_title_);
+      report_.EndLine();
+      report_.EndLine();
+      page.LineOnPage += kTitleBlockLines;
+    }
+  }
+
+  ReportWriter& report_;
+  const SymbolTable& symbols_;
+  std::string_view base_name_;
+  int pass_ = 0;
+  int last_pass_ = 0;  // the pass whose section was last started
+  std::string section_title_;
+};
+
+}  // namespace
 
 void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
                          bool key_words, const std::string& base_name) {
-  (void)symbols;
-  (void)key_words;
-  (void)base_name;
   report.page().LineOnPage = report.page_size();
+  CrossReferenceWriter writer(report, symbols, base_name);
+  if (key_words) writer.WritePass(kKeywordPass);
+  writer.WritePass(kReferencePass);
 }
 
 }  // namespace srcmap

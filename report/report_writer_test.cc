@@ -105,6 +105,13 @@ TEST(ReportWriterTest, ColumnsAndFields) {
       {"text to the last column",
        [](ReportWriter& w) { w.Write(std::string(80, 'a')); },
        std::string(80, 'a')},
+      {"one character at the last column",
+       [](ReportWriter& w) {
+         w.Write(std::string(79, 'a'));
+         w.Write("b");
+         w.Write("c");
+       },
+       std::string(79, 'a') + "b\nc"},
       {"text past the last column",
        [](ReportWriter& w) { w.Write(std::string(85, 'a')); },
        std::string(80, 'a') + "\n" + std::string(5, 'a')},

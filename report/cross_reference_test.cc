@@ -1,0 +1,190 @@
+#include "report/cross_reference.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "report/report_test_util.h"
+
+namespace srcmap {
+namespace {
+
+using namespace report_test;
+
+struct Entry {
+  std::uint8_t kind;
+  std::string text;  // the name as the scanner found it
+  std::vector<std::int32_t> refs;
+};
+
+// The 40-character form: labels right-aligned, words left-aligned.
+SymbolName MakeName(std::uint8_t kind, const std::string& text) {
+  SymbolName name;
+  name.fill(' ');
+  const std::size_t start = kind == kLineLabel ? name.size() - text.size() : 0;
+  text.copy(name.data() + start, text.size());
+  return name;
+}
+
+std::vector<std::int32_t> Lines(std::int32_t first, std::int32_t last) {
+  std::vector<std::int32_t> lines;
+  for (std::int32_t n = first; n <= last; ++n) lines.push_back(n);
+  return lines;
+}
+
+// The "#### " fields of `lines`.
+std::string Fields(const std::vector<std::int32_t>& lines) {
+  std::string text;
+  for (std::int32_t n : lines) {
+    const std::string digits = std::to_string(n);
+    text += digits.size() > 4 ? "%" + digits : Spaces(4 - static_cast<int>(digits.size())) + digits;
+    text += ' ';
+  }
+  return text;
+}
+
+// A name at column 1 and its references from column 20.
+std::string Line(const std::string& name, const std::string& fields) {
+  return name + Spaces(19 - static_cast<int>(name.size())) + fields + "\n";
+}
+
+const char kRefs[] = "PROG.BAS References";
+const char kKeywords[] = "BASIC Keywords";
+
+struct Case {
+  const char* label;
+  std::vector<Entry> entries;
+  std::string expected;
+  int page_size = 60;
+  bool key_words = false;
+  bool wide = false;
+  int listing_lines = 0;  // body lines "L" written before the cross reference
+};
+
+std::vector<Case> Cases() {
+  const std::string name25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+  const std::string name19 = "ABCDEFGHIJKLMNOPQRS";
+  const std::vector<Entry> keywords_and_x = {
+      {kKeyword, "GOTO", {1}}, {kKeyword, "END IF", {2, 2}},
+      {kIdentifier, "X", {3}}};
+
+  std::vector<Case> cases = {
+      {"one identifier", {{kIdentifier, "X", {1, 4, 4}}},
+       Header("  1", kRefs) + Line("X", Fields({1, 4, 4}))},
+      {"empty table", {}, ""},
+      {"labels first, in numeric order, then words",
+       {{kIdentifier, "A", {5}},
+        {kLineLabel, "100", {1}},
+        {kLineLabel, "10", {2}},
+        {kLineLabel, "20", {3, 6}}},
+       Header("  1", kRefs) + Line("10", Fields({2})) +
+           Line("20", Fields({3, 6})) + Line("100", Fields({1})) +
+           Line("A", Fields({5}))},
+      {"25-character name", {{kIdentifier, name25, {3}}},
+       Header("  1", kRefs) + name25 + "\n" + Line("", Fields({3}))},
+      {"19-character name", {{kIdentifier, name19, {3}}},
+       Header("  1", kRefs) + Line(name19, Fields({3}))},
+      {"13 references", {{kIdentifier, "X", Lines(1, 13)}},
+       Header("  1", kRefs) + Line("X", Fields(Lines(1, 12))) +
+           Line("", Fields({13}))},
+      {"16 references on 96 columns", {{kIdentifier, "X", Lines(1, 16)}},
+       Header("  1", kRefs, true) + Line("X", Fields(Lines(1, 15))) +
+           Line("", Fields({16})),
+       60, false, true},
+      {"references folding onto a new page",
+       {{kIdentifier, "X", Lines(1, 13)}},
+       Header("  1", kRefs) + Line("X", Fields(Lines(1, 12))) +
+           Header("  2", kRefs) + Line("", Fields({13})),
+       1},
+      {"keywords, then references with their title block", keywords_and_x,
+       Header("  1", kKeywords) + Line("END IF", Fields({2, 2})) +
+           Line("GOTO", Fields({1})) + "\n" + kRefs + "\n\n" +
+           Line("X", Fields({3})),
+       60, true},
+      {"keywords left out without /K", keywords_and_x,
+       Header("  1", kRefs) + Line("X", Fields({3}))},
+      {"after the listing, on a new page", {{kIdentifier, "X", {1}}},
+       Header("  1") + "L\n" + Header("  2", kRefs) + Line("X", Fields({1})),
+       60, false, false, 1},
+  };
+
+  // A name of 20 characters on the last body line of a page takes one
+  // more line of that page; the next entry starts a new page.
+  const std::string long_c(20, 'C');
+  cases.push_back({"long name on the last body line",
+                   {{kIdentifier, "A", {1}},
+                    {kIdentifier, "B", {2}},
+                    {kIdentifier, long_c, {3}},
+                    {kIdentifier, "D", {4}}},
+                   Header("  1", kRefs) + Line("A", Fields({1})) +
+                       Line("B", Fields({2})) + long_c + "\n" +
+                       Line("", Fields({3})) + Header("  2", kRefs) +
+                       Line("D", Fields({4})),
+                   3});
+  cases.push_back({"long name's second line counts",
+                   {{kIdentifier, "A", {1}},
+                    {kIdentifier, long_c, {3}},
+                    {kIdentifier, "D", {4}}},
+                   Header("  1", kRefs) + Line("A", Fields({1})) + long_c +
+                       "\n" + Line("", Fields({3})) + Header("  2", kRefs) +
+                       Line("D", Fields({4})),
+                   3});
+
+  // Keyword sections ending on body line 55 and 56 of a 60-line page: the
+  // references' title block needs four lines (its three and one entry).
+  for (int last_keyword_line : {55, 56}) {
+    Case c{last_keyword_line == 55 ? "keywords end on line 55"
+                                   : "keywords end on line 56",
+           {}, Header("  1", kKeywords), 60, true};
+    for (int i = 0; i <= last_keyword_line; ++i) {
+      const std::string keyword = "K" + std::to_string(100 + i);
+      c.entries.push_back({kKeyword, keyword, {i + 1}});
+      c.expected += Line(keyword, Fields({i + 1}));
+    }
+    for (const char* name : {"A", "B", "C", "D"}) {
+      c.entries.push_back({kIdentifier, name, {7}});
+    }
+    if (last_keyword_line == 55) {
+      c.expected += std::string("\n") + kRefs + "\n\n" + Line("A", Fields({7})) +
+                    Header("  2", kRefs) + Line("B", Fields({7})) +
+                    Line("C", Fields({7})) + Line("D", Fields({7}));
+    } else {
+      c.expected += Line("A", Fields({7})) + Line("B", Fields({7})) +
+                    Line("C", Fields({7})) + Header("  2", kRefs) +
+                    Line("D", Fields({7}));
+    }
+    cases.push_back(c);
+  }
+
+  // Reference numbers wider than their field push the line past the page
+  // edge; the references still fold after twelve fields.
+  const std::string wide_fields = Fields(Lines(10000, 10011));
+  cases.push_back({"line numbers past the field",
+                   {{kIdentifier, "X", Lines(10000, 10012)}},
+                   Header("  1", kRefs) + "X" + Spaces(18) +
+                       wide_fields.substr(0, 61) + "\n" +
+                       wide_fields.substr(61) + "\n" +
+                       Line("", Fields({10012}))});
+  return cases;
+}
+
+TEST(CrossReferenceTest, WritesSections) {
+  for (const Case& c : Cases()) {
+    SymbolTable symbols;
+    ASSERT_TRUE(symbols.Create(100).ok());
+    for (const Entry& e : c.entries) {
+      for (std::int32_t line : e.refs) {
+        symbols.InsertSymbol(MakeName(e.kind, e.text), e.kind, line);
+      }
+    }
+    TestReport report(c.page_size, false, c.wide);
+    for (int i = 0; i < c.listing_lines; ++i) report.Body("L");
+    WriteCrossReference(report.writer, symbols, c.key_words, "PROG.BAS");
+    EXPECT_EQ(report.Close(), c.expected) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace srcmap

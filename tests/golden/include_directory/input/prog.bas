@@ -1,0 +1,2 @@
+REM $INCLUDE: 'sub'
+X = 1

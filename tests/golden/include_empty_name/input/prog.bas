@@ -1,0 +1,2 @@
+REM $INCLUDE: ''
+X = 1

@@ -1,0 +1,3 @@
+10 A = 1
+20 B = 230 NOT READ
+40 NOR THIS

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -147,6 +148,14 @@ SrcmapProcess::SrcmapProcess(const std::vector<std::string>& args,
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) _exit(127);
+    if (options.open_files_limit > 0) {
+      rlimit limit = {static_cast<rlim_t>(options.open_files_limit),
+                      static_cast<rlim_t>(options.open_files_limit)};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+    }
+    if (options.as_nobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      _exit(127);
+    }
     signal(SIGINT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     ::execve(binary.c_str(), argv.data(), envp.data());

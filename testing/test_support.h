@@ -51,6 +51,8 @@ struct RunOptions {
   std::string cwd;            // working directory of the run
   EnvList env;                // added to (or replacing in) the environment
   std::string stdin_path = "/dev/null";
+  int open_files_limit = 0;  // RLIMIT_NOFILE for the run, when not 0
+  bool as_nobody = false;    // run as user and group 65534 (needs root)
 };
 
 // Runs srcmap with `args` and waits for it. The stand-in print spooler of

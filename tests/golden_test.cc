@@ -3,6 +3,8 @@
 //   args            the command arguments, one a line (may be empty)
 //   env             optional NAME=VALUE lines added to the environment
 //   input/          files copied into the run's working directory
+//   inputs_from     optional: a folder of the source tree (such as
+//                   examples) whose files are copied there as well
 //   expected/screen what the run writes to standard output
 //   expected/status its exit status
 //   expected/files/ every file the run leaves beside its inputs, byte for
@@ -66,6 +68,9 @@ TEST_P(GoldenTest, MatchesExpected) {
   TempDir spool;
 
   std::map<std::string, std::string> inputs = FilesIn(dir + "/input");
+  for (const std::string& from : Lines(ReadFileBytes(dir + "/inputs_from"))) {
+    inputs.merge(FilesIn(SourceDir() + "/" + from));
+  }
   for (const auto& [name, bytes] : inputs) work.Write(name, bytes);
 
   RunOptions options;

@@ -34,6 +34,22 @@ std::string NumberedLines(int count) {
   return text;
 }
 
+// Makes prog.bas a FIFO holding `lines` numbered lines and returns its
+// descriptor, or -1. Opened for reading and writing, the FIFO always has a
+// writer, so the run's open does not wait and its reads block once the
+// text runs out.
+int SourceFifo(const TempDir& dir, int lines) {
+  if (::mkfifo(dir.File("prog.bas").c_str(), 0600) != 0) return -1;
+  int fifo = ::open(dir.File("prog.bas").c_str(), O_RDWR);
+  std::string text = NumberedLines(lines);
+  if (fifo >= 0 && ::write(fifo, text.data(), text.size()) !=
+                       static_cast<ssize_t>(text.size())) {
+    ::close(fifo);
+    return -1;
+  }
+  return fifo;
+}
+
 TEST(BaseNameTest, DropsDriveAndDirectories) {
   EXPECT_EQ(BaseName("C:\\WORK\\PROG.BAS"), "PROG.BAS");
   EXPECT_EQ(BaseName("../SRC/PROG.BAS"), "PROG.BAS");
@@ -71,14 +87,8 @@ TEST(ProgressDisplayTest, CountBeyondThirtyThousandLines) {
 // interrupt key must end it there.
 TEST(InterruptTest, BlockedReadEndsWithAbortMessage) {
   TempDir dir;
-  ASSERT_EQ(::mkfifo(dir.File("prog.bas").c_str(), 0600), 0);
-  // Opened for reading and writing, the FIFO always has a writer, so the
-  // run's open does not wait and its reads block once the text runs out.
-  int fifo = ::open(dir.File("prog.bas").c_str(), O_RDWR);
+  int fifo = SourceFifo(dir, 15);
   ASSERT_GE(fifo, 0);
-  std::string text = NumberedLines(15);
-  ASSERT_EQ(::write(fifo, text.data(), text.size()),
-            static_cast<ssize_t>(text.size()));
 
   RunOptions options;
   options.cwd = dir.path();
@@ -101,12 +111,8 @@ TEST(InterruptTest, BlockedReadEndsWithAbortMessage) {
 
 TEST(InterruptTest, OpenProgressLineEndsBeforeTheMessage) {
   TempDir dir;
-  ASSERT_EQ(::mkfifo(dir.File("prog.bas").c_str(), 0600), 0);
-  int fifo = ::open(dir.File("prog.bas").c_str(), O_RDWR);
+  int fifo = SourceFifo(dir, 12);
   ASSERT_GE(fifo, 0);
-  std::string text = NumberedLines(12);
-  ASSERT_EQ(::write(fifo, text.data(), text.size()),
-            static_cast<ssize_t>(text.size()));
 
   RunOptions options;
   options.cwd = dir.path();

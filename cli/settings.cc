@@ -94,6 +94,17 @@ Status OptionNumber(const std::string& arg, int* n) {
   return Status::Ok();
 }
 
+// Turns on /C or /L (`flag`) unless the other of the two (`other`) is on
+// already, which is reported as a conflict.
+bool SetUnlessOther(bool* flag, bool other, std::vector<std::string>* messages) {
+  if (other) {
+    messages->push_back("Conflicting Options /C /L");
+    return false;
+  }
+  *flag = true;
+  return true;
+}
+
 }  // namespace
 
 Status ParseCommandLine(const std::vector<std::string>& args,
@@ -125,23 +136,13 @@ Status ParseCommandLine(const std::vector<std::string>& args,
     char letter = arg.size() > 1 ? arg[1] : '\0';
     switch (letter) {
       case 'C':
-        if (s.ListOnly) {
-          messages->push_back("Conflicting Options /C /L");
-          result = false;
-        } else {
-          s.CrefOnly = true;
-        }
+        if (!SetUnlessOther(&s.CrefOnly, s.ListOnly, messages)) result = false;
         break;
       case 'I':
         s.IncludeOn = true;
         break;
       case 'L':
-        if (s.CrefOnly) {
-          messages->push_back("Conflicting Options /C /L");
-          result = false;
-        } else {
-          s.ListOnly = true;
-        }
+        if (!SetUnlessOther(&s.ListOnly, s.CrefOnly, messages)) result = false;
         break;
       case 'K':
         s.KeyWords = true;

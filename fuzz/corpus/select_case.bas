@@ -1,0 +1,18 @@
+' SELECT CASE and phrase heads
+DECLARE SUB Report (Total AS INTEGER)
+SELECT CASE Choice%
+  CASE 1 TO 5
+    PRINT USING "##.##"; Amount#
+  CASE IS > 10
+    LINE INPUT "Name: "; Name$
+  CASE ELSE
+    ON ERROR GOTO Handler
+END SELECT
+ON KEY(1) GOSUB 200
+ON X MOD 3 GOSUB 10, 20
+OPEN COM "COM1:" FOR INPUT AS #1
+RESUME NEXT
+END IF
+DEF FN Area(R) = 3.14 * R * R
+Handler:
+  RESUME 0

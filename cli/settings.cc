@@ -85,7 +85,8 @@ double ValueOf(std::string_view text, bool* too_large) {
 // to the even one). Failed when it lies outside the 16-bit signed range.
 Status OptionNumber(const std::string& arg, int* n) {
   bool too_large = false;
-  double value = std::nearbyint(ValueOf(std::string_view(arg).substr(2), &too_large));
+  double value =
+      std::nearbyint(ValueOf(std::string_view(arg).substr(2), &too_large));
   if (too_large || !(value >= -32768 && value <= 32767)) {
     return Status::Failed("Overflow in option " + arg +
                           ": the value must lie between -32768 and 32767");
@@ -182,7 +183,11 @@ Status ParseCommandLine(const std::vector<std::string>& args,
 std::vector<std::string> UsageLines() {
   // The defaults are shown as BASIC prints a number: a leading space for
   // the sign.
-  auto number = [](int n) { return " " + std::to_string(n); };
+  auto number = [](int n) {
+    std::string text(1, ' ');
+    text += std::to_string(n);
+    return text;
+  };
   return {
       "",
       "Usage: SRCMAP FileName [Options]",

@@ -139,7 +139,8 @@ std::vector<Case> Cases() {
                                    : "keywords end on line 56",
            {}, Header("  1", kKeywords), 60, true};
     for (int i = 0; i <= last_keyword_line; ++i) {
-      const std::string keyword = "K" + std::to_string(100 + i);
+      std::string keyword = std::to_string(100 + i);
+      keyword.insert(keyword.begin(), 'K');
       c.entries.push_back({kKeyword, keyword, {i + 1}});
       c.expected += Line(keyword, Fields({i + 1}));
     }

@@ -5,7 +5,8 @@
 
 namespace srcmap {
 
-// Installs the handler for its lifetime and puts the previous one back.
+// Installs the handler for its lifetime and puts the previous one back. A new
+// guard starts with no interrupt requested; guards may nest.
 class InterruptGuard {
  public:
   InterruptGuard();

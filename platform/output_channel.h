@@ -38,8 +38,8 @@ class OutputChannel {
   // Flushes and closes; for the printer, waits for the spooler and fails
   // when it did. Reports the first write error met, naming the output.
   Status Close();
-  // After an interrupt: delivers what was written so far and closes,
-  // without waiting on anything that could hang.
+  // After an interrupt: delivers what was written so far and closes; for the
+  // printer, waits for the spooler. A further interrupt stops the waiting.
   void Abort();
 
   Kind kind() const { return kind_; }

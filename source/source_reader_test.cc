@@ -1,0 +1,277 @@
+#include "source/source_reader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/test_support.h"
+
+namespace srcmap {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+int OpenFileCount() {
+  int count = 0;
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return -1;
+  while (dirent* entry = readdir(fds)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(fds);
+  return count - 1;  // the directory stream itself
+}
+
+// What a whole run of the reader delivered. A line "INC <name>" stands for
+// a $INCLUDE metacommand: it is handed to OpenInclude as the scanner would.
+struct Delivery {
+  Lines lines;
+  int deepest = 0;
+  int includes_not_found = 0;
+  Status failure;  // the status that stopped the run, if any
+};
+
+Delivery ReadEverything(SourceReader* reader) {
+  Delivery delivery;
+  for (;;) {
+    std::string line;
+    bool at_end = false;
+    Status status = reader->ReadNextLine(&line, &at_end);
+    if (!status.ok()) {
+      delivery.failure = status;
+      return delivery;
+    }
+    if (at_end) return delivery;
+    delivery.lines.push_back(line);
+    if (line.rfind("INC ", 0) == 0) {
+      status = reader->OpenInclude(line.substr(4));
+      if (status.not_found()) {
+        ++delivery.includes_not_found;
+      } else if (!status.ok()) {
+        delivery.failure = status;
+        return delivery;
+      }
+    }
+    delivery.deepest = std::max(delivery.deepest, reader->include_depth());
+  }
+}
+
+// Runs each test in its own temporary directory, since include names are
+// relative to the current directory.
+class SourceReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_cwd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(saved_cwd_, 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    screen_fd_ = open(dir_.File("screen").c_str(),
+                      O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(screen_fd_, 0);
+  }
+  void TearDown() override {
+    close(screen_fd_);
+    EXPECT_EQ(fchdir(saved_cwd_), 0);
+    close(saved_cwd_);
+  }
+
+  std::string Screen() const { return dir_.Read("screen"); }
+
+  testing::TempDir dir_;
+  int saved_cwd_ = -1;
+  int screen_fd_ = -1;
+};
+
+TEST_F(SourceReaderTest, IncludedLinesComeWhereTheyAreNamed) {
+  dir_.Write("a.bi", "a1\nINC B.BI\na3\n");
+  dir_.Write("b.bi", "b1\r\nINC C.BI\r\nb3\r\n");
+  dir_.Write("c.bi", "c1\nc2\n");
+  dir_.Write("empty.bi", "");
+  dir_.Write("noterm.bi", "n1\nn2");
+  std::string big;
+  Lines big_lines;
+  for (int i = 0; i < 4000; ++i) {
+    big_lines.push_back(i == 2000 ? "INC C.BI" : "line " + std::to_string(i));
+    big += big_lines.back() + "\n";
+    if (i == 2000) big_lines.insert(big_lines.end(), {"c1", "c2"});
+  }
+  static const struct {
+    const char* label;
+    std::string main;
+    Lines lines;
+    int deepest;
+  } cases[] = {
+      {"nested three deep, empty and unterminated includes",
+       "m1\nINC A.BI\nm3\r\nINC EMPTY.BI\nm5\nINC NOTERM.BI\nm7",
+       {"m1", "INC A.BI", "a1", "INC B.BI", "b1", "INC C.BI", "c1", "c2", "b3",
+        "a3", "m3", "INC EMPTY.BI", "m5", "INC NOTERM.BI", "n1", "n2", "m7"},
+       3},
+      {"include on the last line", "m1\nINC C.BI", {"m1", "INC C.BI", "c1", "c2"},
+       1},
+      {"include in the middle of a large file", big, big_lines, 1},
+  };
+  for (const auto& c : cases) {
+    dir_.Write("main.bas", c.main);
+    Console console(screen_fd_);
+    SourceReader reader(true, false, "MAIN.BAS", &console);
+    Status status = reader.OpenSource("MAIN.BAS");
+    ASSERT_TRUE(status.ok()) << c.label << ": " << status.message();
+    Delivery delivery = ReadEverything(&reader);
+    EXPECT_TRUE(delivery.failure.ok()) << c.label << ": "
+                                       << delivery.failure.message();
+    EXPECT_EQ(delivery.lines, c.lines) << c.label;
+    EXPECT_EQ(delivery.deepest, c.deepest) << c.label;
+    EXPECT_EQ(reader.include_depth(), 0) << c.label;
+    reader.CloseSource();
+  }
+  EXPECT_EQ(Screen(), "");
+}
+
+TEST_F(SourceReaderTest, WithoutIncludeOnFilesAreOpenedAndClosedUnread) {
+  dir_.Write("main.bas", "m1\nINC A.BI\nm3\nINC SUB\n");
+  dir_.Write("a.bi", "a1\n");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  Console console(screen_fd_);
+  SourceReader reader(false, false, "MAIN.BAS", &console);
+  ASSERT_TRUE(reader.OpenSource("MAIN.BAS").ok());
+  int open_files = OpenFileCount();
+  Delivery delivery = ReadEverything(&reader);
+  EXPECT_EQ(OpenFileCount(), open_files);
+  EXPECT_EQ(delivery.lines, (Lines{"m1", "INC A.BI", "m3", "INC SUB"}));
+  EXPECT_EQ(delivery.deepest, 0);
+  // The directory shows that the file is really opened.
+  EXPECT_EQ(delivery.failure.message(),
+            "Cannot read $INCLUDE file SUB: Is a directory");
+  EXPECT_EQ(Screen(), "");
+}
+
+TEST_F(SourceReaderTest, MissingIncludeIsReportedAndTheRunGoesOn) {
+  static const struct {
+    const char* label;
+    bool include_on;
+    bool cref_only;
+    const char* screen_before;
+    const char* name;
+    const char* screen;
+  } cases[] = {
+      {"listing", true, false, "", "NONE.BI",
+       "$INCLUDE: 'NONE.BI' Not Found\n"},
+      {"without /I", false, false, "", "NONE.BI",
+       "$INCLUDE: 'NONE.BI' Not Found\n"},
+      {"empty name", true, false, "", "", "$INCLUDE: '' Not Found\n"},
+      {"missing in an existing directory", true, false, "", "SUB\\NONE.BI",
+       "$INCLUDE: 'SUB\\NONE.BI' Not Found\n"},
+      {"progress display after line 40", true, true, "BASE.BAS(40)\b\b\b",
+       "NONE.BI",
+       "BASE.BAS(40)\b\b\b\n$INCLUDE: 'NONE.BI' Not Found\nBASE.BAS("},
+      {"progress display just started", false, true, "BASE.BAS(", "NONE.BI",
+       "BASE.BAS(\n$INCLUDE: 'NONE.BI' Not Found\nBASE.BAS("},
+  };
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  for (const auto& c : cases) {
+    dir_.Write("main.bas", std::string("m1\nINC ") + c.name + "\nm3\n");
+    ASSERT_EQ(ftruncate(screen_fd_, 0), 0);
+    ASSERT_EQ(lseek(screen_fd_, 0, SEEK_SET), 0);
+    Console console(screen_fd_);
+    console.Write(c.screen_before);
+    SourceReader reader(c.include_on, c.cref_only, "BASE.BAS", &console);
+    ASSERT_TRUE(reader.OpenSource("MAIN.BAS").ok()) << c.label;
+    Delivery delivery = ReadEverything(&reader);
+    EXPECT_TRUE(delivery.failure.ok()) << c.label;
+    EXPECT_EQ(delivery.includes_not_found, 1) << c.label;
+    EXPECT_EQ(delivery.lines, (Lines{"m1", std::string("INC ") + c.name, "m3"}))
+        << c.label;
+    EXPECT_EQ(Screen(), c.screen) << c.label;
+  }
+}
+
+TEST_F(SourceReaderTest, OpenFailuresNameTheFile) {
+  dir_.Write("main.bas", "");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  static const struct {
+    const char* label;
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"directory", "SUB", "Cannot read $INCLUDE file SUB: Is a directory"},
+      {"missing directory", "NODIR\\X.BI",
+       "Cannot open $INCLUDE file NODIR\\X.BI: No such file or directory"},
+      {"file as a directory", "MAIN.BAS\\X.BI",
+       "Cannot open $INCLUDE file MAIN.BAS\\X.BI: Not a directory"},
+  };
+  Console console(screen_fd_);
+  SourceReader reader(true, true, "MAIN.BAS", &console);
+  ASSERT_TRUE(reader.OpenSource("MAIN.BAS").ok());
+  for (const auto& c : cases) {
+    Status status = reader.OpenInclude(c.name);
+    EXPECT_EQ(status.code(), Status::Code::kFailed) << c.label;
+    EXPECT_EQ(status.message(), c.message) << c.label;
+    EXPECT_EQ(reader.include_depth(), 0) << c.label;
+  }
+  EXPECT_EQ(Screen(), "");
+}
+
+TEST_F(SourceReaderTest, MainFileOutcomes) {
+  Console console(screen_fd_);
+  SourceReader reader(true, false, "NOPE.BAS", &console);
+  EXPECT_TRUE(reader.OpenSource("NOPE.BAS").not_found());
+  EXPECT_FALSE(reader.source_id().valid);
+
+  ASSERT_EQ(mkdir("dir.bas", 0755), 0);
+  Status status = reader.OpenSource("DIR.BAS");
+  EXPECT_EQ(status.message(), "Cannot read source file DIR.BAS: Is a directory");
+
+  dir_.Write("prog.bas", "10 END\n");
+  ASSERT_TRUE(reader.OpenSource("PROG.BAS").ok());
+  struct stat info;
+  ASSERT_EQ(stat("prog.bas", &info), 0);
+  EXPECT_TRUE(reader.source_id().valid);
+  EXPECT_EQ(reader.source_id().inode, static_cast<std::uint64_t>(info.st_ino));
+  int open_files = OpenFileCount();
+  reader.CloseSource();
+  EXPECT_EQ(OpenFileCount(), open_files - 1);
+  EXPECT_EQ(Screen(), "");
+}
+
+// A file that includes itself nests until no more files can be opened; the
+// run then ends with the system's reason.
+TEST_F(SourceReaderTest, SelfInclusionEndsAtTheOpenFileLimit) {
+  dir_.Write("main.bas", "m1\nINC SELF.BI\nm3\n");
+  dir_.Write("self.bi", "s1\nINC SELF.BI\ns3\n");
+  int open_files = OpenFileCount();
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  Delivery delivery;
+  int depth_at_failure = 0;
+  {
+    Console console(screen_fd_);
+    SourceReader reader(true, false, "MAIN.BAS", &console);
+    Status status = reader.OpenSource("MAIN.BAS");
+    if (status.ok()) {
+      delivery = ReadEverything(&reader);
+      depth_at_failure = reader.include_depth();
+    }
+    reader.CloseSource();
+    EXPECT_TRUE(status.ok()) << status.message();
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(delivery.failure.code(), Status::Code::kFailed);
+  EXPECT_EQ(delivery.failure.message(),
+            "Cannot open $INCLUDE file SELF.BI: Too many open files");
+  EXPECT_GT(depth_at_failure, 64 - open_files - 5);
+  EXPECT_LT(depth_at_failure, 64);
+  EXPECT_EQ(OpenFileCount(), open_files);
+  EXPECT_EQ(Screen(), "");
+}
+
+}  // namespace
+}  // namespace srcmap

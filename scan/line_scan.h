@@ -25,9 +25,20 @@ struct LineScanner {
 };
 
 // Scans `line`, recording names with `line_no`. Fails only when an include
-// file cannot be opened for a reason other than not existing.
+// file cannot be opened for a reason other than not existing (or memory for
+// the reference lists runs out).
 Status ScanLine(LineScanner& scanner, const std::string& line,
                 std::int32_t line_no);
+
+// Decides what the token just scanned means: records it (unless ListOnly),
+// sets LineRefContext for the keywords that take line numbers, and stops
+// the scan of the line for DATA and inside comments.
+void ClassifyToken(LineScanner& scanner, std::int32_t line_no);
+
+// For the keyword $INCLUDE in a comment: opens the file named between the
+// next two apostrophes after `tail`. When it opens, `tail` becomes LineLen
+// so that the scan of the line ends.
+Status CheckInclude(LineScanner& scanner, std::int32_t& tail);
 
 }  // namespace srcmap
 

@@ -1,0 +1,122 @@
+#include "scan/line_scan.h"
+
+#include <new>
+#include <string_view>
+
+#include "scan/keywords.h"
+#include "scan/scan_token.h"
+
+namespace srcmap {
+namespace {
+
+constexpr std::string_view kTableFullMessage = "Maximum References Reached";
+
+void Record(LineScanner& scanner, std::uint8_t kind, std::int32_t line_no) {
+  if (scanner.Symbols == nullptr) return;
+  SymbolTable::InsertResult result =
+      scanner.Symbols->InsertSymbol(scanner.State.Token, kind, line_no);
+  if (result == SymbolTable::InsertResult::kTableFull &&
+      scanner.Screen != nullptr) {
+    scanner.Screen->WriteLine(kTableFullMessage);
+  }
+}
+
+// What a keyword does to the numbers after it and to the rest of the line.
+void FollowKeyword(ScanState& state) {
+  std::string_view word = TokenText(state.Token);
+  if (word == "GOTO" || word == "GOSUB" || word == "RESUME" || word == "THEN" ||
+      word == "ELSE") {
+    state.LineRefContext = true;
+  } else if (word == "DATA") {
+    state.LineRefContext = false;
+    state.SkipRest = true;
+  } else if (word == "REM") {
+    state.LineRefContext = false;
+    state.InComment = true;
+  } else {
+    // ON and its phrases: ON ERROR, ON GOSUB, ON KEY and the like.
+    state.LineRefContext = state.Token[0] == 'O' && state.Token[1] == 'N';
+  }
+}
+
+// Column of the first apostrophe at or after column `from`, or 0.
+std::int32_t FindApostrophe(const ScanState& state, std::int32_t from) {
+  if (from > state.LineLen) return 0;
+  std::size_t found = state.Line.find('\'', static_cast<std::size_t>(from - 1));
+  return found == std::string::npos ? 0 : static_cast<std::int32_t>(found) + 1;
+}
+
+}  // namespace
+
+void ClassifyToken(LineScanner& scanner, std::int32_t line_no) {
+  ScanState& state = scanner.State;
+  // Inside a comment only metacommands are looked at. For a refused number
+  // or an "&" literal this tests the Token left by the word before it.
+  if (state.InComment && state.Token[0] != '$') {
+    state.SkipRest = true;
+    return;
+  }
+  if (state.TokenKind == TokenKind::kWord) {
+    if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state.Token);
+    if (!scanner.ListOnly && (scanner.KeyWords || !state.IsKeyword)) {
+      Record(scanner, state.IsKeyword ? kKeyword : kIdentifier, line_no);
+    }
+    if (state.IsKeyword) FollowKeyword(state);
+  } else if (state.TokenKind == TokenKind::kLineLabel) {
+    if (!scanner.ListOnly) Record(scanner, kLineLabel, line_no);
+  }
+}
+
+Status CheckInclude(LineScanner& scanner, std::int32_t& tail) {
+  const ScanState& state = scanner.State;
+  if (state.Token[0] != '$' || TokenText(state.Token) != "$INCLUDE") {
+    return Status::Ok();
+  }
+  std::int32_t open = FindApostrophe(state, tail + 1);
+  if (open == 0) return Status::Ok();
+  std::int32_t start = open + 1;
+  std::int32_t close = FindApostrophe(state, start);
+  if (close == 0) return Status::Ok();
+  std::string name = state.Line.substr(static_cast<std::size_t>(start - 1),
+                                       static_cast<std::size_t>(close - start));
+  for (char& c : name) c = UpperCase(c);
+  if (scanner.Source == nullptr) return Status::Ok();
+  Status status = scanner.Source->OpenInclude(name);
+  if (status.ok()) {
+    tail = state.LineLen;
+    return Status::Ok();
+  }
+  if (status.not_found()) return Status::Ok();
+  return status;
+}
+
+Status ScanLine(LineScanner& scanner, const std::string& line,
+                std::int32_t line_no) {
+  ScanState& state = scanner.State;
+  state.Line = line;
+  state.LineLen = static_cast<std::int32_t>(line.size());
+  state.ContinuationMark = 0;
+  state.LineRefContext = false;
+  state.InComment = false;
+  state.SkipRest = false;
+  std::int32_t pos = 1;
+  std::int32_t tail = 1;
+  try {
+    while (pos <= state.LineLen) {
+      if (ScanToken(state, pos, tail)) {
+        ClassifyToken(scanner, line_no);
+        if (state.InComment && state.IsKeyword) {
+          Status status = CheckInclude(scanner, tail);
+          if (!status.ok()) return status;
+        }
+      }
+      pos = state.SkipRest ? state.LineLen + 1 : tail + 1;
+    }
+  } catch (const std::bad_alloc&) {
+    return Status::Failed("Out of memory for the reference lists at line " +
+                          std::to_string(line_no));
+  }
+  return Status::Ok();
+}
+
+}  // namespace srcmap

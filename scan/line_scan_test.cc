@@ -1,0 +1,384 @@
+#include "scan/line_scan.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan/keywords.h"
+#include "scan/scan_token.h"
+#include "testing/test_support.h"
+
+namespace srcmap {
+namespace {
+
+// The table's contents in name order, one entry per name:
+// "name:kind:line,line,..." with the kind I (identifier), L (label) or
+// K (keyword), and the name without its padding.
+std::vector<std::string> Entries(const SymbolTable& table) {
+  std::vector<std::string> entries;
+  table.TraverseSymbols([&](int index) {
+    const SymbolNode& node = table.Node(index);
+    std::string name(node.Name.begin(), node.Name.end());
+    name.erase(name.find_last_not_of(' ') + 1);
+    name.erase(0, name.find_first_not_of(' '));
+    const char* kind = node.Kind == kKeyword      ? "K"
+                       : node.Kind == kLineLabel  ? "L"
+                       : node.Kind == kIdentifier ? "I"
+                                                  : "?";
+    std::string lines;
+    for (std::int32_t line : table.RefList(index)) {
+      if (!lines.empty()) lines += ",";
+      lines += std::to_string(line);
+    }
+    entries.push_back(name + ":" + kind + ":" + lines);
+  });
+  return entries;
+}
+
+// Captures what the scanner writes to the screen.
+class ScreenPipe {
+ public:
+  ScreenPipe() {
+    EXPECT_EQ(::pipe(fds_), 0);
+    ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    console_ = std::make_unique<Console>(fds_[1]);
+  }
+  ~ScreenPipe() {
+    console_.reset();
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  Console* console() { return console_.get(); }
+  std::string Text() {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds_[0], buffer, sizeof buffer)) > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<Console> console_;
+};
+
+struct LineRow {
+  const char* label;
+  std::vector<std::string> lines;  // numbered from first_line on
+  std::vector<std::string> entries;
+  bool key_words = false;  // /K
+  bool list_only = false;  // /L
+  std::int32_t first_line = 1;
+};
+
+constexpr bool K = true;
+
+TEST(ScanLineTest, LinesRecordTheseNames) {
+  const std::string long_name = "Abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGH";
+  const LineRow rows[] = {
+      {"GOSUB target recorded, later number not",
+       {"GOSUB 100: X = 5"},
+       {"100:L:30", "X:I:30"},
+       false,
+       false,
+       30},
+      {"label in column 1 and after THEN and GOSUB",
+       {"120 IF X THEN GOSUB 500"},
+       {"120:L:7", "500:L:7", "GOSUB:K:7", "IF:K:7", "THEN:K:7", "X:I:7"},
+       K,
+       false,
+       7},
+      {"a word ends the reference run",
+       {"IF A THEN 200 ELSE B = 10"},
+       {"200:L:1", "A:I:1", "B:I:1"}},
+      {"THEN and ELSE both take numbers",
+       {"IF X THEN 100 ELSE 200"},
+       {"100:L:1", "200:L:1", "X:I:1"}},
+      {"numbers after GOTO until the next word",
+       {"GOTO 10, 20 X 30"},
+       {"10:L:1", "20:L:1", "X:I:1"}},
+      {"ON GOTO list",
+       {"ON X GOTO 10, 20, 30"},
+       {"10:L:1", "20:L:1", "30:L:1", "X:I:1"}},
+      {"ON GOSUB with keywords",
+       {"ON X GOSUB 100, 200"},
+       {"100:L:1", "200:L:1", "ON GOSUB:K:1", "X:I:1"},
+       K},
+      {"keyword before the continuation switches references off",
+       {"ON X MOD 3 GOSUB 10, 20"},
+       {"X:I:1"}},
+      {"no reference between ON and its continuation",
+       {"ON 7 GOSUB 100"},
+       {"100:L:1"}},
+      {"ON ERROR then GOTO",
+       {"ON ERROR GOTO 100"},
+       {"100:L:1", "GOTO:K:1", "ON ERROR:K:1"},
+       K},
+      {"two ON statements on a line",
+       {"ON X GOSUB 10: ON ERROR GOTO 20"},
+       {"10:L:1", "20:L:1", "GOTO:K:1", "ON ERROR:K:1", "ON GOSUB:K:1",
+        "X:I:1"},
+       K},
+      {"DATA items not scanned", {"DATA 10, 20, ABC"}, {}},
+      {"DATA itself with keywords", {"DATA 10, 20, ABC"}, {"DATA:K:1"}, K},
+      {"REM ends the line", {"REM GOTO 100"}, {"REM:K:1"}, K},
+      {"metacommand in a comment", {"'$DYNAMIC"}, {"$DYNAMIC:K:1"}, K},
+      {"metacommand without keywords", {"'$DYNAMIC"}, {}},
+      {"unknown metacommand is an identifier", {"'$FOO"}, {"$FOO:I:1"}},
+      {"number in a comment", {"X = 1 ' see line 500"}, {"X:I:1"}},
+      {"label then number in a comment", {"10 ' 20"}, {"10:L:1"}},
+      {"an & literal in a comment tests the metacommand before it",
+       {"'$DYNAMIC &H1 $STATIC"},
+       {"$DYNAMIC:K:1", "$STATIC:K:1"},
+       K},
+      {"an & literal after REM ends the comment",
+       {"REM &H1 $STATIC"},
+       {"REM:K:1"},
+       K},
+      {"phrases recorded joined, in upper case",
+       {"IF X THEN", "end IF", "print USING \"#\"; A"},
+       {"A:I:3", "END IF:K:2", "IF:K:1", "PRINT USING:K:3", "THEN:K:1",
+        "X:I:1"},
+       K},
+      {"no keyword recorded without /K",
+       {"IF X THEN", "END IF", "PRINT USING \"#\"; A"},
+       {"A:I:3", "X:I:1"}},
+      {"RESTORE, RETURN and RUN take no references",
+       {"RESTORE 100: RETURN 100: RUN 100"},
+       {"RESTORE:K:1", "RETURN:K:1", "RUN:K:1"},
+       K},
+      {"continuation in a comment not taken",
+       {"PRINT X: GOTO 100 ' USING"},
+       {"100:L:1", "GOTO:K:1", "PRINT:K:1", "X:I:1"},
+       K},
+      {"END with IF in a comment", {"END ' IF in comment"}, {"END:K:1"}, K},
+      {"DEF FN keeps the function name",
+       {"DEF FNAREA(R) = 3.14 * R * R"},
+       {"DEF FN:K:1", "FNAREA:I:1", "R:I:1,1,1"},
+       K},
+      {"PRINT # wins over USING",
+       {"PRINT #1, USING \"##\"; X"},
+       {"PRINT #:K:1", "USING:K:1", "X:I:1"},
+       K},
+      {"RESUME NEXT", {"RESUME NEXT"}, {"RESUME NEXT:K:1"}, K},
+      {"RESUME with a label", {"RESUME 100"}, {"100:L:1", "RESUME:K:1"}, K},
+      {"lower-case phrase not joined", {"end if"}, {"END:K:1", "IF:K:1"}, K},
+      {"upper-case continuation joined", {"end   IF"}, {"END IF:K:1"}, K},
+      {"phrase heads alone are upper-cased identifiers",
+       {"def = 1: Select = 2: option = 3"},
+       {"DEF:I:1", "OPTION:I:1", "SELECT:I:1"},
+       K},
+      {"prefixes of keywords are identifiers",
+       {"I = A + DA"},
+       {"A:I:1", "DA:I:1", "I:I:1"},
+       K},
+      {"case and repeats kept",
+       {"Total = TOTAL + Total"},
+       {"TOTAL:I:1", "Total:I:1,1"}},
+      {"$ starts a name only in a comment",
+       {"X$ = $Y ' $Z"},
+       {"$Z:I:1", "X$:I:1", "Y:I:1"}},
+      {"apostrophe ending a word starts no comment",
+       {"X = Y'note"},
+       {"X:I:1", "Y:I:1", "note:I:1"}},
+      {"string after a space skipped", {"PRINT \"GOTO 10\""}, {"PRINT:K:1"}, K},
+      {"quote ending a word is skipped",
+       {"PRINT\"GOTO 10\""},
+       {"GOTO:K:1", "PRINT:K:1"},
+       K},
+      {"indented number is no label", {" 100 PRINT X"}, {"X:I:1"}},
+      {"digits glued to a word", {"10PRINT X"}, {"RINT:I:1", "X:I:1"}},
+      {"number with exponent", {"X = 12E5"}, {"E5:I:1", "X:I:1"}},
+      {"& literals leave no names", {"X = &HFF + &O17"}, {"X:I:1"}},
+      {"no label before a parenthesis", {"GOTO 100)"}, {}},
+      {"label before a tab", {"GOTO 100\tX"}, {"100:L:1", "X:I:1"}},
+      {"long name cut to 40 characters",
+       {long_name + " = 1"},
+       {long_name.substr(0, 40) + ":I:1"}},
+      {"nothing recorded with /L", {"10 GOTO 100: X = 1"}, {}, K, true},
+      {"per-line reset of context, mark, comment and skip",
+       {"ON X GOSUB 10", " 20", "ON A, B, C GOSUB 30", "GOTO 40", "Y ' c", "Z",
+        "DATA 1", "W"},
+       {"10:L:1", "30:L:3", "40:L:4", "A:I:3", "B:I:3", "C:I:3", "W:I:8",
+        "X:I:1", "Y:I:5", "Z:I:6"}},
+  };
+  PreparePhraseTable();
+  for (const LineRow& row : rows) {
+    SymbolTable table;
+    ASSERT_TRUE(table.Create(100).ok());
+    LineScanner scanner;
+    scanner.Symbols = &table;
+    scanner.KeyWords = row.key_words;
+    scanner.ListOnly = row.list_only;
+    std::int32_t line_no = row.first_line;
+    for (const std::string& line : row.lines) {
+      EXPECT_TRUE(ScanLine(scanner, line, line_no++).ok()) << row.label;
+    }
+    EXPECT_EQ(Entries(table), row.entries) << row.label;
+  }
+}
+
+TEST(ScanLineTest, FullTableReportsEveryDroppedOccurrence) {
+  ScreenPipe screen;
+  SymbolTable table;
+  ASSERT_TRUE(table.Create(2).ok());
+  LineScanner scanner;
+  scanner.Symbols = &table;
+  scanner.Screen = screen.console();
+  EXPECT_TRUE(ScanLine(scanner, "A = B + C", 1).ok());
+  EXPECT_TRUE(ScanLine(scanner, "C = A", 2).ok());
+  EXPECT_EQ(Entries(table), (std::vector<std::string>{"A:I:1,2", "B:I:1"}));
+  EXPECT_EQ(screen.Text(),
+            "Maximum References Reached\nMaximum References Reached\n");
+}
+
+// $INCLUDE names are opened through a real source reader over files in a
+// temporary directory; the names in the lines are absolute paths.
+class IncludeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("main.bas", "X = 1\n");
+    dir_.Write("defs.bi", "CONST ONE = 1\n");
+    PreparePhraseTable();
+    ASSERT_TRUE(table_.Create(100).ok());
+  }
+
+  // A reader with /I as given, its main file open.
+  std::unique_ptr<SourceReader> Reader(bool include_on) {
+    auto reader = std::make_unique<SourceReader>(include_on, false, "MAIN.BAS",
+                                                 screen_.console());
+    EXPECT_TRUE(reader->OpenSource(dir_.File("main.bas")).ok());
+    return reader;
+  }
+
+  LineScanner Scanner(SourceReader* reader) {
+    LineScanner scanner;
+    scanner.Symbols = &table_;
+    scanner.Source = reader;
+    scanner.Screen = screen_.console();
+    scanner.KeyWords = true;
+    return scanner;
+  }
+
+  std::string Upper(const std::string& text) {
+    std::string upper = text;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return upper;
+  }
+
+  srcmap::testing::TempDir dir_;
+  ScreenPipe screen_;
+  SymbolTable table_;
+};
+
+TEST_F(IncludeTest, LowerCaseMetacommandOpensTheUpperCasedName) {
+  std::unique_ptr<SourceReader> reader = Reader(true);
+  LineScanner scanner = Scanner(reader.get());
+  std::string line = "'$include: '" + dir_.File("defs.bi") + "'";
+  ASSERT_TRUE(ScanLine(scanner, line, 1).ok());
+  EXPECT_EQ(reader->include_depth(), 1);
+  EXPECT_EQ(screen_.Text(), "");
+  EXPECT_EQ(Entries(table_), (std::vector<std::string>{"$INCLUDE:K:1"}));
+  std::string next;
+  bool at_end = true;
+  ASSERT_TRUE(reader->ReadNextLine(&next, &at_end).ok());
+  EXPECT_FALSE(at_end);
+  EXPECT_EQ(next, "CONST ONE = 1");
+}
+
+TEST_F(IncludeTest, FollowedWithListOnlyToo) {
+  std::unique_ptr<SourceReader> reader = Reader(true);
+  LineScanner scanner = Scanner(reader.get());
+  scanner.ListOnly = true;
+  ASSERT_TRUE(
+      ScanLine(scanner, "REM $INCLUDE: '" + dir_.File("defs.bi") + "'", 1)
+          .ok());
+  EXPECT_EQ(reader->include_depth(), 1);
+  EXPECT_TRUE(Entries(table_).empty());
+}
+
+TEST_F(IncludeTest, OpenedNameEndsTheLineMissingNameGoesOn) {
+  std::unique_ptr<SourceReader> reader = Reader(false);
+  LineScanner scanner = Scanner(reader.get());
+  struct {
+    const char* label;
+    std::string line;
+    bool ends_line;
+  } rows[] = {
+      {"opened", "'$INCLUDE: '" + dir_.File("defs.bi") + "' $X", true},
+      {"missing", "'$INCLUDE: '" + dir_.File("none.bi") + "' $X", false},
+  };
+  for (const auto& row : rows) {
+    ScanState& state = scanner.State;
+    state.Line = row.line;
+    state.LineLen = static_cast<std::int32_t>(row.line.size());
+    SetWordToken(state.Token, "$INCLUDE");
+    std::int32_t tail = 10;
+    ASSERT_TRUE(CheckInclude(scanner, tail).ok()) << row.label;
+    EXPECT_EQ(tail, row.ends_line ? state.LineLen : 10) << row.label;
+  }
+  // Without /I the file is closed again at once.
+  EXPECT_EQ(reader->include_depth(), 0);
+  EXPECT_EQ(screen_.Text(),
+            "$INCLUDE: '" + Upper(dir_.File("none.bi")) + "' Not Found\n");
+}
+
+TEST_F(IncludeTest, NamesThatOpenNothing) {
+  std::unique_ptr<SourceReader> reader = Reader(true);
+  LineScanner scanner = Scanner(reader.get());
+  const std::string defs = dir_.File("defs.bi");
+  struct {
+    const char* label;
+    std::string line;
+    std::vector<std::string> entries;
+  } rows[] = {
+      {"no closing apostrophe",
+       "REM $INCLUDE: '" + defs,
+       {"$INCLUDE:K:1", "REM:K:1"}},
+      {"apostrophe right after the keyword",
+       "'$INCLUDE'" + defs + "'",
+       {"$INCLUDE:K:1"}},
+      {"not the keyword", "'$INCLUDES: '" + defs + "'", {"$INCLUDES:I:1"}},
+      {"outside a comment",
+       "X = $INCLUDE: '" + defs + "'",
+       {"INCLUDE:I:1", "X:I:1"}},
+  };
+  for (const auto& row : rows) {
+    SymbolTable table;
+    ASSERT_TRUE(table.Create(10).ok());
+    scanner.Symbols = &table;
+    ASSERT_TRUE(ScanLine(scanner, row.line, 1).ok()) << row.label;
+    EXPECT_EQ(reader->include_depth(), 0) << row.label;
+    EXPECT_EQ(Entries(table), row.entries) << row.label;
+  }
+  EXPECT_EQ(screen_.Text(), "");
+}
+
+TEST_F(IncludeTest, EmptyNameIsNotFoundAndTheScanGoesOn) {
+  std::unique_ptr<SourceReader> reader = Reader(true);
+  LineScanner scanner = Scanner(reader.get());
+  ASSERT_TRUE(ScanLine(scanner, "'$INCLUDE: '' $STATIC", 1).ok());
+  EXPECT_EQ(screen_.Text(), "$INCLUDE: '' Not Found\n");
+  EXPECT_EQ(Entries(table_),
+            (std::vector<std::string>{"$INCLUDE:K:1", "$STATIC:K:1"}));
+}
+
+TEST_F(IncludeTest, OpenFailureOtherThanMissingEndsTheScan) {
+  std::unique_ptr<SourceReader> reader = Reader(true);
+  LineScanner scanner = Scanner(reader.get());
+  std::string line = "'$INCLUDE: '" + dir_.File("nodir/a.bi") + "'";
+  Status status = ScanLine(scanner, line, 1);
+  EXPECT_EQ(status.code(), Status::Code::kFailed);
+  EXPECT_EQ(reader->include_depth(), 0);
+}
+
+}  // namespace
+}  // namespace srcmap

@@ -14,7 +14,9 @@ volatile std::sig_atomic_t interrupt_requested = 0;
 int guard_depth = 0;
 struct sigaction previous_action;
 
-extern "C" void OnInterrupt(int) { interrupt_requested = 1; }
+// The interrupt key's handler: it only notes the request; the run notices
+// it between lines and when a blocked read or write returns.
+extern "C" void BreakHandler(int) { interrupt_requested = 1; }
 
 }  // namespace
 
@@ -22,7 +24,7 @@ InterruptGuard::InterruptGuard() {
   if (guard_depth++ > 0) return;
   interrupt_requested = 0;
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = BreakHandler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: blocked reads and writes return
   sigaction(SIGINT, &action, &previous_action);

@@ -64,11 +64,16 @@ constexpr std::size_t kPhraseTableRoom = 800;
 struct PhraseEntry {
   std::string_view Head;
   std::vector<std::string_view> Continuations;
+  // The number of each continuation in ContinuationTexts.
+  std::vector<std::size_t> TextIds;
 };
 
 struct Vocabulary {
   std::string PhraseText;            // the joined rows
   std::vector<PhraseEntry> Phrases;  // parsed from PhraseText, table order
+  // Every continuation text once, in order of first appearance: the texts
+  // the line's PhraseSearch remembers occurrences of.
+  std::vector<std::string_view> ContinuationTexts;
   std::vector<std::string_view> Keywords;  // KeywordList entries, sorted
   std::size_t LongestKeyword = 0;          // no longer word can be a keyword
 };
@@ -94,6 +99,21 @@ std::vector<PhraseEntry> ParsePhrases(std::string_view text) {
   return entries;
 }
 
+// Numbers the distinct continuation texts and gives every entry the
+// numbers of its continuations.
+std::vector<std::string_view> NumberContinuations(
+    std::vector<PhraseEntry>& entries) {
+  std::vector<std::string_view> texts;
+  for (PhraseEntry& entry : entries) {
+    for (std::string_view continuation : entry.Continuations) {
+      auto known = std::find(texts.begin(), texts.end(), continuation);
+      entry.TextIds.push_back(static_cast<std::size_t>(known - texts.begin()));
+      if (known == texts.end()) texts.push_back(continuation);
+    }
+  }
+  return texts;
+}
+
 std::vector<std::string_view> SplitKeywords(std::string_view list) {
   std::vector<std::string_view> words;
   list.remove_prefix(1);
@@ -111,6 +131,7 @@ const Vocabulary& GetVocabulary() {
     v->PhraseText.reserve(kPhraseTableRoom);
     for (std::string_view row : kPhraseRows) v->PhraseText += row;
     v->Phrases = ParsePhrases(v->PhraseText);
+    v->ContinuationTexts = NumberContinuations(v->Phrases);
     v->Keywords = SplitKeywords(KeywordList);
     for (std::string_view k : v->Keywords) {
       v->LongestKeyword = std::max(v->LongestKeyword, k.size());
@@ -118,6 +139,14 @@ const Vocabulary& GetVocabulary() {
     return v;
   }();
   return *vocabulary;
+}
+
+const PhraseEntry* FindPhrase(const Vocabulary& vocabulary,
+                              std::string_view head) {
+  for (const PhraseEntry& entry : vocabulary.Phrases) {
+    if (entry.Head == head) return &entry;
+  }
+  return nullptr;
 }
 
 std::string UpperCased(std::string_view text) {
@@ -147,10 +176,9 @@ bool LookupKeyword(SymbolName& token) {
 }
 
 std::span<const std::string_view> LookupPhrase(std::string_view head) {
-  for (const PhraseEntry& entry : GetVocabulary().Phrases) {
-    if (entry.Head == head) return entry.Continuations;
-  }
-  return {};
+  const PhraseEntry* entry = FindPhrase(GetVocabulary(), head);
+  if (entry == nullptr) return {};
+  return entry->Continuations;
 }
 
 std::int32_t StatementBound(const ScanState& state, std::int32_t pos) {
@@ -172,20 +200,32 @@ std::int32_t FindContinuation(const ScanState& state, std::string_view text,
   return static_cast<std::int32_t>(found) + 1;
 }
 
+// The same results as searching the line afresh with StatementBound and
+// FindContinuation for every head, but through the line's PhraseSearch, so
+// that the work per line stays about linear in its length however many
+// heads it holds.
 void CheckPhrase(ScanState& state, std::int32_t pos, std::int32_t tail) {
+  const Vocabulary& vocabulary = GetVocabulary();
   std::string word = UpperCased(TokenText(state.Token));
-  std::span<const std::string_view> alternatives = LookupPhrase(word);
-  if (alternatives.empty()) return;
+  const PhraseEntry* entry = FindPhrase(vocabulary, word);
+  if (entry == nullptr) return;
   state.IsKeyword = false;
-  std::int32_t bound = StatementBound(state, pos);
-  for (std::string_view continuation : alternatives) {
-    std::int32_t m = FindContinuation(state, continuation, tail);
+  // A word at column 1 is the first of its line.
+  if (pos == 1) state.Search.Reset();
+  std::span<const std::string_view> texts = vocabulary.ContinuationTexts;
+  std::int32_t bound =
+      state.Search.StatementBound(state.Line, state.LineLen, pos);
+  for (std::size_t i = 0; i < entry->Continuations.size(); ++i) {
+    std::string_view continuation = entry->Continuations[i];
+    std::int32_t m =
+        state.Search.Find(state.Line, texts, entry->TextIds[i], tail);
     if (m != 0 && m < bound) {
       state.ContinuationMark = m;
       word += continuation;
       state.IsKeyword = true;
       if (continuation != " FN") {
-        std::fill_n(state.Line.begin() + (m - 1), continuation.size(), ' ');
+        state.Search.Blank(state.Line, texts, m,
+                           static_cast<std::int32_t>(continuation.size()));
       }
       break;
     }

@@ -37,7 +37,9 @@ bool LookupKeyword(SymbolName& token);
 std::span<const std::string_view> LookupPhrase(std::string_view head);
 
 // Column of the first double quote, apostrophe or ":" at or after `pos`;
-// LineLen when there is none. A continuation must start before it.
+// LineLen when there is none. A continuation must start before it. This and
+// FindContinuation search the line afresh; CheckPhrase gets the same answers
+// from the line's PhraseSearch.
 std::int32_t StatementBound(const ScanState& state, std::int32_t pos);
 
 // Column of the first occurrence of `text` in the line at or after column

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "scan/phrase_search.h"
 #include "symbols/symbol_table.h"
 
 namespace srcmap {
@@ -17,6 +18,8 @@ enum class TokenKind : std::uint8_t {
 };
 
 // Columns are counted from 1: the character at column p is Line[p - 1].
+// A scan that starts at column 1 starts a new line: a caller that puts a new
+// text into Line begins its scan there.
 struct ScanState {
   std::string Line;          // may be blanked in part by phrase joining
   std::int32_t LineLen = 0;
@@ -27,6 +30,7 @@ struct ScanState {
   std::int32_t ContinuationMark = 0;  // column of the accepted continuation
   bool InComment = false;
   bool SkipRest = false;
+  PhraseSearch Search;  // what phrase joining has learnt about this line
 };
 
 }  // namespace srcmap

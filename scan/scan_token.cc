@@ -81,6 +81,7 @@ std::string_view TokenText(const SymbolName& token) {
 bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   state.TokenKind = TokenKind::kNone;
   state.IsKeyword = false;
+  if (pos == 1) state.Search.Reset();
   for (std::int32_t p = pos;; ++p) {
     if (p > state.LineLen) {
       pos = p;

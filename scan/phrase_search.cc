@@ -1,0 +1,129 @@
+#include "scan/phrase_search.h"
+
+#include <algorithm>
+
+namespace srcmap {
+namespace {
+
+constexpr std::array<char, 3> kBoundChars = {'"', '\'', ':'};
+
+bool IsBoundChar(char c) {
+  return std::find(kBoundChars.begin(), kBoundChars.end(), c) !=
+         kBoundChars.end();
+}
+
+// True when `text` stands in `line` from column `column` on.
+bool OccursAt(const std::string& line, std::string_view text,
+              std::int32_t column) {
+  auto start = static_cast<std::size_t>(column - 1);
+  return start + text.size() <= line.size() &&
+         std::string_view(line).substr(start, text.size()) == text;
+}
+
+}  // namespace
+
+void PhraseSearch::Reset() {
+  ++generation_;
+  line_data_ = nullptr;
+  line_size_ = 0;
+}
+
+void PhraseSearch::Follow(const std::string& line) {
+  if (line.data() == line_data_ && line.size() == line_size_) return;
+  ++generation_;
+  line_data_ = line.data();
+  line_size_ = line.size();
+}
+
+// Scanning only moves forward along a line, so each memo is asked about
+// columns that never decrease: a search is needed only once the column has
+// passed the occurrence found last, and the searches cover disjoint stretches
+// of the line. Blanking only ever writes spaces over continuation texts, so
+// it cannot add or remove a bound character (if it ever overwrote one, Blank
+// forgets these memos).
+std::int32_t PhraseSearch::NextChar(const std::string& line, std::size_t which,
+                                    std::int32_t pos) {
+  CharMemo& memo = chars_[which];
+  bool known = memo.generation == generation_ && pos >= memo.from &&
+               (memo.found == 0 || pos <= memo.found);
+  if (!known) {
+    std::size_t found =
+        line.find(kBoundChars[which], static_cast<std::size_t>(pos - 1));
+    memo.generation = generation_;
+    memo.from = pos;
+    memo.found =
+        found == std::string::npos ? 0 : static_cast<std::int32_t>(found) + 1;
+  }
+  return memo.found;
+}
+
+std::int32_t PhraseSearch::StatementBound(const std::string& line,
+                                          std::int32_t line_len,
+                                          std::int32_t pos) {
+  Follow(line);
+  std::int32_t bound = line_len;
+  for (std::size_t which = 0; which < kBoundChars.size(); ++which) {
+    std::int32_t found = NextChar(line, which, pos);
+    if (found != 0) bound = std::min(bound, found);
+  }
+  return bound;
+}
+
+std::int32_t PhraseSearch::Find(const std::string& line,
+                                std::span<const std::string_view> texts,
+                                std::size_t id, std::int32_t from) {
+  Follow(line);
+  if (texts_.size() < texts.size()) texts_.resize(texts.size());
+  TextMemo& memo = texts_[id];
+  if (memo.generation != generation_ || from < memo.from) {
+    memo.generation = generation_;
+    memo.from = from;
+    memo.known_to = from;
+    memo.at.clear();
+  }
+  memo.at.erase(memo.at.begin(), memo.at.lower_bound(from));
+  if (from > memo.known_to) memo.known_to = from;
+  memo.from = from;
+  if (!memo.at.empty()) return *memo.at.begin();
+
+  auto line_size = static_cast<std::int32_t>(line.size());
+  if (memo.known_to > line_size) return 0;
+  std::size_t found =
+      line.find(texts[id], static_cast<std::size_t>(memo.known_to - 1));
+  if (found == std::string::npos) {
+    memo.known_to = line_size + 1;
+    return 0;
+  }
+  auto column = static_cast<std::int32_t>(found) + 1;
+  memo.at.insert(column);
+  memo.known_to = column + 1;
+  return column;
+}
+
+void PhraseSearch::Blank(std::string& line,
+                         std::span<const std::string_view> texts,
+                         std::int32_t first, std::int32_t count) {
+  Follow(line);
+  auto begin = line.begin() + (first - 1);
+  if (std::any_of(begin, begin + count, IsBoundChar)) {
+    for (CharMemo& memo : chars_) memo.generation = 0;
+  }
+  std::fill_n(begin, count, ' ');
+
+  std::int32_t last = first + count - 1;
+  for (std::size_t id = 0; id < texts_.size() && id < texts.size(); ++id) {
+    TextMemo& memo = texts_[id];
+    if (memo.generation != generation_) continue;
+    // Only occurrences that overlap the blanked columns can have changed.
+    auto length = static_cast<std::int32_t>(texts[id].size());
+    std::int32_t lo = std::max(first - length + 1, memo.from);
+    std::int32_t hi = std::min(last, memo.known_to - 1);
+    if (lo > hi) continue;
+    memo.at.erase(memo.at.lower_bound(lo), memo.at.upper_bound(hi));
+    for (std::int32_t column = lo; column <= hi; ++column) {
+      if (OccursAt(line, texts[id], column)) memo.at.insert(column);
+    }
+  }
+}
+
+}  // namespace srcmap

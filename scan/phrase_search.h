@@ -1,0 +1,80 @@
+// What the phrase joiner remembers about the line being scanned: where the
+// next statement bound and the next occurrence of each continuation text
+// stand. A line with thousands of phrase heads is then searched about once
+// per text instead of once per head, and the answers are exactly those of a
+// fresh search of the line as it stands, blanking included.
+#ifndef SRCMAP_SCAN_PHRASE_SEARCH_H_
+#define SRCMAP_SCAN_PHRASE_SEARCH_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace srcmap {
+
+// Columns are counted from 1, as in the scanner. Every query passes the same
+// line object it asked about before: the memory belongs to that line and is
+// forgotten when the line is replaced (a different buffer or length, or an
+// explicit Reset). A line changed in place other than through Blank must be
+// announced with Reset.
+class PhraseSearch {
+ public:
+  // Forgets everything known about the line.
+  void Reset();
+
+  // Column of the first double quote, apostrophe or ":" at or after `pos`,
+  // or `line_len` when there is none.
+  std::int32_t StatementBound(const std::string& line, std::int32_t line_len,
+                              std::int32_t pos);
+
+  // Column of the first occurrence of texts[id] (a plain, case-sensitive
+  // search) at or after column `from`, or 0 when there is none. `texts` is
+  // the same list on every call.
+  std::int32_t Find(const std::string& line,
+                    std::span<const std::string_view> texts, std::size_t id,
+                    std::int32_t from);
+
+  // Writes `count` spaces into `line` from column `first` and brings what is
+  // known about the texts up to date: an occurrence that overlapped the
+  // blanked columns may be gone, and a new one may begin there (" IFDEF"
+  // blanked at " IF" leaves a space before DEF).
+  void Blank(std::string& line, std::span<const std::string_view> texts,
+             std::int32_t first, std::int32_t count);
+
+ private:
+  // The next occurrence of one bound character: none between `from` and
+  // `found` (0: none up to the end of the line).
+  struct CharMemo {
+    std::uint64_t generation = 0;
+    std::int32_t from = 0;
+    std::int32_t found = 0;
+  };
+  // The occurrences of one text that start in [from, known_to): exactly the
+  // columns in `at`. Columns from known_to on have not been looked at.
+  struct TextMemo {
+    std::uint64_t generation = 0;
+    std::int32_t from = 0;
+    std::int32_t known_to = 0;
+    std::set<std::int32_t> at;
+  };
+
+  // Starts afresh when `line` is not the line this memory belongs to.
+  void Follow(const std::string& line);
+  std::int32_t NextChar(const std::string& line, std::size_t which,
+                        std::int32_t pos);
+
+  std::uint64_t generation_ = 1;
+  const char* line_data_ = nullptr;
+  std::size_t line_size_ = 0;
+  std::array<CharMemo, 3> chars_{};
+  std::vector<TextMemo> texts_;
+};
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_SCAN_PHRASE_SEARCH_H_

@@ -77,8 +77,13 @@ TEST(SourceListingTest, HugeTabSize) {
   const std::string text = report.Close();
   std::string expected = Header("  1") + "   1 " + Spaces(75);
   int left = 32767 - 75;
-  for (; left > 80; left -= 80) expected += "\n" + Spaces(80);
-  expected += "\n" + Spaces(left) + "\n     X\n";
+  for (; left > 80; left -= 80) {
+    expected += '\n';
+    expected += Spaces(80);
+  }
+  expected += '\n';
+  expected += Spaces(left);
+  expected += "\n     X\n";
   EXPECT_EQ(text, expected);
 }
 

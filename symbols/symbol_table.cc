@@ -27,10 +27,9 @@ int OrderWords(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-// Names met in ascending order chain the tree, so every insertion compares
-// against every record: this is the table's inner loop. The 40 bytes are
-// taken as five 8-byte words; equal words are passed without byte swapping
-// and the first differing one decides.
+// Every step of a name lookup compares two names: this is the table's inner
+// loop. The 40 bytes are taken as five 8-byte words; equal words are passed
+// without byte swapping and the first differing one decides.
 int CompareNames(const SymbolName& a, const SymbolName& b) {
   static_assert(kNameLength == 40);
   const char* x = a.data();
@@ -57,6 +56,7 @@ Status SymbolTable::Create(int capacity) {
     std::vector<std::vector<std::int32_t>> refs(
         static_cast<std::size_t>(capacity) + 1);
     std::vector<std::int16_t> stack(static_cast<std::size_t>(capacity) + 1);
+    index_.Reserve(capacity);
     pool_.swap(pool);
     refs_.swap(refs);
     stack_.swap(stack);
@@ -73,19 +73,32 @@ Status SymbolTable::Create(int capacity) {
 SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
                                                     std::uint8_t kind,
                                                     std::int32_t line) {
-  std::int16_t* link = nullptr;
-  int index = Root_;
-  while (index != 0) {
-    SymbolNode& node = pool_[static_cast<std::size_t>(index)];
-    int c = CompareNames(name, node.Name);
-    if (c == 0) {
-      refs_[static_cast<std::size_t>(index)].push_back(line);
-      return InsertResult::kAdded;
-    }
-    link = c < 0 ? &node.Left : &node.Right;
-    index = *link;
+  NameIndex::Place place = index_.Find(pool_.data(), name);
+  if (place.Found != 0) {
+    refs_[static_cast<std::size_t>(place.Found)].push_back(line);
+    return InsertResult::kAdded;
   }
-  return NewSymbol(link, name, kind, line);
+  std::int16_t* link = LinkBetween(place.Smaller, place.Greater);
+  InsertResult result = NewSymbol(link, name, kind, line);
+  if (result == InsertResult::kCreated) index_.Add(pool_.data(), NodeCount_);
+  return result;
+}
+
+// A walk from the root for a name not in the tree ends at an empty link of
+// its nearest smaller or nearest greater name, the only two places where it
+// can hang in order. Of two names next to each other in order, one lies in
+// the subtree of the other: either the greater is in the smaller's right
+// subtree (the smaller's Right is taken, and the greater, the least name
+// there, has no Left) or the smaller is in the greater's left subtree (then
+// the smaller, the greatest name there, has no Right). So exactly one of the
+// two links is empty, and it is where the walk would have ended.
+std::int16_t* SymbolTable::LinkBetween(int smaller, int greater) {
+  if (smaller != 0) {
+    SymbolNode& node = pool_[static_cast<std::size_t>(smaller)];
+    if (node.Right == 0) return &node.Right;
+  }
+  if (greater != 0) return &pool_[static_cast<std::size_t>(greater)].Left;
+  return nullptr;
 }
 
 SymbolTable::InsertResult SymbolTable::NewSymbol(std::int16_t* link,

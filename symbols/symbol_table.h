@@ -1,36 +1,19 @@
 // The sorted store of names (identifiers, line labels, keywords), each with
 // the lines it occurs on: an unbalanced binary search tree over a pool of
-// records allocated once for the table's capacity.
+// records allocated once for the table's capacity. A balanced index beside
+// it finds where each name goes, so names met in sorted order (which chain
+// the tree) cost no more to insert than any others.
 #ifndef SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 #define SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/status.h"
+#include "symbols/name_index.h"
+#include "symbols/symbol_node.h"
 
 namespace srcmap {
-
-inline constexpr int kNameLength = 40;
-// A name in its 40-character form: words left-aligned and padded with
-// spaces on the right, labels right-aligned and padded on the left.
-using SymbolName = std::array<char, kNameLength>;
-
-// The high four bits mark a keyword, the low four are the token kind.
-enum SymbolKind : std::uint8_t {
-  kIdentifier = 0x01,
-  kLineLabel = 0x03,
-  kKeyword = 0xF1,
-};
-
-// Aligned to 8 so that records sit at a shift of their index.
-struct alignas(8) SymbolNode {
-  std::int16_t Left;   // record of the smaller names, 0 = none
-  std::int16_t Right;  // record of the greater names, 0 = none
-  std::uint8_t Kind;   // SymbolKind when first recorded
-  SymbolName Name;
-};
 
 // Character-code order over the whole 40-character form.
 int CompareNames(const SymbolName& a, const SymbolName& b);
@@ -62,6 +45,11 @@ class SymbolTable {
   int capacity() const { return capacity_; }
 
  private:
+  // The empty link of the pool's tree where a name not in the table, lying
+  // between the records `smaller` and `greater` (0 = none), is attached:
+  // null for the root of an empty tree.
+  std::int16_t* LinkBetween(int smaller, int greater);
+
   // Takes the next record for `name` and stores its index in `link` (the
   // root when null). kTableFull when every record is in use.
   InsertResult NewSymbol(std::int16_t* link, const SymbolName& name,
@@ -69,7 +57,8 @@ class SymbolTable {
 
   std::vector<SymbolNode> pool_;                 // index 0 unused
   std::vector<std::vector<std::int32_t>> refs_;  // beside the pool
-  mutable std::vector<std::int16_t> stack_;      // for the walk
+  NameIndex index_;  // finds a name's record or place in the pool's tree
+  mutable std::vector<std::int16_t> stack_;  // for the walk
   int capacity_ = 0;
   int Root_ = 0;
   int NodeCount_ = 0;

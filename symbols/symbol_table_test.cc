@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,160 @@ TEST(SymbolTableTest, CapacityOutsideOneTo32767IsRefused) {
   }
 }
 
+// The tree as a plain walk from the root builds it, comparing at every
+// record: the table must come out exactly like this, link for link.
+class PlainTree {
+ public:
+  explicit PlainTree(int capacity)
+      : capacity_(capacity),
+        pool_(static_cast<std::size_t>(capacity) + 1),
+        refs_(static_cast<std::size_t>(capacity) + 1) {}
+
+  SymbolTable::InsertResult Insert(const SymbolName& name, std::uint8_t kind,
+                                   std::int32_t line) {
+    std::int16_t* link = &root_;
+    while (*link != 0) {
+      SymbolNode& node = pool_[static_cast<std::size_t>(*link)];
+      int c = CompareNames(name, node.Name);
+      if (c == 0) {
+        refs_[static_cast<std::size_t>(*link)].push_back(line);
+        return SymbolTable::InsertResult::kAdded;
+      }
+      link = c < 0 ? &node.Left : &node.Right;
+    }
+    if (count_ == capacity_) return SymbolTable::InsertResult::kTableFull;
+    *link = static_cast<std::int16_t>(++count_);
+    pool_[static_cast<std::size_t>(count_)] = SymbolNode{0, 0, kind, name};
+    refs_[static_cast<std::size_t>(count_)] = {line};
+    return SymbolTable::InsertResult::kCreated;
+  }
+
+  int count() const { return count_; }
+  const SymbolNode& Node(int index) const {
+    return pool_[static_cast<std::size_t>(index)];
+  }
+  const std::vector<std::int32_t>& RefList(int index) const {
+    return refs_[static_cast<std::size_t>(index)];
+  }
+
+ private:
+  int capacity_;
+  int count_ = 0;
+  std::int16_t root_ = 0;
+  std::vector<SymbolNode> pool_;
+  std::vector<std::vector<std::int32_t>> refs_;
+};
+
+// `letter` and the digits of `n`, built without operator+ on a literal, which
+// GCC 12 warns about wrongly in optimised builds.
+std::string Prefixed(char letter, int n) {
+  std::string text = std::to_string(n);
+  text.insert(text.begin(), letter);
+  return text;
+}
+
+std::string Describe(const SymbolNode& node) {
+  return std::to_string(node.Left) + " " + std::to_string(node.Right) + " " +
+         std::to_string(node.Kind) + " [" +
+         std::string(node.Name.begin(), node.Name.end()) + "]";
+}
+
+// Insertion orders that chain the plain tree, or nearly, and random ones
+// with repeats; some overfill the table so that names are dropped.
+TEST(SymbolTableTest, InsertionGivesTheTreeOfAPlainWalkFromTheRoot) {
+  auto labels = [](int from, int to, int step) {
+    std::vector<SymbolName> names;
+    for (int i = from; step > 0 ? i <= to : i >= to; i += step) {
+      names.push_back(Label(std::to_string(i)));
+    }
+    return names;
+  };
+  auto zig_zag = [](int n) {
+    std::vector<SymbolName> names;
+    for (int low = 1, high = n; low <= high; ++low, --high) {
+      names.push_back(Label(std::to_string(low)));
+      if (low != high) names.push_back(Label(std::to_string(high)));
+    }
+    return names;
+  };
+  auto inward_then_out = [](int n) {
+    std::vector<SymbolName> names;
+    for (int i = n / 2; i >= 1; --i) names.push_back(Word(Prefixed('N', i)));
+    for (int i = n / 2 + 1; i <= n; ++i) {
+      names.push_back(Word(Prefixed('N', i)));
+    }
+    return names;
+  };
+  std::mt19937 rng(11);
+  auto random_names = [&rng](int count, int distinct) {
+    // Words and labels in both cases, some sharing all but their last bytes.
+    const std::string prefix(36, 'Q');
+    std::vector<SymbolName> names;
+    for (int i = 0; i < count; ++i) {
+      int pick = std::uniform_int_distribution<int>(0, distinct - 1)(rng);
+      switch (pick % 4) {
+        case 0:
+          names.push_back(Label(std::to_string(pick)));
+          break;
+        case 1:
+          names.push_back(Word(Prefixed('v', pick)));
+          break;
+        case 2:
+          names.push_back(Word(Prefixed('V', pick)));
+          break;
+        default:
+          names.push_back(Word(prefix + std::to_string(pick % 1000)));
+          break;
+      }
+    }
+    return names;
+  };
+  auto with_repeats = [](std::vector<SymbolName> names) {
+    std::vector<SymbolName> twice;
+    for (const SymbolName& name : names) {
+      twice.push_back(name);
+      twice.push_back(name);
+    }
+    twice.insert(twice.end(), names.rbegin(), names.rend());
+    return twice;
+  };
+  struct {
+    const char* label;
+    int capacity;
+    std::vector<SymbolName> names;
+  } rows[] = {
+      {"ascending", 2000, labels(1, 2000, 1)},
+      {"descending", 2000, labels(2000, 1, -1)},
+      {"zig-zag", 2000, zig_zag(2000)},
+      {"inward then outward", 2000, inward_then_out(2000)},
+      {"ascending, each repeated", 1000, with_repeats(labels(1, 1000, 1))},
+      {"random with repeats", 3000, random_names(20000, 2500)},
+      {"random, table full, names dropped", 500, random_names(20000, 2500)},
+      {"ascending, table full", 100, labels(1, 300, 1)},
+      {"descending, table of one", 1, labels(50, 1, -1)},
+  };
+  for (const auto& row : rows) {
+    SymbolTable table;
+    ASSERT_TRUE(table.Create(row.capacity).ok()) << row.label;
+    PlainTree plain(row.capacity);
+    std::int32_t line = 0;
+    for (const SymbolName& name : row.names) {
+      std::uint8_t kind = name[0] == ' ' ? kLineLabel : kIdentifier;
+      ++line;
+      ASSERT_EQ(table.InsertSymbol(name, kind, line),
+                plain.Insert(name, kind, line))
+          << row.label << ", line " << line;
+    }
+    ASSERT_EQ(table.NodeCount(), plain.count()) << row.label;
+    for (int i = 1; i <= plain.count(); ++i) {
+      ASSERT_EQ(Describe(table.Node(i)), Describe(plain.Node(i)))
+          << row.label << ", record " << i;
+      ASSERT_EQ(table.RefList(i), plain.RefList(i))
+          << row.label << ", record " << i;
+    }
+  }
+}
+
 // Names met in ascending or descending order make the tree one chain as long
 // as the table; the walk must still visit every record in order. The
 // descending chain fills the walk's stack with every record of the table.
@@ -145,7 +300,7 @@ TEST(SymbolTableTest, ChainsAsLongAsTheTableAreWalkedInOrder) {
     bool ascending;
   } rows[] = {
       {"ascending, largest table", 32767, true},
-      {"descending", 3000, false},
+      {"descending, largest table", 32767, false},
   };
   for (const auto& row : rows) {
     SymbolTable table;

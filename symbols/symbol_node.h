@@ -1,0 +1,32 @@
+// The record of the symbol table: one name, its kind and its tree links.
+#ifndef SRCMAP_SYMBOLS_SYMBOL_NODE_H_
+#define SRCMAP_SYMBOLS_SYMBOL_NODE_H_
+
+#include <array>
+#include <cstdint>
+
+namespace srcmap {
+
+inline constexpr int kNameLength = 40;
+// A name in its 40-character form: words left-aligned and padded with
+// spaces on the right, labels right-aligned and padded on the left.
+using SymbolName = std::array<char, kNameLength>;
+
+// The high four bits mark a keyword, the low four are the token kind.
+enum SymbolKind : std::uint8_t {
+  kIdentifier = 0x01,
+  kLineLabel = 0x03,
+  kKeyword = 0xF1,
+};
+
+// Aligned to 8 so that records sit at a shift of their index.
+struct alignas(8) SymbolNode {
+  std::int16_t Left;   // record of the smaller names, 0 = none
+  std::int16_t Right;  // record of the greater names, 0 = none
+  std::uint8_t Kind;   // SymbolKind when first recorded
+  SymbolName Name;
+};
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_SYMBOLS_SYMBOL_NODE_H_

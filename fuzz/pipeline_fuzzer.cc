@@ -412,11 +412,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   const std::string& out = report.memory();
   CheckWidths(out, o, report.page().Width, closed, report.page().PageNo);
-  if (!o.CrefOnly)
+  if (o.CrefOnly) {
+    Require(listing_end == (o.Printer && o.Wide ? 2u : 0u),
+            "no listing with /C");
+  } else {
     CheckListing(std::string_view(out).substr(0, listing_end), listed);
+  }
   if (o.ListOnly) {
     Require(symbols.NodeCount() == 0, "nothing recorded with /L");
   }
+  Require(symbols.NodeCount() <= o.MaxRefs, "table within its capacity");
   CheckSymbols(symbols, line_no, std::string_view(out).substr(listing_end),
                print_cross_reference, o.KeyWords);
   return 0;

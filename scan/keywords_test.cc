@@ -107,8 +107,7 @@ TEST(KeywordsTest, StatementBoundIsTheNearestQuoteApostropheOrColon) {
   };
   for (const auto& row : rows) {
     ScanState state;
-    state.Line = row.line;
-    state.LineLen = static_cast<std::int32_t>(state.Line.size());
+    state.StartLine(row.line);
     EXPECT_EQ(StatementBound(state, row.pos), row.bound) << row.line;
   }
 }

@@ -93,12 +93,7 @@ Status CheckInclude(LineScanner& scanner, std::int32_t& tail) {
 Status ScanLine(LineScanner& scanner, const std::string& line,
                 std::int32_t line_no) {
   ScanState& state = scanner.State;
-  state.Line = line;
-  state.LineLen = static_cast<std::int32_t>(line.size());
-  state.ContinuationMark = 0;
-  state.LineRefContext = false;
-  state.InComment = false;
-  state.SkipRest = false;
+  state.StartLine(line);
   std::int32_t pos = 1;
   std::int32_t tail = 1;
   try {

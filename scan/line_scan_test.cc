@@ -318,8 +318,7 @@ TEST_F(IncludeTest, OpenedNameEndsTheLineMissingNameGoesOn) {
   };
   for (const auto& row : rows) {
     ScanState& state = scanner.State;
-    state.Line = row.line;
-    state.LineLen = static_cast<std::int32_t>(row.line.size());
+    state.StartLine(row.line);
     SetWordToken(state.Token, "$INCLUDE");
     std::int32_t tail = 10;
     ASSERT_TRUE(CheckInclude(scanner, tail).ok()) << row.label;

@@ -121,12 +121,7 @@ std::string Snapshot(const ScanState& state, bool found, std::int32_t pos,
 // references on), and returns a snapshot per token and the final line.
 std::vector<std::string> ScanLineWith(ScanFunction scan, ScanState& state,
                                       const std::string& line) {
-  state.Line = line;
-  state.LineLen = static_cast<std::int32_t>(line.size());
-  state.ContinuationMark = 0;
-  state.LineRefContext = false;
-  state.InComment = false;
-  state.SkipRest = false;
+  state.StartLine(line);
   std::vector<std::string> seen;
   std::int32_t pos = 1;
   std::int32_t tail = 1;
@@ -321,8 +316,7 @@ struct LongScan {
 LongScan ScanLong(const std::string& line) {
   ScanState state;
   SetWordToken(state.Token, "");
-  state.Line = line;
-  state.LineLen = static_cast<std::int32_t>(line.size());
+  state.StartLine(line);
   LongScan result;
   std::int32_t pos = 1;
   std::int32_t tail = 1;

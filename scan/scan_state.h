@@ -21,16 +21,26 @@ enum class TokenKind : std::uint8_t {
 // A scan that starts at column 1 starts a new line: a caller that puts a new
 // text into Line begins its scan there.
 struct ScanState {
-  std::string Line;          // may be blanked in part by phrase joining
+  std::string Line;  // may be blanked in part by phrase joining
   std::int32_t LineLen = 0;
-  SymbolName Token{};        // last word or label, 40-character form
+  SymbolName Token{};  // last word or label, 40-character form
   srcmap::TokenKind TokenKind = srcmap::TokenKind::kNone;  // of the last token
   bool IsKeyword = false;
-  bool LineRefContext = false;  // numbers now are line-number references
+  bool LineRefContext = false;        // numbers now are line-number references
   std::int32_t ContinuationMark = 0;  // column of the accepted continuation
   bool InComment = false;
   bool SkipRest = false;
   PhraseSearch Search;  // what phrase joining has learnt about this line
+
+  // Puts `text` in Line and resets what belongs to one line.
+  void StartLine(const std::string& text) {
+    Line = text;
+    LineLen = static_cast<std::int32_t>(text.size());
+    ContinuationMark = 0;
+    LineRefContext = false;
+    InComment = false;
+    SkipRest = false;
+  }
 };
 
 }  // namespace srcmap

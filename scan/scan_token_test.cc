@@ -260,8 +260,7 @@ TEST(ScanTokenTest, LinesScanToTheseTokens) {
   };
   for (const ScanRow& row : rows) {
     ScanState state;
-    state.Line = row.line;
-    state.LineLen = static_cast<std::int32_t>(row.line.size());
+    state.StartLine(row.line);
     SetWordToken(state.Token, "");
     EXPECT_EQ(ScanAll(state, row), row.tokens) << row.label;
     EXPECT_EQ(state.ContinuationMark, row.mark) << row.label;

@@ -1,2 +1,0 @@
-' inner.bi has no final line end
-TYPE Emp: Id AS INTEGER: END TYPE

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "symbols/symbol_table.h"
+#include "symbols/symbol_node.h"
 
 namespace srcmap {
 namespace {

@@ -15,9 +15,6 @@
 
 namespace srcmap {
 
-// Character-code order over the whole 40-character form.
-int CompareNames(const SymbolName& a, const SymbolName& b);
-
 class SymbolTable {
  public:
   enum class InsertResult { kAdded, kCreated, kTableFull };

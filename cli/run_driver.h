@@ -1,5 +1,5 @@
-// The whole run: banner, settings, the pass over the source lines, the
-// cross reference, and the failure policy with its exit statuses.
+// The driver of a run: the banner, the command line, the usage text, and the
+// failure policy with its exit statuses.
 #ifndef SRCMAP_CLI_RUN_DRIVER_H_
 #define SRCMAP_CLI_RUN_DRIVER_H_
 
@@ -21,10 +21,6 @@ enum ExitStatus {
 // Runs srcmap on the process arguments (without the program name), with
 // `screen` as the screen. Returns the exit status.
 int RunDriver(const std::vector<std::string>& args, Console& screen);
-
-// The source name without drive and directory: the text after the last
-// "\", "/" or ":".
-std::string BaseName(const std::string& src_name);
 
 }  // namespace srcmap
 

@@ -1,5 +1,6 @@
 // Runs of the real binary whose results depend on timing or on the screen
 // as a terminal shows it; fixed inputs and outputs live in tests/golden.
+#include "cli/run.h"
 #include "cli/run_driver.h"
 
 #include <fcntl.h>

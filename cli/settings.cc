@@ -5,26 +5,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace srcmap {
 namespace {
 
 constexpr int kDefaultPageSize = 60;
 constexpr int kDefaultTabSize = 4;
 constexpr int kDefaultMaxRefs = 1000;
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-std::string TrimSpaces(const std::string& text) {
-  std::size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  std::size_t end = text.find_last_not_of(' ');
-  return text.substr(begin, end - begin + 1);
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -106,21 +94,13 @@ bool SetUnlessOther(bool* flag, bool other, std::vector<std::string>* messages) 
   return true;
 }
 
-}  // namespace
-
-Status ParseCommandLine(const std::vector<std::string>& args,
-                        Settings* settings, std::vector<std::string>* messages,
-                        bool* accepted) {
-  Settings& s = *settings;
-  s.PageSize = kDefaultPageSize;
-  s.TabSize = kDefaultTabSize;
-  s.MaxRefs = kDefaultMaxRefs;
-  s.IncludeOn = false;
+// Reads the options after the source name into `s`. Sets `*accepted` when
+// none was rejected; a failure ends the parse.
+Status ParseArguments(const std::vector<std::string>& args, Settings& s,
+                      std::vector<std::string>* messages, bool* accepted) {
   bool result = false;
-  *accepted = false;
-
   for (const std::string& raw : args) {
-    std::string arg = TrimSpaces(UpperCase(raw));
+    std::string arg(TrimSpaces(AsciiUpper(raw)));
     if (arg.empty()) continue;
     if (s.SrcName.empty()) {
       s.SrcName = arg;
@@ -131,7 +111,7 @@ Status ParseCommandLine(const std::vector<std::string>& args,
     if (arg[0] != '/' && arg[0] != '-') {
       messages->push_back("Illegal Option " + arg);
       // The parse stops here: the remaining arguments are not looked at and
-      // the defaults below are not applied.
+      // the defaults are not applied.
       return Status::Ok();
     }
     char letter = arg.size() > 1 ? arg[1] : '\0';
@@ -178,6 +158,32 @@ Status ParseCommandLine(const std::vector<std::string>& args,
   if (s.OutName.empty()) s.OutName = "PRN";
   *accepted = result;
   return Status::Ok();
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine command;
+  Settings& s = command.settings;
+  s.PageSize = kDefaultPageSize;
+  s.TabSize = kDefaultTabSize;
+  s.MaxRefs = kDefaultMaxRefs;
+  bool accepted = false;
+  Status status = ParseArguments(args, s, &command.messages, &accepted);
+  if (!status.ok()) {
+    command.action = CommandLine::Action::kFail;
+    command.failure = status;
+  } else if (!accepted) {
+    command.action = CommandLine::Action::kShowUsage;
+  } else if (s.MaxRefs < 0) {
+    command.action = CommandLine::Action::kFail;
+    command.failure = Status::Failed("Cannot make a symbol table for " +
+                                     std::to_string(s.MaxRefs) +
+                                     " names: /R needs a positive number");
+  } else {
+    command.action = CommandLine::Action::kRun;
+  }
+  return command;
 }
 
 std::vector<std::string> UsageLines() {

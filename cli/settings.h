@@ -23,14 +23,24 @@ struct Settings {
   bool Wide = false;       // /W: 96-column page
 };
 
+// What the command line asks the run to do.
+struct CommandLine {
+  enum class Action {
+    kRun,        // a source name was taken and no option was rejected
+    kShowUsage,  // no source name, or an option was rejected
+    kFail,       // `failure` ends the run
+  };
+  Action action = Action::kShowUsage;
+  Settings settings;
+  // The messages for rejected options, in order; shown whatever the action.
+  std::vector<std::string> messages;
+  Status failure;
+};
+
 // Parses the process arguments (each one upper-cased and trimmed, empty ones
-// skipped). Sets `*accepted` when a source name was taken and no option was
-// rejected; the messages for rejected options go to `*messages` in order.
-// Failed (an overflow report) when a /P, /T or /R value lies outside
-// -32768 to 32767: the run then ends.
-Status ParseCommandLine(const std::vector<std::string>& args,
-                        Settings* settings, std::vector<std::string>* messages,
-                        bool* accepted);
+// skipped). Fails when a /P, /T or /R value lies outside -32768 to 32767 (an
+// overflow), or when /R asks for a negative number of names.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The usage text, one entry a screen line.
 std::vector<std::string> UsageLines();

@@ -16,8 +16,12 @@ struct Parsed {
 };
 
 Parsed Parse(const std::vector<std::string>& args) {
+  CommandLine command = ParseCommandLine(args);
   Parsed p;
-  p.status = ParseCommandLine(args, &p.settings, &p.messages, &p.accepted);
+  p.status = command.failure;
+  p.accepted = command.action == CommandLine::Action::kRun;
+  p.settings = command.settings;
+  p.messages = command.messages;
   return p;
 }
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <utility>
 
+#include "platform/fd_io.h"
 #include "platform/interrupt.h"
 
 namespace srcmap {
@@ -56,24 +58,43 @@ void Console::WriteReport(std::string_view bytes) {
 
 Status Console::Flush() {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n >= 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (errno == EINTR) {
-      if (!InterruptRequested()) continue;
-      // Keep what is unwritten: the next message flushes it after the key.
-      buffer_.erase(0, done);
-      return Status::Interrupted();
-    }
+  int error = WriteAll(fd_, buffer_, &done, InterruptRequested);
+  if (error == EINTR) {
+    // Keep what is unwritten: the next message flushes it after the key.
+    buffer_.erase(0, done);
+    return Status::Interrupted();
+  }
+  if (error != 0) {
     status_ = Status::Failed(std::string("Cannot write to standard output: ") +
-                             std::strerror(errno));
-    break;
+                             std::strerror(error));
   }
   buffer_.clear();
   return status_;
+}
+
+ProgressDisplay::ProgressDisplay(Console& screen, bool active,
+                                 std::string base_name)
+    : screen_(screen), active_(active), base_name_(std::move(base_name)) {}
+
+void ProgressDisplay::Start() {
+  if (active_) screen_.Write(base_name_ + "(");
+}
+
+void ProgressDisplay::CountLine(std::int32_t line_no) {
+  if (!active_ || line_no % kLinesPerCount != 0) return;
+  std::string count = std::to_string(line_no);
+  screen_.Write(count + ")");
+  screen_.Backspace(static_cast<int>(count.size()) + 1);
+}
+
+void ProgressDisplay::Message(std::string_view text) {
+  if (active_) screen_.EndOpenLine();
+  screen_.WriteLine(text);
+  Start();
+}
+
+void ProgressDisplay::MessageAtCursor(std::string_view text) {
+  screen_.WriteLine(text);
 }
 
 }  // namespace srcmap

@@ -4,6 +4,7 @@
 #ifndef SRCMAP_PLATFORM_CONSOLE_H_
 #define SRCMAP_PLATFORM_CONSOLE_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,33 @@ class Console {
   char last_ = '\n';
   bool wrote_any_ = false;
   Status status_;
+};
+
+// The progress display of a cross-reference-only run: "<base name>(" and
+// then the count of lines read, every ten lines, each count overwriting the
+// one before. Everything the reading and the scanning of the source show on
+// the screen goes through it.
+class ProgressDisplay {
+ public:
+  // Shows no progress unless `active`; messages are shown either way.
+  ProgressDisplay(Console& screen, bool active, std::string base_name);
+
+  // Opens the display: "<base name>(".
+  void Start();
+  // Shows `line_no` when it is a multiple of ten.
+  void CountLine(std::int32_t line_no);
+  // A message on a line of its own: an open display is ended before it and
+  // started again after it.
+  void Message(std::string_view text);
+  // A message written where the cursor stands, inside an open display.
+  void MessageAtCursor(std::string_view text);
+
+ private:
+  static constexpr std::int32_t kLinesPerCount = 10;
+
+  Console& screen_;
+  bool active_;
+  std::string base_name_;
 };
 
 }  // namespace srcmap

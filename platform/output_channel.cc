@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "platform/fd_io.h"
 #include "platform/file_names.h"
 #include "platform/interrupt.h"
 
@@ -32,23 +33,6 @@ std::string PrinterStartFailure(int error) {
 std::string PrinterExitFailure(int exit_status) {
   return "Printer not available: the print spooler lp failed (exit status " +
          std::to_string(exit_status) + ")" + kUseFileHint;
-}
-
-// Writes all of `bytes`; continues short writes. An EINTR stops the write
-// when `stop_on_interrupt` says so, else it is retried. Returns 0, EINTR or
-// the errno of the failed write; `*done` counts the bytes written.
-int WriteAll(int fd, const std::string& bytes, std::size_t* done,
-             bool (*stop_on_interrupt)()) {
-  while (*done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + *done, bytes.size() - *done);
-    if (n >= 0) {
-      *done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (errno == EINTR && !stop_on_interrupt()) continue;
-    return errno;
-  }
-  return 0;
 }
 
 bool Always() { return true; }
@@ -137,19 +121,18 @@ int StartSpooler(int* pid, int* write_fd) {
 
 }  // namespace
 
+OutputChannel::OutputChannel(Console& console) : console_(console) {}
+
 OutputChannel::~OutputChannel() {
   if (fd_ >= 0 || spooler_pid_ > 0) Abort();
 }
 
-Status OutputChannel::Open(const std::string& out_name, const FileId& protect,
-                           Console* console) {
+Status OutputChannel::Open(const std::string& out_name,
+                           const FileId& protect) {
   if (fd_ >= 0 || spooler_pid_ > 0) Abort();
   name_ = out_name;
   status_ = Status::Ok();
   buffer_.clear();
-  memory_.clear();
-  console_ = console;
-  printer_ = false;
   write_error_ = 0;
   kind_ = Kind::kNone;
   if (out_name == "PRN") return OpenPrinter();
@@ -173,7 +156,6 @@ Status OutputChannel::OpenPrinter() {
     return status_;
   }
   kind_ = Kind::kPrinter;
-  printer_ = true;
   return status_;
 }
 
@@ -189,39 +171,21 @@ Status OutputChannel::OpenFile(const FileId& protect) {
                                     " is the source file; it was not "
                                     "overwritten");
   }
-  for (;;) {
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ >= 0) break;
-    if (errno == EINTR) {
-      if (InterruptRequested()) return status_ = Status::Interrupted();
-      continue;
-    }
-    return status_ = Status::Failed("Cannot open output file " + name_ +
-                                    ": " + std::strerror(errno));
+  fd_ = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                     0666);
+  if (fd_ < 0) {
+    if (errno == EINTR) return status_ = Status::Interrupted();
+    return status_ = FileFailure("open", "output file", name_, errno);
   }
   kind_ = Kind::kFile;
   return status_;
 }
 
-void OutputChannel::OpenMemory(bool printer) {
-  if (fd_ >= 0 || spooler_pid_ > 0) Abort();
-  kind_ = Kind::kMemory;
-  printer_ = printer;
-  name_ = printer ? "PRN" : "memory";
-  status_ = Status::Ok();
-  buffer_.clear();
-  memory_.clear();
-  write_error_ = 0;
-}
-
 void OutputChannel::Write(std::string_view bytes) {
   if (!status_.ok()) return;
   switch (kind_) {
-    case Kind::kMemory:
-      memory_.append(bytes);
-      break;
     case Kind::kConsole:
-      console_->WriteReport(bytes);
+      console_.WriteReport(bytes);
       break;
     case Kind::kFile:
     case Kind::kPrinter:
@@ -234,8 +198,6 @@ void OutputChannel::Write(std::string_view bytes) {
       break;
   }
 }
-
-void OutputChannel::WriteLineEnd() { Write(printer_ ? "\r\n" : "\n"); }
 
 void OutputChannel::FlushBuffer() {
   if (fd_ < 0 || !status_.ok()) return;
@@ -255,20 +217,19 @@ void OutputChannel::FlushBuffer() {
 void OutputChannel::Fail(const std::string& what, int error) {
   if (!status_.ok()) return;
   write_error_ = error;
-  if (printer_) {
+  if (kind_ == Kind::kPrinter) {
     status_ = Status::Failed("Printer not available: cannot " + what +
                              " to the print spooler lp (" +
                              std::strerror(error) + ")" + kUseFileHint);
   } else {
-    status_ = Status::Failed("Cannot " + what + " output file " + name_ +
-                             ": " + std::strerror(error));
+    status_ = FileFailure(what, "output file", name_, error);
   }
 }
 
 Status OutputChannel::Close() {
   switch (kind_) {
     case Kind::kConsole: {
-      Status flushed = console_->Flush();
+      Status flushed = console_.Flush();
       if (status_.ok() && !flushed.ok()) status_ = flushed;
       break;
     }
@@ -296,7 +257,6 @@ Status OutputChannel::Close() {
         }
       }
       break;
-    case Kind::kMemory:
     case Kind::kNull:
     case Kind::kNone:
       break;
@@ -306,7 +266,7 @@ Status OutputChannel::Close() {
 
 void OutputChannel::Abort() {
   if (kind_ == Kind::kConsole) {
-    console_->Flush();
+    console_.Flush();
     return;
   }
   if (fd_ >= 0) {

@@ -7,47 +7,41 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/report_sink.h"
 #include "platform/status.h"
 #include "platform/text_file.h"
 
 namespace srcmap {
 
-class OutputChannel {
+class OutputChannel : public ReportSink {
  public:
-  enum class Kind { kNone, kFile, kConsole, kNull, kPrinter, kMemory };
+  enum class Kind { kNone, kFile, kConsole, kNull, kPrinter };
 
-  OutputChannel() = default;
+  // Report output sent to CON goes through `console`.
+  explicit OutputChannel(Console& console);
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
-  ~OutputChannel();
+  ~OutputChannel() override;
 
   // Opens `out_name`: exactly "PRN", "CON" or "NUL" name the devices, any
   // other name a file (resolved as ResolveOutputName does, an existing file
   // replaced). Refuses, before anything is written, a file that is `protect`
-  // (the source being read). CON writes through `console`.
-  Status Open(const std::string& out_name, const FileId& protect,
-              Console* console);
-  // An in-memory channel, for tests; `printer` makes it behave as PRN
-  // (CR LF line ends).
-  void OpenMemory(bool printer = false);
+  // (the source being read).
+  Status Open(const std::string& out_name, const FileId& protect) override;
 
-  void Write(std::string_view bytes);
-  // A line end: LF, or CR LF on the printer.
-  void WriteLineEnd();
+  void Write(std::string_view bytes) override;
 
   // Flushes and closes; for the printer, waits for the spooler and fails
   // when it did. Reports the first write error met, naming the output.
-  Status Close();
+  Status Close() override;
   // After an interrupt: delivers what was written so far and closes; for the
   // printer, waits for the spooler. A further interrupt stops the waiting.
-  void Abort();
+  void Abort() override;
 
   Kind kind() const { return kind_; }
-  bool is_printer() const { return printer_; }
+  bool is_printer() const override { return kind_ == Kind::kPrinter; }
   // The first write error met; writes after an error are dropped.
-  const Status& status() const { return status_; }
-  // The bytes of a memory channel.
-  const std::string& memory() const { return memory_; }
+  const Status& status() const override { return status_; }
 
  private:
   Status OpenPrinter();
@@ -55,14 +49,12 @@ class OutputChannel {
   void FlushBuffer();
   void Fail(const std::string& what, int error);
 
+  Console& console_;
   Kind kind_ = Kind::kNone;
-  bool printer_ = false;
   std::string name_;  // as the user gave it, for messages
   int fd_ = -1;
   int spooler_pid_ = -1;
-  Console* console_ = nullptr;
   std::string buffer_;
-  std::string memory_;
   Status status_;
   int write_error_ = 0;  // errno of the failed write, 0 if none
 };

@@ -19,6 +19,9 @@
 namespace srcmap {
 namespace {
 
+// The screen of the channels that do not write to it.
+Console unused_screen(-1);
+
 FileId IdOf(const std::string& path) {
   struct stat info;
   FileId id;
@@ -33,31 +36,15 @@ FileId IdOf(const std::string& path) {
 void WriteReportLines(OutputChannel* channel, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     channel->Write(line);
-    channel->WriteLineEnd();
+    channel->Write(channel->is_printer() ? "\r\n" : "\n");
   }
-}
-
-TEST(OutputChannelTest, MemoryChannel) {
-  OutputChannel channel;
-  channel.OpenMemory();
-  WriteReportLines(&channel, {"A", "B"});
-  EXPECT_FALSE(channel.is_printer());
-  EXPECT_EQ(channel.kind(), OutputChannel::Kind::kMemory);
-  EXPECT_TRUE(channel.Close().ok());
-  EXPECT_EQ(channel.memory(), "A\nB\n");
-
-  channel.OpenMemory(true);
-  WriteReportLines(&channel, {"\x1bM", "C"});
-  EXPECT_TRUE(channel.is_printer());
-  EXPECT_TRUE(channel.Close().ok());
-  EXPECT_EQ(channel.memory(), "\x1bM\r\nC\r\n");
 }
 
 TEST(OutputChannelTest, ReplacesAFileMatchedWithoutCase) {
   testing::TempDir dir;
   dir.Write("out.lst", "old contents that are longer than the new ones");
-  OutputChannel channel;
-  Status status = channel.Open(dir.File("OUT.LST"), FileId(), nullptr);
+  OutputChannel channel(unused_screen);
+  Status status = channel.Open(dir.File("OUT.LST"), FileId());
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(channel.kind(), OutputChannel::Kind::kFile);
   EXPECT_FALSE(channel.is_printer());
@@ -72,8 +59,8 @@ TEST(OutputChannelTest, ReplacesAFileMatchedWithoutCase) {
 TEST(OutputChannelTest, CreatesANewFileUnderTheNameAsGiven) {
   testing::TempDir dir;
   ASSERT_EQ(mkdir(dir.File("Out").c_str(), 0755), 0);
-  OutputChannel channel;
-  Status status = channel.Open(dir.File("OUT\\NEW.LST"), FileId(), nullptr);
+  OutputChannel channel(unused_screen);
+  Status status = channel.Open(dir.File("OUT\\NEW.LST"), FileId());
   ASSERT_TRUE(status.ok()) << status.message();
   WriteReportLines(&channel, {"X"});
   EXPECT_TRUE(channel.Close().ok());
@@ -87,8 +74,8 @@ TEST(OutputChannelTest, RefusesToOverwriteTheSource) {
   ASSERT_EQ(symlink("prog.bas", dir.File("alias.bas").c_str()), 0);
   FileId source = IdOf(dir.File("prog.bas"));
   for (const char* name : {"PROG.BAS", "OTHER.BAS", "ALIAS.BAS"}) {
-    OutputChannel channel;
-    Status status = channel.Open(dir.File(name), source, nullptr);
+    OutputChannel channel(unused_screen);
+    Status status = channel.Open(dir.File(name), source);
     EXPECT_EQ(status.code(), Status::Code::kFailed) << name;
     EXPECT_EQ(status.message(), "Output file " + dir.File(name) +
                                     " is the source file; it was not "
@@ -100,19 +87,19 @@ TEST(OutputChannelTest, RefusesToOverwriteTheSource) {
 
 TEST(OutputChannelTest, OpenAndWriteFailures) {
   testing::TempDir dir;
-  OutputChannel channel;
-  Status status = channel.Open(dir.File("NODIR/X.LST"), FileId(), nullptr);
+  OutputChannel channel(unused_screen);
+  Status status = channel.Open(dir.File("NODIR/X.LST"), FileId());
   EXPECT_EQ(status.code(), Status::Code::kFailed);
   EXPECT_EQ(status.message(), "Cannot open output file " +
                                   dir.File("NODIR/X.LST") +
                                   ": No such file or directory");
 
   ASSERT_EQ(mkdir(dir.File("lst").c_str(), 0755), 0);
-  status = channel.Open(dir.File("LST"), FileId(), nullptr);
+  status = channel.Open(dir.File("LST"), FileId());
   EXPECT_EQ(status.message(),
             "Cannot open output file " + dir.File("LST") + ": Is a directory");
 
-  status = channel.Open("/DEV/FULL", FileId(), nullptr);
+  status = channel.Open("/DEV/FULL", FileId());
   ASSERT_TRUE(status.ok()) << status.message();
   WriteReportLines(&channel, {"a line that does not fit"});
   status = channel.Close();
@@ -128,16 +115,16 @@ TEST(OutputChannelTest, ConsoleAndNullDevices) {
   ASSERT_GE(fd, 0);
   {
     Console console(fd);
-    OutputChannel channel;
-    ASSERT_TRUE(channel.Open("CON", FileId(), &console).ok());
+    OutputChannel channel(console);
+    ASSERT_TRUE(channel.Open("CON", FileId()).ok());
     EXPECT_EQ(channel.kind(), OutputChannel::Kind::kConsole);
     console.WriteLine("Banner");
     WriteReportLines(&channel, {"report"});
     console.WriteLine("message");
     EXPECT_TRUE(channel.Close().ok());
 
-    OutputChannel null_channel;
-    ASSERT_TRUE(null_channel.Open("NUL", FileId(), &console).ok());
+    OutputChannel null_channel(console);
+    ASSERT_TRUE(null_channel.Open("NUL", FileId()).ok());
     EXPECT_EQ(null_channel.kind(), OutputChannel::Kind::kNull);
     WriteReportLines(&null_channel, {"thrown away"});
     EXPECT_TRUE(null_channel.Close().ok());
@@ -192,8 +179,8 @@ TEST_F(PrinterTest, SpoolerGetsRawBytesWithCrLf) {
   MakeSpooler("printf '%s\\n' \"$@\" > '" + dir_.File("args") + "'\n/bin/cat > '" +
               dir_.File("printed") + "'");
   ScopedPath path(BinPath());
-  OutputChannel channel;
-  Status status = channel.Open("PRN", FileId(), nullptr);
+  OutputChannel channel(unused_screen);
+  Status status = channel.Open("PRN", FileId());
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(channel.kind(), OutputChannel::Kind::kPrinter);
   EXPECT_TRUE(channel.is_printer());
@@ -227,8 +214,8 @@ TEST_F(PrinterTest, SpoolerFailures) {
   ScopedPath path(BinPath());
   for (const auto& c : cases) {
     MakeSpooler(c.body);
-    OutputChannel channel;
-    Status status = channel.Open("PRN", FileId(), nullptr);
+    OutputChannel channel(unused_screen);
+    Status status = channel.Open("PRN", FileId());
     ASSERT_TRUE(status.ok()) << c.label << ": " << status.message();
     channel.Write(std::string(c.bytes, 'x'));
     status = channel.Close();
@@ -239,8 +226,8 @@ TEST_F(PrinterTest, SpoolerFailures) {
 
 TEST_F(PrinterTest, NoSpoolerOnPath) {
   ScopedPath path(dir_.File("empty"));
-  OutputChannel channel;
-  Status status = channel.Open("PRN", FileId(), nullptr);
+  OutputChannel channel(unused_screen);
+  Status status = channel.Open("PRN", FileId());
   EXPECT_EQ(status.code(), Status::Code::kFailed);
   EXPECT_EQ(status.message(),
             "Printer not available: cannot start the print spooler lp (No "
@@ -253,8 +240,8 @@ TEST_F(PrinterTest, NoSpoolerOnPath) {
 TEST_F(PrinterTest, AbortDeliversWhatWasWritten) {
   MakeSpooler("/bin/cat > '" + dir_.File("printed") + "'");
   ScopedPath path(BinPath());
-  OutputChannel channel;
-  ASSERT_TRUE(channel.Open("PRN", FileId(), nullptr).ok());
+  OutputChannel channel(unused_screen);
+  ASSERT_TRUE(channel.Open("PRN", FileId()).ok());
   WriteReportLines(&channel, {"part of a report"});
   channel.Abort();
   EXPECT_EQ(dir_.Read("printed"), "part of a report\r\n");
@@ -267,8 +254,8 @@ TEST(OutputChannelInterruptTest, BlockedWriteStopsAndAbortDelivers) {
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   int reader = open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  OutputChannel channel;
-  ASSERT_TRUE(channel.Open(dir.File("FIFO"), FileId(), nullptr).ok());
+  OutputChannel channel(unused_screen);
+  ASSERT_TRUE(channel.Open(dir.File("FIFO"), FileId()).ok());
   const std::string report(1 << 20, 'r');
   {
     InterruptGuard guard;

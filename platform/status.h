@@ -2,7 +2,9 @@
 #ifndef SRCMAP_PLATFORM_STATUS_H_
 #define SRCMAP_PLATFORM_STATUS_H_
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace srcmap {
@@ -40,6 +42,23 @@ class Status {
   Code code_ = Code::kOk;
   std::string message_;
 };
+
+// The message of a file that failed: "Cannot <action> <role> <name>:
+// <reason>", for example "Cannot open source file PROG.BAS: Permission
+// denied".
+inline Status FileFailure(std::string_view action, std::string_view role,
+                          std::string_view name, std::string_view reason) {
+  std::string message = "Cannot ";
+  message.append(action).append(" ").append(role).append(" ");
+  message.append(name).append(": ").append(reason);
+  return Status::Failed(std::move(message));
+}
+
+// The same with the reason taken from an errno value.
+inline Status FileFailure(std::string_view action, std::string_view role,
+                          std::string_view name, int error) {
+  return FileFailure(action, role, name, std::strerror(error));
+}
 
 }  // namespace srcmap
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <utility>
 
+#include "platform/fd_io.h"
 #include "platform/file_names.h"
 #include "platform/interrupt.h"
 
@@ -56,10 +56,6 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
 
 TextFileReader::~TextFileReader() { Close(); }
 
-Status TextFileReader::Open(const std::string& name) {
-  return Open(name, "file");
-}
-
 Status TextFileReader::Open(const std::string& name, const char* role) {
   Close();
   name_ = name;
@@ -73,16 +69,10 @@ Status TextFileReader::Open(const std::string& name, const char* role) {
   Status resolved = ResolveInputName(name, role, &path);
   if (!resolved.ok()) return resolved;
 
-  int fd;
-  for (;;) {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) break;
-    if (errno == EINTR) {
-      if (InterruptRequested()) return Status::Interrupted();
-      continue;
-    }
-    return Status::Failed(std::string("Cannot open ") + role + " " + name +
-                          ": " + std::strerror(errno));
+  int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EINTR) return Status::Interrupted();
+    return FileFailure("open", role, name, errno);
   }
   struct stat info;
   if (fstat(fd, &info) != 0) {
@@ -94,8 +84,7 @@ Status TextFileReader::Open(const std::string& name, const char* role) {
       !S_ISCHR(info.st_mode)) {
     close(fd);
     if (S_ISDIR(info.st_mode)) return ReadFailure(EISDIR);
-    return Status::Failed(std::string("Cannot read ") + role + " " + name +
-                          ": Not a text file");
+    return FileFailure("read", role, name, "Not a text file");
   }
   fd_ = fd;
   id_.valid = true;
@@ -105,8 +94,7 @@ Status TextFileReader::Open(const std::string& name, const char* role) {
 }
 
 Status TextFileReader::ReadFailure(int error) const {
-  return Status::Failed(std::string("Cannot read ") + role_ + " " + name_ +
-                        ": " + std::strerror(error));
+  return FileFailure("read", role_, name_, error);
 }
 
 Status TextFileReader::Fill() {

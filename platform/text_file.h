@@ -30,11 +30,9 @@ class TextFileReader {
 
   // Opens `name`, resolved as ResolveInputName does. NotFound when it does
   // not exist; Failed when it cannot be opened or is not a regular file or
-  // FIFO (a directory, say).
-  Status Open(const std::string& name);
-  // The same, with `role` ("source file", "$INCLUDE file") naming the file in
-  // the messages; it must outlive the reader (a string literal).
-  Status Open(const std::string& name, const char* role);
+  // FIFO (a directory, say). `role` ("source file", "$INCLUDE file") names
+  // the file in the messages; it must outlive the reader (a string literal).
+  Status Open(const std::string& name, const char* role = "file");
 
   // Reads the next line into `line` (without its terminator). Sets
   // `*at_end` and leaves `line` empty when the text is exhausted.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace srcmap {
 
 namespace {
@@ -19,18 +21,6 @@ enum Pass { kKeywordPass = 1, kReferencePass = 2 };
 
 constexpr std::uint8_t kKeywordBits = 0xF0;
 constexpr std::uint8_t kTokenKindBits = 0x0F;
-
-std::string_view TrimRight(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view()
-                                       : text.substr(0, end + 1);
-}
-
-std::string_view TrimLeft(std::string_view text) {
-  const std::size_t begin = text.find_first_not_of(' ');
-  return begin == std::string_view::npos ? std::string_view()
-                                         : text.substr(begin);
-}
 
 // One run of the cross reference: prints the entries of one pass at a
 // time, starting each section with its title.
@@ -53,7 +43,6 @@ class CrossReferenceWriter {
     if (record_pass != pass_) return;
     if (last_pass_ != pass_) StartSection();
 
-    PageState& page = report_.page();
     report_.NewReportLine(section_title_);
     std::string_view name(node.Name.data(), node.Name.size());
     if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
@@ -61,12 +50,12 @@ class CrossReferenceWriter {
     report_.Write(name);
     report_.TabTo(kRefColumn);
     if (static_cast<std::int64_t>(name.size()) >= kRefColumn) {
-      page.LineOnPage += 1;  // the references went to a line of their own
+      report_.CountBodyLines(1);  // the references went to a line of their own
     }
 
     std::int64_t col = kRefColumn;
     for (std::int32_t line : symbols_.RefList(index)) {
-      if (page.Width < col + kRefFieldWidth) {
+      if (report_.width() < col + kRefFieldWidth) {
         report_.EndLine();
         report_.NewReportLine(section_title_);
         report_.TabTo(kRefColumn);
@@ -88,14 +77,12 @@ class CrossReferenceWriter {
     } else {
       section_title_ = std::string(TrimRight(base_name_)) + " References";
     }
-    PageState& page = report_.page();
-    if (static_cast<std::int64_t>(page.LineOnPage) + kTitleBlockLines + 1 <
-        report_.page_size()) {
+    if (report_.Fits(kTitleBlockLines + 1)) {
       report_.EndLine();
       report_.Write(section_title_);
       report_.EndLine();
       report_.EndLine();
-      page.LineOnPage += kTitleBlockLines;
+      report_.CountBodyLines(kTitleBlockLines);
     }
   }
 
@@ -111,7 +98,7 @@ class CrossReferenceWriter {
 
 void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
                          bool key_words, const std::string& base_name) {
-  report.page().LineOnPage = report.page_size();
+  report.StartNewPage();
   CrossReferenceWriter writer(report, symbols, base_name);
   if (key_words) writer.WritePass(kKeywordPass);
   writer.WritePass(kReferencePass);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "report/report_test_util.h"
+#include "testing/report_test_util.h"
 
 namespace srcmap {
 namespace {

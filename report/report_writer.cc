@@ -30,41 +30,34 @@ std::string FormatDate(const Date& date) {
 
 }  // namespace
 
-ReportWriter::ReportWriter(int page_size, std::string base_name, Date date)
-    : page_size_(page_size), base_name_(std::move(base_name)), date_(date) {}
+ReportWriter::ReportWriter(ReportSink& sink, int page_size,
+                           std::string base_name, Date date)
+    : sink_(sink),
+      page_size_(page_size),
+      base_name_(std::move(base_name)),
+      date_(date) {}
 
 Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
-                                const FileId& protect, Console* console) {
-  Status status = channel_.Open(out_name, protect, console);
+                                const FileId& protect) {
+  Status status = sink_.Open(out_name, protect);
   if (!status.ok()) return status;
-  StartChannel(wide);
-  return status;
-}
-
-void ReportWriter::OpenMemory(bool printer, bool wide) {
-  channel_.OpenMemory(printer);
-  StartChannel(wide);
-}
-
-void ReportWriter::StartChannel(bool wide) {
+  page_ = PageState();
   page_.Width = wide ? kWideWidth : kNarrowWidth;
-  page_.Column = 1;
-  if (wide && channel_.is_printer()) PutCode(kPrinterInit);
+  StartNewPage();
+  if (wide && sink_.is_printer()) PutCode(kPrinterInit);
+  return status;
 }
 
 void ReportWriter::Write(std::string_view text) {
   // Writes as much of the text as fits before the right edge in one piece,
   // breaking the physical line wherever a character would fall beyond it.
   while (!text.empty()) {
-    if (page_.Column > page_.Width) {
-      channel_.WriteLineEnd();
-      page_.Column = 1;
-    }
+    if (page_.Column > page_.Width) EndLine();
     const std::int64_t room =
         std::max<std::int64_t>(1, page_.Width - page_.Column + 1);
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::int64_t>(room, text.size()));
-    channel_.Write(text.substr(0, count));
+    sink_.Write(text.substr(0, count));
     page_.Column += static_cast<std::int64_t>(count);
     text.remove_prefix(count);
   }
@@ -85,7 +78,7 @@ void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
 }
 
 void ReportWriter::EndLine() {
-  channel_.WriteLineEnd();
+  sink_.Write(sink_.is_printer() ? "\r\n" : "\n");
   page_.Column = 1;
 }
 
@@ -112,7 +105,7 @@ void ReportWriter::NewReportLine(std::string_view subtitle) {
 
   page_.LineOnPage = 0;
   page_.PageNo += 1;
-  if (channel_.is_printer() && page_.PageNo > 1) PutCode(kFormFeed);
+  if (sink_.is_printer() && page_.PageNo > 1) PutCode(kFormFeed);
   Write(page_.PageTitle);
   TabTo(page_.Width - kPageLabelMargin);
   Write("Page");
@@ -123,6 +116,16 @@ void ReportWriter::NewReportLine(std::string_view subtitle) {
     EndLine();
   }
   EndLine();
+}
+
+void ReportWriter::StartNewPage() { page_.LineOnPage = page_size_; }
+
+void ReportWriter::CountBodyLines(std::int32_t count) {
+  page_.LineOnPage += count;
+}
+
+bool ReportWriter::Fits(std::int32_t count) const {
+  return static_cast<std::int64_t>(page_.LineOnPage) + count < page_size_;
 }
 
 void ReportWriter::BuildPageTitle() {
@@ -136,15 +139,15 @@ void ReportWriter::BuildPageTitle() {
 }
 
 Status ReportWriter::CloseReport() {
-  if (channel_.is_printer()) {
+  if (sink_.is_printer()) {
     if (page_.PageNo > 0) PutCode(kFormFeed);
     PutCode(kPrinterReset);
   }
-  return channel_.Close();
+  return sink_.Close();
 }
 
-void ReportWriter::AbortReport() { channel_.Abort(); }
+void ReportWriter::AbortReport() { sink_.Abort(); }
 
-void ReportWriter::PutCode(std::string_view code) { channel_.Write(code); }
+void ReportWriter::PutCode(std::string_view code) { sink_.Write(code); }
 
 }  // namespace srcmap

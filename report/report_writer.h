@@ -9,8 +9,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/output_channel.h"
+#include "platform/report_sink.h"
 #include "platform/status.h"
 #include "platform/text_file.h"
 
@@ -32,16 +31,16 @@ enum class NumberField {
 
 class ReportWriter {
  public:
-  // `page_size` body lines a page; `base_name` goes into the page title,
-  // dated `date`.
-  ReportWriter(int page_size, std::string base_name, Date date);
+  // Writes through `sink`; `page_size` body lines a page; `base_name` goes
+  // into the page title, dated `date`.
+  ReportWriter(ReportSink& sink, int page_size, std::string base_name,
+               Date date);
 
-  // Opens the report on `out_name` (see OutputChannel::Open) with the
-  // 96-column page when `wide`, else 80; sends ESC M when wide on PRN.
+  // Opens the report on `out_name` (see ReportSink::Open) with the 96-column
+  // page when `wide`, else 80; sends ESC M when wide on the printer. The
+  // first body line then starts page 1.
   Status OpenReport(const std::string& out_name, bool wide,
-                    const FileId& protect, Console* console);
-  // The same over an in-memory channel, for tests.
-  void OpenMemory(bool printer, bool wide);
+                    const FileId& protect);
 
   // Printed text at the current column; a character that would fall beyond
   // column Width is first preceded by a line end (not counted as a body line).
@@ -51,29 +50,33 @@ class ReportWriter {
   void WriteSpaces(std::int64_t count);
   void EndLine();
   void TabTo(std::int64_t column);
+
   // Called before every body line: starts a new page when this one is full.
   void NewReportLine(std::string_view subtitle);
+  // The next body line starts a new page.
+  void StartNewPage();
+  // Counts `count` lines written without NewReportLine as body lines.
+  void CountBodyLines(std::int32_t count);
+  // True when `count` more body lines still fit on the current page.
+  bool Fits(std::int32_t count) const;
 
-  // Final form feed (when a page was written) and ESC @ on PRN, then close.
+  // Final form feed (when a page was written) and ESC @ on the printer,
+  // then close.
   Status CloseReport();
   // After an interrupt: what was written is kept, no codes are added.
   void AbortReport();
 
-  PageState& page() { return page_; }
   const PageState& page() const { return page_; }
-  int page_size() const { return page_size_; }
+  int width() const { return page_.Width; }
   // The first write error met, if any.
-  const Status& status() const { return channel_.status(); }
-  const std::string& memory() const { return channel_.memory(); }
+  const Status& status() const { return sink_.status(); }
 
  private:
-  // Sets the page width and sends ESC M when a wide report goes to PRN.
-  void StartChannel(bool wide);
   void BuildPageTitle();
   // Printer codes: written as they are, taking no column.
   void PutCode(std::string_view code);
 
-  OutputChannel channel_;
+  ReportSink& sink_;
   PageState page_;
   int page_size_;
   std::string base_name_;

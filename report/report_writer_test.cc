@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "report/report_test_util.h"
+#include "testing/report_test_util.h"
 
 namespace srcmap {
 namespace {
@@ -131,10 +131,9 @@ TEST(ReportWriterTest, ColumnsAndFields) {
        std::string(78, 'a') + "  \n  b"},
   };
   for (const auto& c : cases) {
-    ReportWriter writer(60, "PROG.BAS", kDate);
-    writer.OpenMemory(false, false);
-    c.steps(writer);
-    EXPECT_EQ(writer.memory(), c.expected) << c.label;
+    TestReport report(60);
+    c.steps(report.writer);
+    EXPECT_EQ(report.sink.bytes(), c.expected) << c.label;
   }
 }
 

@@ -22,7 +22,7 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
 
 void ListSourceLine(ReportWriter& report, std::string_view line,
                     std::int32_t line_no, int tab_size) {
-  const std::int64_t width = report.page().Width;
+  const std::int64_t width = report.width();
   report.NewReportLine("");
   report.WriteNumber(line_no, NumberField::kLine);
   std::int64_t col = kTextColumn;  // the column the next character takes

@@ -1,8 +1,8 @@
 #include "scan/line_scan.h"
 
-#include <new>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "scan/keywords.h"
 #include "scan/scan_token.h"
 
@@ -10,16 +10,6 @@ namespace srcmap {
 namespace {
 
 constexpr std::string_view kTableFullMessage = "Maximum References Reached";
-
-void Record(LineScanner& scanner, std::uint8_t kind, std::int32_t line_no) {
-  if (scanner.Symbols == nullptr) return;
-  SymbolTable::InsertResult result =
-      scanner.Symbols->InsertSymbol(scanner.State.Token, kind, line_no);
-  if (result == SymbolTable::InsertResult::kTableFull &&
-      scanner.Screen != nullptr) {
-    scanner.Screen->WriteLine(kTableFullMessage);
-  }
-}
 
 // What a keyword does to the numbers after it and to the rest of the line.
 void FollowKeyword(ScanState& state) {
@@ -48,8 +38,25 @@ std::int32_t FindApostrophe(const ScanState& state, std::int32_t from) {
 
 }  // namespace
 
-void ClassifyToken(LineScanner& scanner, std::int32_t line_no) {
-  ScanState& state = scanner.State;
+LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
+                         ProgressDisplay& progress, bool key_words,
+                         bool list_only)
+    : symbols_(symbols),
+      source_(source),
+      progress_(progress),
+      key_words_(key_words),
+      list_only_(list_only) {}
+
+void LineScanner::Record(std::uint8_t kind, std::int32_t line_no) {
+  SymbolTable::InsertResult result =
+      symbols_.InsertSymbol(state_.Token, kind, line_no);
+  if (result == SymbolTable::InsertResult::kTableFull) {
+    progress_.MessageAtCursor(kTableFullMessage);
+  }
+}
+
+void LineScanner::ClassifyToken(std::int32_t line_no) {
+  ScanState& state = state_;
   // Inside a comment only metacommands are looked at. For a refused number
   // or an "&" literal this tests the Token left by the word before it.
   if (state.InComment && state.Token[0] != '$') {
@@ -58,17 +65,17 @@ void ClassifyToken(LineScanner& scanner, std::int32_t line_no) {
   }
   if (state.TokenKind == TokenKind::kWord) {
     if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state.Token);
-    if (!scanner.ListOnly && (scanner.KeyWords || !state.IsKeyword)) {
-      Record(scanner, state.IsKeyword ? kKeyword : kIdentifier, line_no);
+    if (!list_only_ && (key_words_ || !state.IsKeyword)) {
+      Record(state.IsKeyword ? kKeyword : kIdentifier, line_no);
     }
     if (state.IsKeyword) FollowKeyword(state);
   } else if (state.TokenKind == TokenKind::kLineLabel) {
-    if (!scanner.ListOnly) Record(scanner, kLineLabel, line_no);
+    if (!list_only_) Record(kLineLabel, line_no);
   }
 }
 
-Status CheckInclude(LineScanner& scanner, std::int32_t& tail) {
-  const ScanState& state = scanner.State;
+Status LineScanner::CheckInclude(std::int32_t& tail) {
+  const ScanState& state = state_;
   if (state.Token[0] != '$' || TokenText(state.Token) != "$INCLUDE") {
     return Status::Ok();
   }
@@ -77,11 +84,10 @@ Status CheckInclude(LineScanner& scanner, std::int32_t& tail) {
   std::int32_t start = open + 1;
   std::int32_t close = FindApostrophe(state, start);
   if (close == 0) return Status::Ok();
-  std::string name = state.Line.substr(static_cast<std::size_t>(start - 1),
-                                       static_cast<std::size_t>(close - start));
-  for (char& c : name) c = UpperCase(c);
-  if (scanner.Source == nullptr) return Status::Ok();
-  Status status = scanner.Source->OpenInclude(name);
+  std::string name = AsciiUpper(std::string_view(state.Line).substr(
+      static_cast<std::size_t>(start - 1),
+      static_cast<std::size_t>(close - start)));
+  Status status = source_.OpenInclude(name);
   if (status.ok()) {
     tail = state.LineLen;
     return Status::Ok();
@@ -90,26 +96,20 @@ Status CheckInclude(LineScanner& scanner, std::int32_t& tail) {
   return status;
 }
 
-Status ScanLine(LineScanner& scanner, const std::string& line,
-                std::int32_t line_no) {
-  ScanState& state = scanner.State;
+Status LineScanner::ScanLine(const std::string& line, std::int32_t line_no) {
+  ScanState& state = state_;
   state.StartLine(line);
   std::int32_t pos = 1;
   std::int32_t tail = 1;
-  try {
-    while (pos <= state.LineLen) {
-      if (ScanToken(state, pos, tail)) {
-        ClassifyToken(scanner, line_no);
-        if (state.InComment && state.IsKeyword) {
-          Status status = CheckInclude(scanner, tail);
-          if (!status.ok()) return status;
-        }
+  while (pos <= state.LineLen) {
+    if (ScanToken(state, pos, tail)) {
+      ClassifyToken(line_no);
+      if (state.InComment && state.IsKeyword) {
+        Status status = CheckInclude(tail);
+        if (!status.ok()) return status;
       }
-      pos = state.SkipRest ? state.LineLen + 1 : tail + 1;
     }
-  } catch (const std::bad_alloc&) {
-    return Status::Failed("Out of memory for the reference lists at line " +
-                          std::to_string(line_no));
+    pos = state.SkipRest ? state.LineLen + 1 : tail + 1;
   }
   return Status::Ok();
 }

@@ -15,30 +15,40 @@
 namespace srcmap {
 
 // What the line scan works with for the whole run.
-struct LineScanner {
-  ScanState State;
-  SymbolTable* Symbols = nullptr;
-  SourceReader* Source = nullptr;  // for OpenInclude
-  Console* Screen = nullptr;       // for "Maximum References Reached"
-  bool KeyWords = false;           // /K
-  bool ListOnly = false;           // /L: nothing is recorded
+class LineScanner {
+ public:
+  // Names go into `symbols` (unless `list_only`, /L), keywords too with
+  // `key_words` (/K); $INCLUDE files are opened through `source`; "Maximum
+  // References Reached" goes to `progress`.
+  LineScanner(SymbolTable& symbols, SourceReader& source,
+              ProgressDisplay& progress, bool key_words, bool list_only);
+
+  // Scans `line`, recording names with `line_no`. Fails only when an include
+  // file cannot be opened for a reason other than not existing.
+  Status ScanLine(const std::string& line, std::int32_t line_no);
+
+  // For the keyword $INCLUDE in a comment: opens the file named between the
+  // next two apostrophes after `tail`. When it opens, `tail` becomes LineLen
+  // so that the scan of the line ends.
+  Status CheckInclude(std::int32_t& tail);
+
+  // The scan position within the current line.
+  ScanState& state() { return state_; }
+
+ private:
+  // Decides what the token just scanned means: records it (unless /L), sets
+  // LineRefContext for the keywords that take line numbers, and stops the
+  // scan of the line for DATA and inside comments.
+  void ClassifyToken(std::int32_t line_no);
+  void Record(std::uint8_t kind, std::int32_t line_no);
+
+  ScanState state_;
+  SymbolTable& symbols_;
+  SourceReader& source_;
+  ProgressDisplay& progress_;
+  bool key_words_;
+  bool list_only_;
 };
-
-// Scans `line`, recording names with `line_no`. Fails only when an include
-// file cannot be opened for a reason other than not existing (or memory for
-// the reference lists runs out).
-Status ScanLine(LineScanner& scanner, const std::string& line,
-                std::int32_t line_no);
-
-// Decides what the token just scanned means: records it (unless ListOnly),
-// sets LineRefContext for the keywords that take line numbers, and stops
-// the scan of the line for DATA and inside comments.
-void ClassifyToken(LineScanner& scanner, std::int32_t line_no);
-
-// For the keyword $INCLUDE in a comment: opens the file named between the
-// next two apostrophes after `tail`. When it opens, `tail` becomes LineLen
-// so that the scan of the line ends.
-Status CheckInclude(LineScanner& scanner, std::int32_t& tail);
 
 }  // namespace srcmap
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "scan/keywords.h"
 #include "scan/scan_token.h"
 #include "testing/test_support.h"
@@ -212,13 +213,13 @@ TEST(ScanLineTest, LinesRecordTheseNames) {
   for (const LineRow& row : rows) {
     SymbolTable table;
     ASSERT_TRUE(table.Create(100).ok());
-    LineScanner scanner;
-    scanner.Symbols = &table;
-    scanner.KeyWords = row.key_words;
-    scanner.ListOnly = row.list_only;
+    ScreenPipe screen;
+    ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
+    SourceReader source(false, progress);
+    LineScanner scanner(table, source, progress, row.key_words, row.list_only);
     std::int32_t line_no = row.first_line;
     for (const std::string& line : row.lines) {
-      EXPECT_TRUE(ScanLine(scanner, line, line_no++).ok()) << row.label;
+      EXPECT_TRUE(scanner.ScanLine(line, line_no++).ok()) << row.label;
     }
     EXPECT_EQ(Entries(table), row.entries) << row.label;
   }
@@ -228,11 +229,11 @@ TEST(ScanLineTest, FullTableReportsEveryDroppedOccurrence) {
   ScreenPipe screen;
   SymbolTable table;
   ASSERT_TRUE(table.Create(2).ok());
-  LineScanner scanner;
-  scanner.Symbols = &table;
-  scanner.Screen = screen.console();
-  EXPECT_TRUE(ScanLine(scanner, "A = B + C", 1).ok());
-  EXPECT_TRUE(ScanLine(scanner, "C = A", 2).ok());
+  ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
+  SourceReader source(false, progress);
+  LineScanner scanner(table, source, progress, false, false);
+  EXPECT_TRUE(scanner.ScanLine("A = B + C", 1).ok());
+  EXPECT_TRUE(scanner.ScanLine("C = A", 2).ok());
   EXPECT_EQ(Entries(table), (std::vector<std::string>{"A:I:1,2", "B:I:1"}));
   EXPECT_EQ(screen.Text(),
             "Maximum References Reached\nMaximum References Reached\n");
@@ -251,31 +252,21 @@ class IncludeTest : public ::testing::Test {
 
   // A reader with /I as given, its main file open.
   std::unique_ptr<SourceReader> Reader(bool include_on) {
-    auto reader = std::make_unique<SourceReader>(include_on, false, "MAIN.BAS",
-                                                 screen_.console());
+    auto reader = std::make_unique<SourceReader>(include_on, progress_);
     EXPECT_TRUE(reader->OpenSource(dir_.File("main.bas")).ok());
     return reader;
   }
 
-  LineScanner Scanner(SourceReader* reader) {
-    LineScanner scanner;
-    scanner.Symbols = &table_;
-    scanner.Source = reader;
-    scanner.Screen = screen_.console();
-    scanner.KeyWords = true;
-    return scanner;
-  }
-
-  std::string Upper(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
+  // A scanner with /K over the fixture's table, or over `table`.
+  LineScanner Scanner(SourceReader* reader, bool list_only = false,
+                      SymbolTable* table = nullptr) {
+    return LineScanner(table != nullptr ? *table : table_, *reader, progress_,
+                       true, list_only);
   }
 
   srcmap::testing::TempDir dir_;
   ScreenPipe screen_;
+  ProgressDisplay progress_{*screen_.console(), false, "MAIN.BAS"};
   SymbolTable table_;
 };
 
@@ -283,7 +274,7 @@ TEST_F(IncludeTest, LowerCaseMetacommandOpensTheUpperCasedName) {
   std::unique_ptr<SourceReader> reader = Reader(true);
   LineScanner scanner = Scanner(reader.get());
   std::string line = "'$include: '" + dir_.File("defs.bi") + "'";
-  ASSERT_TRUE(ScanLine(scanner, line, 1).ok());
+  ASSERT_TRUE(scanner.ScanLine(line, 1).ok());
   EXPECT_EQ(reader->include_depth(), 1);
   EXPECT_EQ(screen_.Text(), "");
   EXPECT_EQ(Entries(table_), (std::vector<std::string>{"$INCLUDE:K:1"}));
@@ -296,10 +287,9 @@ TEST_F(IncludeTest, LowerCaseMetacommandOpensTheUpperCasedName) {
 
 TEST_F(IncludeTest, FollowedWithListOnlyToo) {
   std::unique_ptr<SourceReader> reader = Reader(true);
-  LineScanner scanner = Scanner(reader.get());
-  scanner.ListOnly = true;
+  LineScanner scanner = Scanner(reader.get(), true);
   ASSERT_TRUE(
-      ScanLine(scanner, "REM $INCLUDE: '" + dir_.File("defs.bi") + "'", 1)
+      scanner.ScanLine("REM $INCLUDE: '" + dir_.File("defs.bi") + "'", 1)
           .ok());
   EXPECT_EQ(reader->include_depth(), 1);
   EXPECT_TRUE(Entries(table_).empty());
@@ -317,22 +307,21 @@ TEST_F(IncludeTest, OpenedNameEndsTheLineMissingNameGoesOn) {
       {"missing", "'$INCLUDE: '" + dir_.File("none.bi") + "' $X", false},
   };
   for (const auto& row : rows) {
-    ScanState& state = scanner.State;
+    ScanState& state = scanner.state();
     state.StartLine(row.line);
     SetWordToken(state.Token, "$INCLUDE");
     std::int32_t tail = 10;
-    ASSERT_TRUE(CheckInclude(scanner, tail).ok()) << row.label;
+    ASSERT_TRUE(scanner.CheckInclude(tail).ok()) << row.label;
     EXPECT_EQ(tail, row.ends_line ? state.LineLen : 10) << row.label;
   }
   // Without /I the file is closed again at once.
   EXPECT_EQ(reader->include_depth(), 0);
   EXPECT_EQ(screen_.Text(),
-            "$INCLUDE: '" + Upper(dir_.File("none.bi")) + "' Not Found\n");
+            "$INCLUDE: '" + AsciiUpper(dir_.File("none.bi")) + "' Not Found\n");
 }
 
 TEST_F(IncludeTest, NamesThatOpenNothing) {
   std::unique_ptr<SourceReader> reader = Reader(true);
-  LineScanner scanner = Scanner(reader.get());
   const std::string defs = dir_.File("defs.bi");
   struct {
     const char* label;
@@ -353,8 +342,8 @@ TEST_F(IncludeTest, NamesThatOpenNothing) {
   for (const auto& row : rows) {
     SymbolTable table;
     ASSERT_TRUE(table.Create(10).ok());
-    scanner.Symbols = &table;
-    ASSERT_TRUE(ScanLine(scanner, row.line, 1).ok()) << row.label;
+    LineScanner scanner = Scanner(reader.get(), false, &table);
+    ASSERT_TRUE(scanner.ScanLine(row.line, 1).ok()) << row.label;
     EXPECT_EQ(reader->include_depth(), 0) << row.label;
     EXPECT_EQ(Entries(table), row.entries) << row.label;
   }
@@ -364,7 +353,7 @@ TEST_F(IncludeTest, NamesThatOpenNothing) {
 TEST_F(IncludeTest, EmptyNameIsNotFoundAndTheScanGoesOn) {
   std::unique_ptr<SourceReader> reader = Reader(true);
   LineScanner scanner = Scanner(reader.get());
-  ASSERT_TRUE(ScanLine(scanner, "'$INCLUDE: '' $STATIC", 1).ok());
+  ASSERT_TRUE(scanner.ScanLine("'$INCLUDE: '' $STATIC", 1).ok());
   EXPECT_EQ(screen_.Text(), "$INCLUDE: '' Not Found\n");
   EXPECT_EQ(Entries(table_),
             (std::vector<std::string>{"$INCLUDE:K:1", "$STATIC:K:1"}));
@@ -374,7 +363,7 @@ TEST_F(IncludeTest, OpenFailureOtherThanMissingEndsTheScan) {
   std::unique_ptr<SourceReader> reader = Reader(true);
   LineScanner scanner = Scanner(reader.get());
   std::string line = "'$INCLUDE: '" + dir_.File("nodir/a.bi") + "'";
-  Status status = ScanLine(scanner, line, 1);
+  Status status = scanner.ScanLine(line, 1);
   EXPECT_EQ(status.code(), Status::Code::kFailed);
   EXPECT_EQ(reader->include_depth(), 0);
 }

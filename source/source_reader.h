@@ -15,10 +15,8 @@ namespace srcmap {
 
 class SourceReader {
  public:
-  // `include_on` is /I; with `cref_only` (/C) the include-not-found message
-  // closes and reopens the progress display "<base_name>(".
-  SourceReader(bool include_on, bool cref_only, std::string base_name,
-               Console* console);
+  // `include_on` is /I; the include-not-found message goes to `progress`.
+  SourceReader(bool include_on, ProgressDisplay& progress);
 
   // Opens the main file. NotFound when it does not exist.
   Status OpenSource(const std::string& src_name);
@@ -35,15 +33,14 @@ class SourceReader {
 
   // Identity of the main file, so the report never overwrites it.
   FileId source_id() const { return main_.id(); }
-  int include_depth() const { return static_cast<int>(IncludeStack.size()); }
+  // The number of include files open, innermost last.
+  int include_depth() const { return static_cast<int>(include_stack_.size()); }
 
  private:
   bool include_on_;
-  bool cref_only_;
-  std::string base_name_;
-  Console* console_;
+  ProgressDisplay& progress_;
   TextFileReader main_;
-  std::vector<TextFileReader> IncludeStack;
+  std::vector<TextFileReader> include_stack_;
 };
 
 }  // namespace srcmap

@@ -119,7 +119,8 @@ TEST_F(SourceReaderTest, IncludedLinesComeWhereTheyAreNamed) {
   for (const auto& c : cases) {
     dir_.Write("main.bas", c.main);
     Console console(screen_fd_);
-    SourceReader reader(true, false, "MAIN.BAS", &console);
+    ProgressDisplay progress(console, false, "MAIN.BAS");
+    SourceReader reader(true, progress);
     Status status = reader.OpenSource("MAIN.BAS");
     ASSERT_TRUE(status.ok()) << c.label << ": " << status.message();
     Delivery delivery = ReadEverything(&reader);
@@ -138,7 +139,8 @@ TEST_F(SourceReaderTest, WithoutIncludeOnFilesAreOpenedAndClosedUnread) {
   dir_.Write("a.bi", "a1\n");
   ASSERT_EQ(mkdir("sub", 0755), 0);
   Console console(screen_fd_);
-  SourceReader reader(false, false, "MAIN.BAS", &console);
+  ProgressDisplay progress(console, false, "MAIN.BAS");
+  SourceReader reader(false, progress);
   ASSERT_TRUE(reader.OpenSource("MAIN.BAS").ok());
   int open_files = OpenFileCount();
   Delivery delivery = ReadEverything(&reader);
@@ -180,7 +182,8 @@ TEST_F(SourceReaderTest, MissingIncludeIsReportedAndTheRunGoesOn) {
     ASSERT_EQ(lseek(screen_fd_, 0, SEEK_SET), 0);
     Console console(screen_fd_);
     console.Write(c.screen_before);
-    SourceReader reader(c.include_on, c.cref_only, "BASE.BAS", &console);
+    ProgressDisplay progress(console, c.cref_only, "BASE.BAS");
+    SourceReader reader(c.include_on, progress);
     ASSERT_TRUE(reader.OpenSource("MAIN.BAS").ok()) << c.label;
     Delivery delivery = ReadEverything(&reader);
     EXPECT_TRUE(delivery.failure.ok()) << c.label;
@@ -206,7 +209,8 @@ TEST_F(SourceReaderTest, OpenFailuresNameTheFile) {
        "Cannot open $INCLUDE file MAIN.BAS\\X.BI: Not a directory"},
   };
   Console console(screen_fd_);
-  SourceReader reader(true, true, "MAIN.BAS", &console);
+  ProgressDisplay progress(console, true, "MAIN.BAS");
+  SourceReader reader(true, progress);
   ASSERT_TRUE(reader.OpenSource("MAIN.BAS").ok());
   for (const auto& c : cases) {
     Status status = reader.OpenInclude(c.name);
@@ -219,7 +223,8 @@ TEST_F(SourceReaderTest, OpenFailuresNameTheFile) {
 
 TEST_F(SourceReaderTest, MainFileOutcomes) {
   Console console(screen_fd_);
-  SourceReader reader(true, false, "NOPE.BAS", &console);
+  ProgressDisplay progress(console, false, "NOPE.BAS");
+  SourceReader reader(true, progress);
   EXPECT_TRUE(reader.OpenSource("NOPE.BAS").not_found());
   EXPECT_FALSE(reader.source_id().valid);
 
@@ -254,7 +259,8 @@ TEST_F(SourceReaderTest, SelfInclusionEndsAtTheOpenFileLimit) {
   int depth_at_failure = 0;
   {
     Console console(screen_fd_);
-    SourceReader reader(true, false, "MAIN.BAS", &console);
+    ProgressDisplay progress(console, false, "MAIN.BAS");
+    SourceReader reader(true, progress);
     Status status = reader.OpenSource("MAIN.BAS");
     if (status.ok()) {
       delivery = ReadEverything(&reader);

@@ -1,7 +1,7 @@
-// Helpers for the report tests: a report of PROG.BAS over a memory channel
+// Helpers for the report tests: a report of PROG.BAS into a string sink
 // with a fixed date, and the texts of its page headers.
-#ifndef SRCMAP_REPORT_REPORT_TEST_UTIL_H_
-#define SRCMAP_REPORT_REPORT_TEST_UTIL_H_
+#ifndef SRCMAP_TESTING_REPORT_TEST_UTIL_H_
+#define SRCMAP_TESTING_REPORT_TEST_UTIL_H_
 
 #include <string>
 #include <utility>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "report/report_writer.h"
+#include "testing/string_sink.h"
 
 namespace srcmap::report_test {
 
@@ -42,13 +43,12 @@ inline std::string Header(const std::string& page_field,
   return text + "\n";
 }
 
-// A report whose first body line starts page 1, as the run sets it up.
+// An open report whose first body line starts page 1.
 struct TestReport {
   explicit TestReport(int page_size, bool printer = false, bool wide = false,
                       std::string base_name = "PROG.BAS")
-      : writer(page_size, std::move(base_name), kDate) {
-    writer.OpenMemory(printer, wide);
-    writer.page().LineOnPage = page_size;
+      : sink(printer), writer(sink, page_size, std::move(base_name), kDate) {
+    EXPECT_TRUE(writer.OpenReport("PROG.LST", wide, FileId()).ok());
   }
   // One body line holding `text`.
   void Body(const std::string& text) {
@@ -58,11 +58,12 @@ struct TestReport {
   }
   std::string Close() {
     EXPECT_TRUE(writer.CloseReport().ok());
-    return writer.memory();
+    return sink.bytes();
   }
+  testing::StringSink sink;
   ReportWriter writer;
 };
 
 }  // namespace srcmap::report_test
 
-#endif  // SRCMAP_REPORT_REPORT_TEST_UTIL_H_
+#endif  // SRCMAP_TESTING_REPORT_TEST_UTIL_H_

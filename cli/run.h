@@ -1,0 +1,73 @@
+// The run core: one pass over a BASIC program that lists and scans its
+// lines and writes the report, for the driver, the tests and the fuzzer.
+#ifndef SRCMAP_CLI_RUN_H_
+#define SRCMAP_CLI_RUN_H_
+
+#include <cstdint>
+#include <string>
+
+#include "cli/settings.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/report_sink.h"
+#include "platform/status.h"
+#include "report/report_writer.h"
+#include "scan/line_scan.h"
+#include "source/source_reader.h"
+#include "symbols/symbol_table.h"
+
+namespace srcmap {
+
+// What a run is given besides its settings.
+struct RunContext {
+  Console& screen;     // messages and the progress display
+  ReportSink& report;  // where the report goes, opened on Settings::OutName
+  Date date;           // for the page titles
+};
+
+// The source name without drive and directory: the text after the last
+// "\", "/" or ":".
+std::string BaseName(const std::string& src_name);
+
+// One run. It owns the source reader, the line scanner, the symbol table
+// and the report writer, all built here from the settings.
+class Run {
+ public:
+  Run(const Settings& settings, const RunContext& context);
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // From the opening of the source to the closing of the report. NotFound
+  // when the source does not exist; Interrupted when the interrupt key was
+  // pressed; Failed with the message that ends the run. The report is left
+  // open after a failure: see AbortReport.
+  Status ProduceReport();
+  // Keeps what the report holds after a failure or an interrupt.
+  void AbortReport() { report_.AbortReport(); }
+
+  // Lines read so far.
+  std::int32_t line_no() const { return LineNo; }
+  // The names recorded so far.
+  const SymbolTable& symbols() const { return symbols_; }
+
+ private:
+  // Lists and scans every line, then writes the cross reference.
+  Status ProcessLines();
+  // The per-line step: the listing, the scan and the progress count.
+  Status ProcessLine(const std::string& line);
+  // The first failure among `status`, the report's and an interrupt.
+  Status Check(const Status& status) const;
+
+  const Settings& settings_;
+  std::string base_name_;
+  ProgressDisplay progress_;
+  SymbolTable symbols_;
+  SourceReader source_;
+  LineScanner scanner_;
+  ReportWriter report_;
+  std::int32_t LineNo = 0;
+};
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_CLI_RUN_H_

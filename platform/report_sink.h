@@ -1,0 +1,36 @@
+// Where the report writer sends its bytes: the narrow face of an output
+// channel, so that the writer does not know which device or file it feeds.
+#ifndef SRCMAP_PLATFORM_REPORT_SINK_H_
+#define SRCMAP_PLATFORM_REPORT_SINK_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+#include "platform/text_file.h"
+
+namespace srcmap {
+
+class ReportSink {
+ public:
+  virtual ~ReportSink() = default;
+
+  // Opens the report on `out_name`; never on the file `protect` (the source
+  // being read).
+  virtual Status Open(const std::string& out_name, const FileId& protect) = 0;
+  // Bytes as they are: the writer chooses the line ends and printer codes.
+  virtual void Write(std::string_view bytes) = 0;
+  // True when the report goes to the printer: CR LF line ends, and the
+  // printer's control codes.
+  virtual bool is_printer() const = 0;
+  // The first write error met, if any; later writes are dropped.
+  virtual const Status& status() const = 0;
+  // Delivers everything and closes; the first error met, if any.
+  virtual Status Close() = 0;
+  // After an interrupt or a failure: delivers what was written and closes.
+  virtual void Abort() = 0;
+};
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_PLATFORM_REPORT_SINK_H_

@@ -1,6 +1,6 @@
-// libFuzzer target over the whole line pipeline: the source reader, the
-// listing, the line scan with the symbol table, and the cross reference,
-// driven in-process the way the run driver drives them.
+// libFuzzer target over the whole run: the source reader, the listing, the
+// line scan with the symbol table, and the cross reference, through the run
+// core that the program itself uses, the report kept in a string sink.
 //
 // Input layout: four settings bytes, then the source text.
 //   byte 0  bit 0 /K, bit 1 /W, bits 2-3 1 = /L, 2 = /C, else neither,
@@ -13,9 +13,8 @@
 // moves into it and writes a few small include files there. The source
 // file's name holds an apostrophe, so no $INCLUDE name (which ends at an
 // apostrophe) can name it. An input holding "/" or "\" could name files
-// outside the directory, devices included: for such inputs /I stays off and
-// the scanner is given no source reader, so their $INCLUDE metacommands
-// open nothing.
+// outside the directory, devices included: in such inputs every $INCLUDE
+// loses its "$", so that no metacommand opens anything.
 //
 // Every violated invariant calls __builtin_trap().
 #include <fcntl.h>
@@ -30,16 +29,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/run.h"
+#include "cli/settings.h"
+#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/status.h"
-#include "report/cross_reference.h"
-#include "report/report_writer.h"
-#include "report/source_listing.h"
-#include "scan/keywords.h"
-#include "scan/line_scan.h"
-#include "source/source_reader.h"
 #include "symbols/symbol_table.h"
+#include "testing/string_sink.h"
 
 namespace {
 
@@ -142,39 +139,45 @@ void AbsolutePaths(int* argc, char*** argv, const std::string& cwd) {
   *argv = pointers.data();
 }
 
-struct Options {
-  bool KeyWords = false;
-  bool Wide = false;
-  bool ListOnly = false;
-  bool CrefOnly = false;
-  bool IncludeOn = false;
-  bool Printer = false;
-  bool Includes = true;  // the scanner may open include files at all
-  int PageSize = 60;
-  int TabSize = 4;
-  int MaxRefs = 1000;
+// A decoded input: the run's settings, the sink's part and the source text.
+struct Input {
+  srcmap::Settings settings;
+  bool printer = false;
+  std::string text;
 };
 
-Options DecodeOptions(const std::uint8_t* data, std::size_t size,
-                      std::string_view text) {
+// Removes the "$" of every $INCLUDE, in any case.
+void DisarmIncludes(std::string& text) {
+  const std::string upper = srcmap::AsciiUpper(text);
+  for (std::size_t at = upper.find("$INCLUDE"); at != std::string::npos;
+       at = upper.find("$INCLUDE", at + 1)) {
+    text[at] = '%';
+  }
+}
+
+Input Decode(const std::uint8_t* data, std::size_t size) {
   std::uint8_t b[4] = {0, 0, 0, 0};
   std::memcpy(b, data, size < 4 ? size : 4);
-  Options o;
-  o.KeyWords = (b[0] & 0x01) != 0;
-  o.Wide = (b[0] & 0x02) != 0;
-  o.ListOnly = ((b[0] >> 2) & 3) == 1;
-  o.CrefOnly = ((b[0] >> 2) & 3) == 2;
-  o.IncludeOn = (b[0] & 0x10) != 0;
-  o.Printer = (b[0] & 0x20) != 0;
-  o.PageSize = b[1] % 26 - 5;
-  if (o.PageSize == 0) o.PageSize = 60;
-  o.TabSize = kTabSizes[b[2] % (sizeof kTabSizes / sizeof kTabSizes[0])];
-  o.MaxRefs = b[3] >= 240 ? 1000 : 3 + b[3] % 48;
-  if (text.find_first_of("/\\") != std::string_view::npos) {
-    o.IncludeOn = false;
-    o.Includes = false;
+  const std::size_t skip = size < 4 ? size : 4;
+  Input in;
+  in.text.assign(reinterpret_cast<const char*>(data) + skip, size - skip);
+  srcmap::Settings& s = in.settings;
+  s.SrcName = kSourceName;
+  s.OutName = "PRN";
+  s.KeyWords = (b[0] & 0x01) != 0;
+  s.Wide = (b[0] & 0x02) != 0;
+  s.ListOnly = ((b[0] >> 2) & 3) == 1;
+  s.CrefOnly = ((b[0] >> 2) & 3) == 2;
+  s.IncludeOn = (b[0] & 0x10) != 0;
+  in.printer = (b[0] & 0x20) != 0;
+  s.PageSize = b[1] % 26 - 5;
+  if (s.PageSize == 0) s.PageSize = 60;
+  s.TabSize = kTabSizes[b[2] % (sizeof kTabSizes / sizeof kTabSizes[0])];
+  s.MaxRefs = b[3] >= 240 ? 1000 : 3 + b[3] % 48;
+  if (in.text.find_first_of("/\\") != std::string::npos) {
+    DisarmIncludes(in.text);
   }
-  return o;
+  return in;
 }
 
 // The lines of the main file as they must be delivered: ends at LF, CR LF
@@ -202,16 +205,18 @@ std::vector<std::string> ExpectedLines(std::string_view text) {
 // the lines end in CR LF and the codes ESC M (at the start), form feeds
 // (before page headers and at the end) and ESC @ (at the end) take no
 // column; a file report holds no CR at all.
-void CheckWidths(std::string_view report, const Options& o, int width,
-                 bool closed, std::int32_t pages) {
-  if (o.Printer) {
-    if (o.Wide) {
+void CheckWidths(std::string_view report, const Input& in, bool closed) {
+  const bool wide = in.settings.Wide;
+  const std::size_t width = wide ? 96 : 80;
+  if (in.printer) {
+    if (wide) {
       Require(report.substr(0, 2) == "\x1bM",
               "wide printer report starts ESC M");
       report.remove_prefix(2);
     }
     if (closed) {
-      std::string_view end = pages > 0 ? "\f\x1b@" : "\x1b@";
+      // A form feed ends the last page, when there was one.
+      std::string_view end = report == "\x1b@" ? "\x1b@" : "\f\x1b@";
       Require(report.size() >= end.size() &&
                   report.substr(report.size() - end.size()) == end,
               "printer report ends with its codes");
@@ -222,7 +227,7 @@ void CheckWidths(std::string_view report, const Options& o, int width,
     std::size_t lf = report.find('\n');
     std::string_view line = report.substr(0, lf);
     report.remove_prefix(lf == std::string_view::npos ? report.size() : lf + 1);
-    if (o.Printer) {
+    if (in.printer) {
       if (lf != std::string_view::npos) {
         Require(!line.empty() && line.back() == '\r',
                 "printer lines end in CR LF");
@@ -233,13 +238,12 @@ void CheckWidths(std::string_view report, const Options& o, int width,
       Require(line.find('\r') == std::string_view::npos,
               "file report lines end in LF alone");
     }
-    Require(line.size() <= static_cast<std::size_t>(width),
-            "report line no wider than the page");
+    Require(line.size() <= width, "report line no wider than the page");
   }
 }
 
-// Every byte of every listed line other than tabs and spaces appears in the
-// listing, in order.
+// Every byte of every line of the main file other than tabs and spaces
+// appears in the listing, in order (included lines may come in between).
 void CheckListing(std::string_view listing,
                   const std::vector<std::string>& lines) {
   std::size_t at = 0;
@@ -252,6 +256,39 @@ void CheckListing(std::string_view listing,
       at = found + 1;
     }
   }
+}
+
+// The lines of the report, the printer's CR, form feeds and ESC M taken off.
+std::vector<std::string_view> ReportLines(std::string_view report) {
+  std::vector<std::string_view> lines;
+  if (report.substr(0, 2) == "\x1bM") report.remove_prefix(2);
+  while (!report.empty()) {
+    std::size_t lf = report.find('\n');
+    std::string_view line = report.substr(0, lf);
+    report.remove_prefix(lf == std::string_view::npos ? report.size() : lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.empty() && line.front() == '\f') line.remove_prefix(1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Where the cross reference begins: at the first line that is a section
+// title (listing lines begin with a line number field or spaces, page
+// headers with the date). The end of the report when there is none.
+std::size_t CrossReferenceStart(std::string_view report) {
+  const std::string references =
+      std::string(kSourceName) + " References";
+  std::size_t at = 0;
+  while (at < report.size()) {
+    std::size_t lf = report.find('\n', at);
+    std::size_t end = lf == std::string_view::npos ? report.size() : lf;
+    std::string_view line = report.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line == "BASIC Keywords" || line == references) return at;
+    at = end + 1;
+  }
+  return report.size();
 }
 
 // The symbol table: references within the lines read and in order, names
@@ -327,102 +364,65 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   }
   screen_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (screen_fd < 0) Violated("cannot open /dev/null");
-  srcmap::PreparePhraseTable();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  const std::size_t skip = size < 4 ? size : 4;
-  const std::string_view text(reinterpret_cast<const char*>(data) + skip,
-                              size - skip);
-  const Options o = DecodeOptions(data, size, text);
-  WriteFile(kSourceFile, text.data(), text.size());
+  const Input in = Decode(data, size);
+  const srcmap::Settings& s = in.settings;
+  WriteFile(kSourceFile, in.text.data(), in.text.size());
 
   srcmap::Console screen(screen_fd);
-  srcmap::SymbolTable symbols;
-  Require(symbols.Create(o.MaxRefs).ok(), "symbol table made");
-  srcmap::SourceReader source(o.IncludeOn, o.CrefOnly, kSourceName, &screen);
-  srcmap::ReportWriter report(o.PageSize, kSourceName,
-                              srcmap::Date{2024, 2, 29});
-  srcmap::LineScanner scanner;
-  scanner.Symbols = &symbols;
-  scanner.Source = o.Includes ? &source : nullptr;
-  scanner.Screen = &screen;
-  scanner.KeyWords = o.KeyWords;
-  scanner.ListOnly = o.ListOnly;
-
-  Require(source.OpenSource(kSourceName).ok(), "source opens");
-  report.OpenMemory(o.Printer, o.Wide);
-  report.page().PageNo = 0;
-  report.page().LineOnPage = o.PageSize;
-
-  std::vector<std::string> listed;      // every line delivered
-  std::vector<std::string> main_lines;  // those of the main file
-  std::int32_t line_no = 0;
-  bool failed = false;
-  std::string line;
-  for (;;) {
-    bool at_end = false;
-    Require(source.ReadNextLine(&line, &at_end).ok(), "lines read");
-    if (at_end) break;
-    if (source.include_depth() == 0) main_lines.push_back(line);
-    listed.push_back(line);
-    ++line_no;
-    if (!o.CrefOnly) {
-      srcmap::ListSourceLine(report, line, line_no, o.TabSize);
-    }
-    Status status = srcmap::ScanLine(scanner, line, line_no);
-    if (!status.ok()) {
-      // Inside the work directory only the names "." and ".." (directories)
-      // can fail to open; any other name opens or is not found.
-      Require(line.find("'.'") != std::string::npos ||
-                  line.find("'..'") != std::string::npos,
-              "only a directory name fails as an include");
-      failed = true;
-      break;
-    }
-  }
-  source.CloseSource();
-
-  const std::vector<std::string> expected = ExpectedLines(text);
+  srcmap::testing::StringSink sink(in.printer);
+  srcmap::Run run(s, srcmap::RunContext{screen, sink, srcmap::Date{2024, 2, 29}});
+  const Status status = run.ProduceReport();
+  const bool failed = !status.ok();
   if (failed) {
-    Require(main_lines.size() <= expected.size(), "no extra source lines");
-    for (std::size_t i = 0; i < main_lines.size(); ++i) {
-      Require(main_lines[i] == expected[i], "source lines as in the file");
-    }
+    // Inside the work directory only the names "." and ".." (directories)
+    // can fail to open; any other name opens or is not found.
+    Require(status.code() == Status::Code::kFailed, "a failure, no more");
+    Require(in.text.find("'.'") != std::string::npos ||
+                in.text.find("'..'") != std::string::npos,
+            "only a directory name fails as an include");
+    run.AbortReport();
   } else {
-    Require(main_lines == expected, "source lines as in the file");
-    if (!o.IncludeOn) {
-      Require(listed.size() == expected.size(), "no include read without /I");
+    Require(sink.closed(), "report closes");
+  }
+  Require(sink.status().ok(), "report written");
+
+  const std::vector<std::string> expected = ExpectedLines(in.text);
+  if (!failed && !s.IncludeOn) {
+    Require(run.line_no() == static_cast<std::int32_t>(expected.size()),
+            "every source line read, no include read without /I");
+  }
+  Require(run.line_no() >= (failed ? 1 : static_cast<std::int32_t>(
+                                             expected.size())),
+          "no source line lost");
+
+  const std::string& out = sink.bytes();
+  CheckWidths(out, in, sink.closed());
+  const std::size_t listing_end = CrossReferenceStart(out);
+  bool numbered = false;
+  for (std::string_view line : ReportLines(out)) {
+    if (line.substr(0, 5) == "   1 ") numbered = true;
+  }
+  if (s.CrefOnly) {
+    Require(!numbered, "no listing with /C");
+  } else {
+    if (run.line_no() > 0) Require(numbered, "the listing starts at line 1");
+    if (!failed) {
+      CheckListing(std::string_view(out).substr(0, listing_end), expected);
     }
   }
-
-  const std::size_t listing_end = report.memory().size();
-  const bool print_cross_reference = !o.ListOnly && !failed;
-  if (print_cross_reference) {
-    srcmap::WriteCrossReference(report, symbols, o.KeyWords, kSourceName);
-  }
-  bool closed = false;
-  if (!failed) {
-    Require(report.CloseReport().ok(), "report closes");
-    closed = true;
-  }
-  Require(report.status().ok(), "report written");
-
-  const std::string& out = report.memory();
-  CheckWidths(out, o, report.page().Width, closed, report.page().PageNo);
-  if (o.CrefOnly) {
-    Require(listing_end == (o.Printer && o.Wide ? 2u : 0u),
-            "no listing with /C");
-  } else {
-    CheckListing(std::string_view(out).substr(0, listing_end), listed);
-  }
-  if (o.ListOnly) {
+  const srcmap::SymbolTable& symbols = run.symbols();
+  if (s.ListOnly) {
     Require(symbols.NodeCount() == 0, "nothing recorded with /L");
+    Require(listing_end == out.size(), "no cross reference with /L");
   }
-  Require(symbols.NodeCount() <= o.MaxRefs, "table within its capacity");
-  CheckSymbols(symbols, line_no, std::string_view(out).substr(listing_end),
-               print_cross_reference, o.KeyWords);
+  Require(symbols.NodeCount() <= s.MaxRefs, "table within its capacity");
+  CheckSymbols(symbols, run.line_no(),
+               std::string_view(out).substr(listing_end),
+               !s.ListOnly && !failed, s.KeyWords);
   return 0;
 }

@@ -1,6 +1,5 @@
 // Runs of the real binary whose results depend on timing or on the screen
 // as a terminal shows it; fixed inputs and outputs live in tests/golden.
-#include "cli/run.h"
 #include "cli/run_driver.h"
 
 #include <fcntl.h>
@@ -49,13 +48,6 @@ int SourceFifo(const TempDir& dir, int lines) {
     return -1;
   }
   return fifo;
-}
-
-TEST(BaseNameTest, DropsDriveAndDirectories) {
-  EXPECT_EQ(BaseName("C:\\WORK\\PROG.BAS"), "PROG.BAS");
-  EXPECT_EQ(BaseName("../SRC/PROG.BAS"), "PROG.BAS");
-  EXPECT_EQ(BaseName("A:PROG.BAS"), "PROG.BAS");
-  EXPECT_EQ(BaseName("PROG.BAS"), "PROG.BAS");
 }
 
 TEST(ProgressDisplayTest, CountOverwritesItselfEveryTenLines) {

@@ -121,5 +121,31 @@ TEST(ParseCommandLineTest, OutOfRangeNumberIsAnOverflow) {
   }
 }
 
+TEST(ParseCommandLineTest, Actions) {
+  const struct {
+    const char* label;
+    Args args;
+    CommandLine::Action action;
+    std::string failure;
+  } cases[] = {
+      {"run", {"prog", "/r5"}, CommandLine::Action::kRun, ""},
+      {"usage without a name", {}, CommandLine::Action::kShowUsage, ""},
+      {"usage after a rejected option", {"prog", "/x"},
+       CommandLine::Action::kShowUsage, ""},
+      {"negative /R", {"prog", "/r-3"}, CommandLine::Action::kFail,
+       "Cannot make a symbol table for -3 names: /R needs a positive number"},
+      {"negative /R with the usage", {"prog", "/r-3", "/x"},
+       CommandLine::Action::kShowUsage, ""},
+      {"overflow", {"prog", "/p99999"}, CommandLine::Action::kFail,
+       "Overflow in option /P99999: the value must lie between -32768 and "
+       "32767"},
+  };
+  for (const auto& c : cases) {
+    CommandLine command = ParseCommandLine(c.args);
+    EXPECT_EQ(command.action, c.action) << c.label;
+    EXPECT_EQ(command.failure.message(), c.failure) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace srcmap

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -120,6 +121,51 @@ TEST(ConsoleTest, WriteErrorIsRecorded) {
   console.WriteLine("more");
   EXPECT_EQ(console.Flush().message(), console.status().message());
   close(fd);
+}
+
+// The display's steps, each run on a fresh screen; "|" separates what the
+// steps wrote. Counts show only on every tenth line, and only when active.
+TEST(ProgressDisplayTest, Steps) {
+  const struct {
+    const char* label;
+    bool active;
+    std::function<void(ProgressDisplay&)> steps;
+    std::string screen;
+  } cases[] = {
+      {"inactive shows messages only", false,
+       [](ProgressDisplay& p) {
+         p.Start();
+         p.CountLine(10);
+         p.Message("M");
+         p.MessageAtCursor("T");
+       },
+       "M\nT\n"},
+      {"start and counts", true,
+       [](ProgressDisplay& p) {
+         p.Start();
+         for (int line = 1; line <= 20; ++line) p.CountLine(line);
+       },
+       "PROG.BAS(10)\b\b\b20)\b\b\b"},
+      {"message closes and reopens", true,
+       [](ProgressDisplay& p) {
+         p.Start();
+         p.Message("$INCLUDE: 'X' Not Found");
+       },
+       "PROG.BAS(\n$INCLUDE: 'X' Not Found\nPROG.BAS("},
+      {"message at the cursor stays inside", true,
+       [](ProgressDisplay& p) {
+         p.Start();
+         p.MessageAtCursor("Maximum References Reached");
+       },
+       "PROG.BAS(Maximum References Reached\n"},
+  };
+  for (const auto& c : cases) {
+    ScreenPipe pipe;
+    Console screen(pipe.write_fd());
+    ProgressDisplay progress(screen, c.active, "PROG.BAS");
+    c.steps(progress);
+    EXPECT_EQ(pipe.Take(), c.screen) << c.label;
+  }
 }
 
 }  // namespace

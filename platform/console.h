@@ -30,9 +30,8 @@ class Console {
 
   // Report bytes for CON: buffered, flushed with the next message or Flush.
   void WriteReport(std::string_view bytes);
+  // Writes out what is buffered. The first write error met, if any.
   Status Flush();
-  // The first write error met, if any.
-  const Status& status() const { return status_; }
 
  private:
   void Append(std::string_view bytes);

@@ -53,7 +53,7 @@ TEST(ConsoleTest, MessagesAreWrittenAtOnce) {
   EXPECT_EQ(screen.Take(), "40)\b\b\b");
   console.WriteLine("done");
   EXPECT_EQ(screen.Take(), "done\n");
-  EXPECT_TRUE(console.status().ok());
+  EXPECT_TRUE(console.Flush().ok());
 }
 
 TEST(ConsoleTest, EndOpenLineOnlyEndsAnOpenLine) {
@@ -115,11 +115,12 @@ TEST(ConsoleTest, WriteErrorIsRecorded) {
   ASSERT_GE(fd, 0);
   Console console(fd);
   console.WriteLine("Banner");
-  EXPECT_EQ(console.status().code(), Status::Code::kFailed);
-  EXPECT_EQ(console.status().message(),
+  const Status failed = console.Flush();
+  EXPECT_EQ(failed.code(), Status::Code::kFailed);
+  EXPECT_EQ(failed.message(),
             "Cannot write to standard output: No space left on device");
   console.WriteLine("more");
-  EXPECT_EQ(console.Flush().message(), console.status().message());
+  EXPECT_EQ(console.Flush().message(), failed.message());
   close(fd);
 }
 

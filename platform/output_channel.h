@@ -15,8 +15,6 @@ namespace srcmap {
 
 class OutputChannel : public ReportSink {
  public:
-  enum class Kind { kNone, kFile, kConsole, kNull, kPrinter };
-
   // Report output sent to CON goes through `console`.
   explicit OutputChannel(Console& console);
   OutputChannel(const OutputChannel&) = delete;
@@ -38,12 +36,13 @@ class OutputChannel : public ReportSink {
   // printer, waits for the spooler. A further interrupt stops the waiting.
   void Abort() override;
 
-  Kind kind() const { return kind_; }
   bool is_printer() const override { return kind_ == Kind::kPrinter; }
   // The first write error met; writes after an error are dropped.
   const Status& status() const override { return status_; }
 
  private:
+  enum class Kind { kNone, kFile, kConsole, kNull, kPrinter };
+
   Status OpenPrinter();
   Status OpenFile(const FileId& protect);
   void FlushBuffer();

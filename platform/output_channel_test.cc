@@ -46,7 +46,6 @@ TEST(OutputChannelTest, ReplacesAFileMatchedWithoutCase) {
   OutputChannel channel(unused_screen);
   Status status = channel.Open(dir.File("OUT.LST"), FileId());
   ASSERT_TRUE(status.ok()) << status.message();
-  EXPECT_EQ(channel.kind(), OutputChannel::Kind::kFile);
   EXPECT_FALSE(channel.is_printer());
   // More than the channel buffers at a time.
   std::string big(200000, 'b');
@@ -117,7 +116,6 @@ TEST(OutputChannelTest, ConsoleAndNullDevices) {
     Console console(fd);
     OutputChannel channel(console);
     ASSERT_TRUE(channel.Open("CON", FileId()).ok());
-    EXPECT_EQ(channel.kind(), OutputChannel::Kind::kConsole);
     console.WriteLine("Banner");
     WriteReportLines(&channel, {"report"});
     console.WriteLine("message");
@@ -125,7 +123,6 @@ TEST(OutputChannelTest, ConsoleAndNullDevices) {
 
     OutputChannel null_channel(console);
     ASSERT_TRUE(null_channel.Open("NUL", FileId()).ok());
-    EXPECT_EQ(null_channel.kind(), OutputChannel::Kind::kNull);
     WriteReportLines(&null_channel, {"thrown away"});
     EXPECT_TRUE(null_channel.Close().ok());
   }
@@ -182,7 +179,6 @@ TEST_F(PrinterTest, SpoolerGetsRawBytesWithCrLf) {
   OutputChannel channel(unused_screen);
   Status status = channel.Open("PRN", FileId());
   ASSERT_TRUE(status.ok()) << status.message();
-  EXPECT_EQ(channel.kind(), OutputChannel::Kind::kPrinter);
   EXPECT_TRUE(channel.is_printer());
   std::string big(100000, 'p');
   channel.Write("\x1bM");

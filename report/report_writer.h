@@ -66,7 +66,6 @@ class ReportWriter {
   // After an interrupt: what was written is kept, no codes are added.
   void AbortReport();
 
-  const PageState& page() const { return page_; }
   int width() const { return page_.Width; }
   // The first write error met, if any.
   const Status& status() const { return sink_.status(); }

@@ -70,7 +70,9 @@ TEST(ReportWriterTest, PageBreaks) {
   for (const char* text : {"1", "2", "3", "4"}) report.Body(text);
   EXPECT_EQ(report.Close(),
             kTitle80 + "  1\n\n1\n2\n3\n" + kTitle80 + "  2\n\n4\n");
-  EXPECT_EQ(report.writer.page().LineOnPage, 0);
+  // Page 2 holds one line of three.
+  EXPECT_TRUE(report.writer.Fits(2));
+  EXPECT_FALSE(report.writer.Fits(3));
 }
 
 TEST(ReportWriterTest, PageNumbersPastTheField) {

@@ -16,7 +16,7 @@ Run::Run(const Settings& settings, const RunContext& context)
     : settings_(settings),
       base_name_(BaseName(settings.SrcName)),
       progress_(context.screen, settings.CrefOnly, base_name_),
-      source_(settings.IncludeOn, progress_),
+      source_(settings.IncludeOn, progress_, context.directory),
       scanner_(symbols_, source_, progress_, settings.KeyWords,
                settings.ListOnly),
       report_(context.report, settings.PageSize, base_name_, context.date) {}

@@ -23,6 +23,9 @@ struct RunContext {
   Console& screen;     // messages and the progress display
   ReportSink& report;  // where the report goes, opened on Settings::OutName
   Date date;           // for the page titles
+  // The directory that relative source and include names are taken from;
+  // the current one when empty.
+  std::string directory;
 };
 
 // The source name without drive and directory: the text after the last

@@ -27,7 +27,7 @@ int Fail(Console& screen, const std::string& message) {
 int Report(const Settings& settings, Console& screen) {
   OutputChannel channel(screen);
   InterruptGuard interrupt_guard;
-  Run run(settings, RunContext{screen, channel, Today()});
+  Run run(settings, RunContext{screen, channel, Today(), ""});
   Status status;
   try {
     status = run.ProduceReport();

@@ -1,6 +1,6 @@
 // The run core in-process: what it shows on the screen, what it leaves in
-// the report sink and the outcome it returns. Sources are named by absolute
-// paths in a temporary directory.
+// the report sink and the outcome it returns. The names are taken from a
+// temporary directory given to the run.
 #include "cli/run.h"
 
 #include <fcntl.h>
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/ascii.h"
 #include "testing/string_sink.h"
 #include "testing/test_support.h"
 
@@ -41,7 +40,7 @@ struct RunOutcome {
 };
 
 RunOutcome RunOn(const TempDir& dir, Settings settings) {
-  settings.SrcName = AsciiUpper(dir.File("prog.bas"));
+  settings.SrcName = "PROG.BAS";
   settings.OutName = "PROG.LST";
   RunOutcome outcome;
   int fd = ::open(dir.File("screen").c_str(),
@@ -50,7 +49,7 @@ RunOutcome RunOn(const TempDir& dir, Settings settings) {
   {
     Console screen(fd);
     StringSink sink;
-    Run run(settings, RunContext{screen, sink, kDate});
+    Run run(settings, RunContext{screen, sink, kDate, dir.path()});
     outcome.status = run.ProduceReport();
     if (!outcome.status.ok()) run.AbortReport();
     outcome.lines = run.line_no();
@@ -76,7 +75,7 @@ TEST(BaseNameTest, DropsDriveAndDirectories) {
 // table-full message stands where the cursor is.
 TEST(RunTest, ScreenDuringTheRun) {
   TempDir dir;
-  const std::string missing = AsciiUpper(dir.File("none.bi"));
+  const std::string missing = "NONE.BI";
   const struct {
     const char* label;
     std::string source;
@@ -109,9 +108,11 @@ TEST(RunTest, ScreenDuringTheRun) {
 
 TEST(RunTest, Outcomes) {
   TempDir dir;
+  dir.Write("defs.bi", "A\nB\n");
   const struct {
     const char* label;
     const char* source;  // nullptr: no source file
+    bool include_on;
     bool list_only;
     Status::Code code;
     std::int32_t lines;
@@ -119,19 +120,25 @@ TEST(RunTest, Outcomes) {
     bool opened;
     bool closed;
   } cases[] = {
-      {"report written", "10 GOTO 10\nX = 1\n", false, Status::Code::kOk, 2, 2,
-       true, true},
-      {"nothing recorded with /L", "10 GOTO 10\nX = 1\n", true,
+      {"report written", "10 GOTO 10\nX = 1\n", false, false,
+       Status::Code::kOk, 2, 2, true, true},
+      {"nothing recorded with /L", "10 GOTO 10\nX = 1\n", false, true,
        Status::Code::kOk, 2, 0, true, true},
-      {"source not found", nullptr, false, Status::Code::kNotFound, 0, 0,
-       false, false},
-      {"include of a directory ends the run", "X\n'$INCLUDE: '.'\nY\n", false,
-       Status::Code::kFailed, 2, 1, true, false},
+      {"source not found", nullptr, false, false, Status::Code::kNotFound, 0,
+       0, false, false},
+      {"include of a directory ends the run", "X\n'$INCLUDE: '.'\nY\n",
+       false, false, Status::Code::kFailed, 2, 1, true, false},
+      {"include found in the run's directory", "X\n'$INCLUDE: 'defs.bi'\nY\n",
+       true, false, Status::Code::kOk, 5, 4, true, true},
+      {"include opened and closed unread without /I",
+       "X\n'$INCLUDE: 'defs.bi'\nY\n", false, false, Status::Code::kOk, 3, 2,
+       true, true},
   };
   for (const auto& c : cases) {
     ::unlink(dir.File("prog.bas").c_str());
     if (c.source != nullptr) dir.Write("prog.bas", c.source);
     Settings settings;
+    settings.IncludeOn = c.include_on;
     settings.ListOnly = c.list_only;
     RunOutcome outcome = RunOn(dir, settings);
     EXPECT_EQ(outcome.status.code(), c.code) << c.label;

@@ -4,11 +4,21 @@
 
 namespace srcmap {
 
-SourceReader::SourceReader(bool include_on, ProgressDisplay& progress)
-    : include_on_(include_on), progress_(progress) {}
+SourceReader::SourceReader(bool include_on, ProgressDisplay& progress,
+                           std::string directory)
+    : include_on_(include_on),
+      progress_(progress),
+      directory_(std::move(directory)) {}
+
+std::string SourceReader::InDirectory(const std::string& name) const {
+  if (directory_.empty() || name.empty() || name[0] == '/' || name[0] == '\\') {
+    return name;
+  }
+  return directory_ + "/" + name;
+}
 
 Status SourceReader::OpenSource(const std::string& src_name) {
-  return main_.Open(src_name, "source file");
+  return main_.Open(InDirectory(src_name), "source file");
 }
 
 Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
@@ -24,7 +34,7 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
 
 Status SourceReader::OpenInclude(const std::string& inc_name) {
   TextFileReader file;
-  Status status = file.Open(inc_name, "$INCLUDE file");
+  Status status = file.Open(InDirectory(inc_name), "$INCLUDE file");
   if (status.not_found()) {
     progress_.Message("$INCLUDE: '" + inc_name + "' Not Found");
     return status;

@@ -16,7 +16,9 @@ namespace srcmap {
 class SourceReader {
  public:
   // `include_on` is /I; the include-not-found message goes to `progress`.
-  SourceReader(bool include_on, ProgressDisplay& progress);
+  // Relative names are taken from `directory` (the current one when empty).
+  SourceReader(bool include_on, ProgressDisplay& progress,
+               std::string directory = "");
 
   // Opens the main file. NotFound when it does not exist.
   Status OpenSource(const std::string& src_name);
@@ -37,8 +39,12 @@ class SourceReader {
   int include_depth() const { return static_cast<int>(include_stack_.size()); }
 
  private:
+  // `name` as a path from the reader's directory.
+  std::string InDirectory(const std::string& name) const;
+
   bool include_on_;
   ProgressDisplay& progress_;
+  std::string directory_;
   TextFileReader main_;
   std::vector<TextFileReader> include_stack_;
 };

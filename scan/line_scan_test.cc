@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -23,9 +24,8 @@ std::vector<std::string> Entries(const SymbolTable& table) {
   std::vector<std::string> entries;
   table.TraverseSymbols([&](int index) {
     const SymbolNode& node = table.Node(index);
-    std::string name(node.Name.begin(), node.Name.end());
-    name.erase(name.find_last_not_of(' ') + 1);
-    name.erase(0, name.find_first_not_of(' '));
+    std::string name(
+        TrimSpaces(std::string_view(node.Name.data(), node.Name.size())));
     const char* kind = node.Kind == kKeyword      ? "K"
                        : node.Kind == kLineLabel  ? "L"
                        : node.Kind == kIdentifier ? "I"

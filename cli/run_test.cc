@@ -88,8 +88,8 @@ TEST(RunTest, ScreenDuringTheRun) {
        "PROG.BAS(10)\b\b\b20)\b\b\b"},
       {"missing include without /C", "'$INCLUDE: '" + missing + "'\n", false,
        1000, "$INCLUDE: '" + missing + "' Not Found\n"},
-      {"missing include reopens the display",
-       "'$INCLUDE: '" + missing + "'\n", true, 1000,
+      {"missing include reopens the display", "'$INCLUDE: '" + missing + "'\n",
+       true, 1000,
        "PROG.BAS(\n$INCLUDE: '" + missing + "' Not Found\nPROG.BAS("},
       {"full table inside the display", "A = B + C\n", true, 2,
        "PROG.BAS(Maximum References Reached\n"},
@@ -100,8 +100,8 @@ TEST(RunTest, ScreenDuringTheRun) {
     settings.CrefOnly = c.cref_only;
     settings.MaxRefs = c.max_refs;
     RunOutcome outcome = RunOn(dir, settings);
-    EXPECT_TRUE(outcome.status.ok()) << c.label << ": "
-                                     << outcome.status.message();
+    EXPECT_TRUE(outcome.status.ok())
+        << c.label << ": " << outcome.status.message();
     EXPECT_EQ(outcome.screen, c.screen) << c.label;
   }
 }
@@ -120,14 +120,14 @@ TEST(RunTest, Outcomes) {
     bool opened;
     bool closed;
   } cases[] = {
-      {"report written", "10 GOTO 10\nX = 1\n", false, false,
-       Status::Code::kOk, 2, 2, true, true},
+      {"report written", "10 GOTO 10\nX = 1\n", false, false, Status::Code::kOk,
+       2, 2, true, true},
       {"nothing recorded with /L", "10 GOTO 10\nX = 1\n", false, true,
        Status::Code::kOk, 2, 0, true, true},
-      {"source not found", nullptr, false, false, Status::Code::kNotFound, 0,
-       0, false, false},
-      {"include of a directory ends the run", "X\n'$INCLUDE: '.'\nY\n",
-       false, false, Status::Code::kFailed, 2, 1, true, false},
+      {"source not found", nullptr, false, false, Status::Code::kNotFound, 0, 0,
+       false, false},
+      {"include of a directory ends the run", "X\n'$INCLUDE: '.'\nY\n", false,
+       false, Status::Code::kFailed, 2, 1, true, false},
       {"include found in the run's directory", "X\n'$INCLUDE: 'defs.bi'\nY\n",
        true, false, Status::Code::kOk, 5, 4, true, true},
       {"include opened and closed unread without /I",
@@ -157,13 +157,12 @@ TEST(RunTest, ListingThenCrossReference) {
   settings.PageSize = 60;
   RunOutcome outcome = RunOn(dir, settings);
   ASSERT_TRUE(outcome.status.ok()) << outcome.status.message();
-  const std::string title =
-      "03-07-2024" + std::string(14, ' ') +
-      "BASIC Cross Reference of PROG.BAS" + std::string(14, ' ') + "Page  ";
-  EXPECT_EQ(outcome.report,
-            title + "1\n\n   1 10 GOTO 10\n" + title +
-                "2\nPROG.BAS References\n\n10" + std::string(17, ' ') +
-                "   1    1 \n");
+  const std::string title = "03-07-2024" + std::string(14, ' ') +
+                            "BASIC Cross Reference of PROG.BAS" +
+                            std::string(14, ' ') + "Page  ";
+  EXPECT_EQ(outcome.report, title + "1\n\n   1 10 GOTO 10\n" + title +
+                                "2\nPROG.BAS References\n\n10" +
+                                std::string(17, ' ') + "   1    1 \n");
 }
 
 }  // namespace

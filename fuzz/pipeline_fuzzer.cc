@@ -158,7 +158,8 @@ std::vector<std::string_view> CheckedLines(std::string_view report,
     std::string_view line = report.substr(0, lf);
     report.remove_prefix(lf == std::string_view::npos ? report.size() : lf + 1);
     if (in.printer && lf != std::string_view::npos) {
-      Require(!line.empty() && line.back() == '\r', "printer lines end in CR LF");
+      Require(!line.empty() && line.back() == '\r',
+              "printer lines end in CR LF");
       line.remove_suffix(1);
     }
     if (in.printer && !line.empty() && line.front() == '\f') {
@@ -197,9 +198,10 @@ void CheckSymbols(const srcmap::SymbolTable& symbols, std::int32_t lines_read,
   symbols.TraverseSymbols([&](int index) {
     Require(index >= 1 && index <= symbols.NodeCount(), "record index in use");
     const srcmap::SymbolNode& node = symbols.Node(index);
-    Require(order.empty() || srcmap::CompareNames(
-                                 symbols.Node(order.back()).Name, node.Name) < 0,
-            "names strictly ascending");
+    Require(
+        order.empty() || srcmap::CompareNames(symbols.Node(order.back()).Name,
+                                              node.Name) < 0,
+        "names strictly ascending");
     const std::vector<std::int32_t>& refs = symbols.RefList(index);
     Require(!refs.empty(), "every name has a reference");
     std::int32_t last = 1;
@@ -221,7 +223,8 @@ void CheckSymbols(const srcmap::SymbolTable& symbols, std::int32_t lines_read,
       if (((node.Kind & 0xF0) != 0) != keywords) continue;
       std::string_view name(node.Name.data(), node.Name.size());
       name = srcmap::TrimRight(name);
-      if ((node.Kind & 0x0F) == srcmap::kLineLabel) name = srcmap::TrimLeft(name);
+      if ((node.Kind & 0x0F) == srcmap::kLineLabel)
+        name = srcmap::TrimLeft(name);
       if (name.empty()) continue;
       at = cross_reference.find(name, at);
       Require(at != std::string::npos,
@@ -254,8 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   srcmap::Console screen(screen_fd);
   srcmap::testing::StringSink sink(in.printer);
-  srcmap::Run run(s, srcmap::RunContext{screen, sink, srcmap::Date{2024, 2, 29},
-                                        work_dir});
+  srcmap::Run run(
+      s, srcmap::RunContext{screen, sink, srcmap::Date{2024, 2, 29}, work_dir});
   const Status status = run.ProduceReport();
   const bool failed = !status.ok();
   if (failed) {

@@ -45,15 +45,13 @@ class TextFileReader {
   void Park();
   bool is_open() const { return fd_ >= 0; }
   FileId id() const { return id_; }
-  // The name as the program gave it, for messages.
-  const std::string& name() const { return name_; }
 
  private:
   Status Fill();
   Status ReadFailure(int error) const;
 
   int fd_ = -1;
-  std::string name_;
+  std::string name_;  // as the program gave it, for messages
   const char* role_ = "file";
   FileId id_;
   std::vector<char> buffer_;

@@ -90,7 +90,6 @@ TEST(TextFileReaderTest, OpenOutcomes) {
   Status status = reader.Open(dir.File("PROG.BAS"), "source file");
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_TRUE(reader.is_open());
-  EXPECT_EQ(reader.name(), dir.File("PROG.BAS"));
   struct stat info;
   ASSERT_EQ(stat(dir.File("prog.bas").c_str(), &info), 0);
   EXPECT_TRUE(reader.id().valid);

@@ -27,15 +27,11 @@ class LineScanner {
   // file cannot be opened for a reason other than not existing.
   Status ScanLine(const std::string& line, std::int32_t line_no);
 
+ private:
   // For the keyword $INCLUDE in a comment: opens the file named between the
   // next two apostrophes after `tail`. When it opens, `tail` becomes LineLen
   // so that the scan of the line ends.
   Status CheckInclude(std::int32_t& tail);
-
-  // The scan position within the current line.
-  ScanState& state() { return state_; }
-
- private:
   // Decides what the token just scanned means: records it (unless /L), sets
   // LineRefContext for the keywords that take line numbers, and stops the
   // scan of the line for DATA and inside comments.

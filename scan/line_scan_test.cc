@@ -11,7 +11,6 @@
 
 #include "platform/ascii.h"
 #include "scan/keywords.h"
-#include "scan/scan_token.h"
 #include "testing/test_support.h"
 
 namespace srcmap {
@@ -240,7 +239,7 @@ TEST(ScanLineTest, FullTableReportsEveryDroppedOccurrence) {
 }
 
 // $INCLUDE names are opened through a real source reader over files in a
-// temporary directory; the names in the lines are absolute paths.
+// temporary directory, which the reader takes relative names from.
 class IncludeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -252,7 +251,8 @@ class IncludeTest : public ::testing::Test {
 
   // A reader with /I as given, its main file open.
   std::unique_ptr<SourceReader> Reader(bool include_on) {
-    auto reader = std::make_unique<SourceReader>(include_on, progress_);
+    auto reader =
+        std::make_unique<SourceReader>(include_on, progress_, dir_.path());
     EXPECT_TRUE(reader->OpenSource(dir_.File("main.bas")).ok());
     return reader;
   }
@@ -295,29 +295,30 @@ TEST_F(IncludeTest, FollowedWithListOnlyToo) {
   EXPECT_TRUE(Entries(table_).empty());
 }
 
+// Names of "$" words, so that the scan would record them if it went on past
+// the metacommand.
 TEST_F(IncludeTest, OpenedNameEndsTheLineMissingNameGoesOn) {
+  dir_.Write("$defs", "CONST ONE = 1\n");
   std::unique_ptr<SourceReader> reader = Reader(false);
-  LineScanner scanner = Scanner(reader.get());
   struct {
     const char* label;
     std::string line;
-    bool ends_line;
+    std::vector<std::string> entries;
   } rows[] = {
-      {"opened", "'$INCLUDE: '" + dir_.File("defs.bi") + "' $X", true},
-      {"missing", "'$INCLUDE: '" + dir_.File("none.bi") + "' $X", false},
+      {"opened", "'$INCLUDE: '$DEFS' $X", {"$INCLUDE:K:1"}},
+      {"missing", "'$INCLUDE: '$NONE' $X",
+       {"$INCLUDE:K:1", "$NONE:I:1", "$X:I:1"}},
   };
   for (const auto& row : rows) {
-    ScanState& state = scanner.state();
-    state.StartLine(row.line);
-    SetWordToken(state.Token, "$INCLUDE");
-    std::int32_t tail = 10;
-    ASSERT_TRUE(scanner.CheckInclude(tail).ok()) << row.label;
-    EXPECT_EQ(tail, row.ends_line ? state.LineLen : 10) << row.label;
+    SymbolTable table;
+    ASSERT_TRUE(table.Create(10).ok());
+    LineScanner scanner = Scanner(reader.get(), false, &table);
+    ASSERT_TRUE(scanner.ScanLine(row.line, 1).ok()) << row.label;
+    EXPECT_EQ(Entries(table), row.entries) << row.label;
   }
   // Without /I the file is closed again at once.
   EXPECT_EQ(reader->include_depth(), 0);
-  EXPECT_EQ(screen_.Text(),
-            "$INCLUDE: '" + AsciiUpper(dir_.File("none.bi")) + "' Not Found\n");
+  EXPECT_EQ(screen_.Text(), "$INCLUDE: '$NONE' Not Found\n");
 }
 
 TEST_F(IncludeTest, NamesThatOpenNothing) {

@@ -48,7 +48,9 @@ struct RunResult {
   long max_rss_kib = 0;  // the child's peak resident set
   std::string error;     // why it did not start
 
-  bool ok() const { return started && !timed_out && signal == 0 && exit_status == 0; }
+  bool ok() const {
+    return started && !timed_out && signal == 0 && exit_status == 0;
+  }
 };
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -63,7 +65,8 @@ RunResult RunChild(const std::vector<std::string>& argv, const std::string& dir,
                    const std::string& output_path, double timeout_seconds) {
   RunResult result;
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
   // The child reports a failed chdir, open or exec through this pipe; a
@@ -123,7 +126,8 @@ RunResult RunChild(const std::vector<std::string>& argv, const std::string& dir,
     double wait = std::min(left, 1.0);
     struct timespec ts;
     ts.tv_sec = static_cast<time_t>(wait);
-    ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
+    ts.tv_nsec =
+        static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
     sigtimedwait(&chld, nullptr, &ts);
   }
   result.seconds = Since(start);
@@ -236,36 +240,67 @@ std::vector<Input> Inputs(const Options& options) {
   };
   for (std::string_view style : srcmap::bench::StyleNames()) {
     if (srcmap::bench::IsSizedByLines(style)) continue;
-    inputs.push_back({"L" + std::to_string(inputs.size()) + ".BAS", std::string(style), mib});
+    inputs.push_back({"L" + std::to_string(inputs.size()) + ".BAS",
+                      std::string(style), mib});
   }
   return inputs;
 }
 
 // Every case; adding one is adding a row.
-std::vector<Case> Cases(const Options& options, const std::vector<Input>& inputs) {
+std::vector<Case> Cases(const Options& options,
+                        const std::vector<Input>& inputs) {
   const std::string size = options.quick ? "2,000 lines" : "32,767 lines";
   const std::string mib = options.quick ? "64 KiB" : "1 MiB";
   std::vector<Case> cases = {
-      {"structured", "structured, " + size + ", /K /R32767", {"BIG.BAS"}, {"/K", "/R32767"}},
+      {"structured",
+       "structured, " + size + ", /K /R32767",
+       {"BIG.BAS"},
+       {"/K", "/R32767"}},
       {"structured/C", "the same, /C", {"BIG.BAS"}, {"/K", "/R32767", "/C"}},
       {"numbered", "numbered, " + size + ", /R32767", {"NUM.BAS"}, {"/R32767"}},
-      {"examples", "examples/payroll.bas, /I /K", {"payroll.bas", "payroll.bi"}, {"/I", "/K"}, 5},
-      {"small", "small program, 60 lines, /K (startup)", {"SMALL.BAS"}, {"/K"}, 10},
+      {"examples",
+       "examples/payroll.bas, /I /K",
+       {"payroll.bas", "payroll.bi"},
+       {"/I", "/K"},
+       5},
+      {"small",
+       "small program, 60 lines, /K (startup)",
+       {"SMALL.BAS"},
+       {"/K"},
+       10},
   };
   for (const Input& input : inputs) {
     if (input.style.empty() || srcmap::bench::IsSizedByLines(input.style) ||
         input.file == "STR4.BAS") {
       continue;
     }
-    cases.push_back({"line " + input.style, "one " + mib + " line, " + input.style,
-                     {input.file}, {"/K"}});
+    cases.push_back({"line " + input.style,
+                     "one " + mib + " line, " + input.style,
+                     {input.file},
+                     {"/K"}});
   }
-  cases.insert(cases.end(), {
-      {"4MiB", "one " + (options.quick ? std::string("256 KiB") : std::string("4 MiB")) +
-                   " line, string", {"STR4.BAS"}, {"/K"}},
-      {"structured/X", "structured, /K /R32767 /X", {"BIG.BAS"}, {"/K", "/R32767", "/X"}, 1, "/X"},
-      {"structured/H", "structured, /K /R32767 /H", {"BIG.BAS"}, {"/K", "/R32767", "/H"}, 1, "/H"},
-  });
+  cases.insert(
+      cases.end(),
+      {
+          {"4MiB",
+           "one " +
+               (options.quick ? std::string("256 KiB") : std::string("4 MiB")) +
+               " line, string",
+           {"STR4.BAS"},
+           {"/K"}},
+          {"structured/X",
+           "structured, /K /R32767 /X",
+           {"BIG.BAS"},
+           {"/K", "/R32767", "/X"},
+           1,
+           "/X"},
+          {"structured/H",
+           "structured, /K /R32767 /H",
+           {"BIG.BAS"},
+           {"/K", "/R32767", "/H"},
+           1,
+           "/H"},
+      });
   return cases;
 }
 
@@ -309,7 +344,8 @@ void Measure(const Options& options, const std::string& dir,
   } else if (run.exit_status != 0) {
     series->failure = "exit " + std::to_string(run.exit_status);
   } else if (!report.empty() &&
-             ReadFile(screen).find("Maximum References Reached") != std::string::npos) {
+             ReadFile(screen).find("Maximum References Reached") !=
+                 std::string::npos) {
     series->failure = "table full";
   } else {
     series->seconds.push_back(run.seconds);
@@ -332,9 +368,10 @@ std::vector<std::string> YardstickArgv(size_t y, const Case& c,
 
 // One pass over every case: the programs of a case run in turn, starting
 // with a different one each run, so that none always follows another.
-void RunPass(const Options& options, const std::string& dir, const std::string& srcmap,
-             const std::vector<Case>& cases, const std::vector<std::optional<std::string>>& tools,
-             int pass, std::vector<Result>& results) {
+void RunPass(const Options& options, const std::string& dir,
+             const std::string& srcmap, const std::vector<Case>& cases,
+             const std::vector<std::optional<std::string>>& tools, int pass,
+             std::vector<Result>& results) {
   for (size_t n = 0; n < cases.size(); ++n) {
     size_t i = pass % 2 == 0 ? n : cases.size() - 1 - n;
     const Case& c = cases[i];
@@ -346,11 +383,13 @@ void RunPass(const Options& options, const std::string& dir, const std::string& 
     subject.push_back("/O" + report);
     for (int run = 0; run < c.runs; ++run) {
       for (size_t k = 0; k <= std::size(kYardsticks); ++k) {
-        size_t program = (k + static_cast<size_t>(run + pass)) % (std::size(kYardsticks) + 1);
+        size_t program = (k + static_cast<size_t>(run + pass)) %
+                         (std::size(kYardsticks) + 1);
         if (program == 0) {
           Measure(options, dir, subject, report, &result.srcmap);
         } else if (tools[program - 1]) {
-          Measure(options, dir, YardstickArgv(program - 1, c, tools[program - 1]), "",
+          Measure(options, dir,
+                  YardstickArgv(program - 1, c, tools[program - 1]), "",
                   &result.yards[program - 1]);
         }
       }
@@ -365,7 +404,8 @@ std::string Format(const char* format, double value) {
 }
 
 std::optional<double> Ratio(const Series& a, const Series& b) {
-  if (a.failed() || b.failed() || a.seconds.empty() || b.seconds.empty() || b.Median() <= 0) {
+  if (a.failed() || b.failed() || a.seconds.empty() || b.seconds.empty() ||
+      b.Median() <= 0) {
     return std::nullopt;
   }
   return a.Median() / b.Median();
@@ -379,7 +419,8 @@ struct Target {
   std::string unit = "x";
 };
 
-std::vector<Target> Targets(const std::vector<Case>& cases, const std::vector<Result>& results) {
+std::vector<Target> Targets(const std::vector<Case>& cases,
+                            const std::vector<Result>& results) {
   auto find = [&](const std::string& key) -> const Result* {
     for (size_t i = 0; i < cases.size(); ++i) {
       if (cases[i].key == key && results[i].available) return &results[i];
@@ -404,28 +445,36 @@ std::vector<Target> Targets(const std::vector<Case>& cases, const std::vector<Re
     for (const Case& c : cases) {
       if (c.key.rfind("line ", 0) != 0) continue;
       const Result* r = find(c.key);
-      std::optional<double> ratio = r ? Ratio(r->srcmap, r->yards[0]) : std::nullopt;
+      std::optional<double> ratio =
+          r ? Ratio(r->srcmap, r->yards[0]) : std::nullopt;
       if (!ratio) return std::nullopt;  // a failed line fails the target
       worst = std::max(worst.value_or(0), *ratio);
     }
     return worst;
   };
   return {
-      {"structured, full report /K /R32767: at most 1.0x ctags -x", 1.0, vs("structured", 1)},
-      {"structured, full report /K /R32767: at most 2.5x wc -w", 2.5, vs("structured", 0)},
+      {"structured, full report /K /R32767: at most 1.0x ctags -x", 1.0,
+       vs("structured", 1)},
+      {"structured, full report /K /R32767: at most 2.5x wc -w", 2.5,
+       vs("structured", 0)},
       {"numbered: at most 1.5x ctags -x", 1.5, vs("numbered", 1)},
       {"any 1 MiB line: at most 4x wc -w (the worst kind)", 4.0, worst_line},
-      {"a 4 MiB line: at most 4.5x the 1 MiB line (string)", 4.5, time("4MiB", "line string")},
-      {"/C never slower than the full report (structured)", 1.0, time("structured/C", "structured")},
+      {"a 4 MiB line: at most 4.5x the 1 MiB line (string)", 4.5,
+       time("4MiB", "line string")},
+      {"/C never slower than the full report (structured)", 1.0,
+       time("structured/C", "structured")},
       {"peak memory of the structured case: at most 4x the input", 4.0,
        [find]() -> std::optional<double> {
          const Result* r = find("structured");
-         if (!r || r->srcmap.failed() || r->input_bytes == 0) return std::nullopt;
+         if (!r || r->srcmap.failed() || r->input_bytes == 0)
+           return std::nullopt;
          return static_cast<double>(r->srcmap.max_rss_kib) * 1024 /
                 static_cast<double>(r->input_bytes);
        }},
-      {"/X: at most 1.1x the classic scan (structured)", 1.1, time("structured/X", "structured")},
-      {"/H: at most 2x the time of the text report", 2.0, time("structured/H", "structured")},
+      {"/X: at most 1.1x the classic scan (structured)", 1.1,
+       time("structured/X", "structured")},
+      {"/H: at most 2x the time of the text report", 2.0,
+       time("structured/H", "structured")},
       {"/H: at most 4x the size of the text report", 4.0,
        [find]() -> std::optional<double> {
          const Result* h = find("structured/H");
@@ -462,19 +511,23 @@ void PrintResults(const Options& options, const std::vector<Case>& cases,
   const char* row = options.markdown ? "| %s | %s | %s | %s | %s | %s |\n"
                                      : "%-48s %12s %16s %16s %9s %10s\n";
   if (options.markdown) {
-    std::printf(row, "Case", "srcmap", "vs `wc -w`", "vs `ctags -x`", "Peak memory", "Input");
+    std::printf(row, "Case", "srcmap", "vs `wc -w`", "vs `ctags -x`",
+                "Peak memory", "Input");
     std::printf("|---|---|---|---|---|---|\n");
   } else {
-    std::printf(row, "case", "srcmap", "vs wc -w", "vs ctags -x", "peak RSS", "input");
+    std::printf(row, "case", "srcmap", "vs wc -w", "vs ctags -x", "peak RSS",
+                "input");
   }
   for (size_t i = 0; i < cases.size(); ++i) {
     const Result& r = results[i];
-    if (!options.only.empty() && cases[i].label.find(options.only) == std::string::npos &&
+    if (!options.only.empty() &&
+        cases[i].label.find(options.only) == std::string::npos &&
         cases[i].key.find(options.only) == std::string::npos) {
       continue;
     }
     if (!r.available) {
-      std::printf(row, cases[i].label.c_str(), "not available", "-", "-", "-", "-");
+      std::printf(row, cases[i].label.c_str(), "not available", "-", "-", "-",
+                  "-");
       continue;
     }
     std::string versus[2];
@@ -483,27 +536,32 @@ void PrintResults(const Options& options, const std::vector<Case>& cases,
                                  Cell(r.yards[y], true) + ")"
                            : "-";
     }
-    std::printf(row, cases[i].label.c_str(), Cell(r.srcmap, true).c_str(), versus[0].c_str(),
-                versus[1].c_str(), Mib(static_cast<double>(r.srcmap.max_rss_kib) * 1024).c_str(),
+    std::printf(row, cases[i].label.c_str(), Cell(r.srcmap, true).c_str(),
+                versus[0].c_str(), versus[1].c_str(),
+                Mib(static_cast<double>(r.srcmap.max_rss_kib) * 1024).c_str(),
                 Mib(static_cast<double>(r.input_bytes)).c_str());
   }
 }
 
 void PrintTargets(const Options& options, const std::vector<Target>& targets) {
-  const char* row = options.markdown ? "| %s | %s | %s |\n" : "%-62s %10s  %s\n";
+  const char* row =
+      options.markdown ? "| %s | %s | %s |\n" : "%-62s %10s  %s\n";
   std::printf("\n%s\n", options.markdown ? "Targets:\n" : "Targets");
   std::printf(row, "target", "figure", "status");
   if (options.markdown) std::printf("|---|---|---|\n");
   for (const Target& target : targets) {
     std::optional<double> figure = target.figure();
     std::string shown = figure ? Format("%.2f", *figure) + target.unit : "-";
-    const char* status = !figure ? "not available" : *figure <= target.limit ? "met" : "not met";
+    const char* status = !figure                   ? "not available"
+                         : *figure <= target.limit ? "met"
+                                                   : "not met";
     std::printf(row, target.text.c_str(), shown.c_str(), status);
   }
 }
 
 constexpr std::string_view kUsage =
-    "usage: srcmap_bench [--repeat N] [--quick] [--markdown] [--timeout SECONDS]\n"
+    "usage: srcmap_bench [--repeat N] [--quick] [--markdown] [--timeout "
+    "SECONDS]\n"
     "                    [--srcmap PATH] [--seed S] [--only TEXT] [--keep]\n"
     "  --repeat    passes over all cases; medians are reported (3)\n"
     "  --quick     small inputs, for a smoke run\n"
@@ -557,7 +615,8 @@ std::string UsageText(const Options& options, const std::string& srcmap,
 }
 
 bool Lists(const std::string& usage, const std::string& option) {
-  return usage.rfind(option, 0) == 0 || usage.find("\n" + option) != std::string::npos;
+  return usage.rfind(option, 0) == 0 ||
+         usage.find("\n" + option) != std::string::npos;
 }
 
 }  // namespace
@@ -569,7 +628,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::error_code ec;
-  const std::string srcmap = std::filesystem::absolute(options.srcmap, ec).string();
+  const std::string srcmap =
+      std::filesystem::absolute(options.srcmap, ec).string();
   if (access(srcmap.c_str(), X_OK) != 0) {
     std::fprintf(stderr,
                  "srcmap_bench: no srcmap binary at %s (build the srcmap "
@@ -584,7 +644,8 @@ int main(int argc, char** argv) {
   sigprocmask(SIG_BLOCK, &chld, nullptr);
 
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/srcmap-bench.XXXXXX";
+  std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") +
+                        "/srcmap-bench.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("srcmap_bench: mkdtemp");
     return 1;
@@ -592,38 +653,47 @@ int main(int argc, char** argv) {
   const std::string dir = pattern;
   const std::vector<Input> inputs = Inputs(options);
   if (!WriteInputs(options, inputs, dir)) {
-    std::fprintf(stderr, "srcmap_bench: cannot write the inputs in %s (or read %s)\n",
+    std::fprintf(stderr,
+                 "srcmap_bench: cannot write the inputs in %s (or read %s)\n",
                  dir.c_str(), SRCMAP_EXAMPLES);
     return 1;
   }
   const std::vector<Case> cases = Cases(options, inputs);
-  const std::vector<std::optional<std::string>> tools = {FindOnPath("wc"), FindOnPath("ctags")};
+  const std::vector<std::optional<std::string>> tools = {FindOnPath("wc"),
+                                                         FindOnPath("ctags")};
   const std::string usage = UsageText(options, srcmap, dir);
   std::vector<Result> results(cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     results[i].available = c.needs.empty() || Lists(usage, c.needs);
-    if (!options.only.empty() && c.label.find(options.only) == std::string::npos &&
+    if (!options.only.empty() &&
+        c.label.find(options.only) == std::string::npos &&
         c.key.find(options.only) == std::string::npos) {
       results[i].available = false;
     }
     for (const std::string& file : c.files) {
-      results[i].input_bytes += static_cast<long>(std::filesystem::file_size(dir + "/" + file, ec));
+      results[i].input_bytes +=
+          static_cast<long>(std::filesystem::file_size(dir + "/" + file, ec));
     }
   }
 
   std::string command = "srcmap_bench";
   for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
   if (options.markdown) {
-    std::printf("Made by `%s` (%d passes; medians; ratios of srcmap's time to the tool's,"
-                " both run in the same pass):\n\n", command.c_str(), options.repeat);
+    std::printf(
+        "Made by `%s` (%d passes; medians; ratios of srcmap's time to the "
+        "tool's,"
+        " both run in the same pass):\n\n",
+        command.c_str(), options.repeat);
   } else {
-    std::printf("srcmap: %s\ninputs: %s\nrepeat: %d, timeout: %.0f s, seed: %llu\n\n",
-                srcmap.c_str(), dir.c_str(), options.repeat, options.timeout_seconds,
-                static_cast<unsigned long long>(options.seed));
+    std::printf(
+        "srcmap: %s\ninputs: %s\nrepeat: %d, timeout: %.0f s, seed: %llu\n\n",
+        srcmap.c_str(), dir.c_str(), options.repeat, options.timeout_seconds,
+        static_cast<unsigned long long>(options.seed));
   }
   for (int pass = 0; pass < options.repeat; ++pass) {
-    std::fprintf(stderr, "srcmap_bench: pass %d of %d\n", pass + 1, options.repeat);
+    std::fprintf(stderr, "srcmap_bench: pass %d of %d\n", pass + 1,
+                 options.repeat);
     RunPass(options, dir, srcmap, cases, tools, pass, results);
   }
   PrintResults(options, cases, results, tools);

@@ -28,7 +28,8 @@ std::span<const std::string_view> Keywords() {
 
 bool IsKeyword(std::string_view word) {
   std::string upper(word);
-  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  for (char& c : upper)
+    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   std::span<const std::string_view> list = Keywords();
   return std::find(list.begin(), list.end(), upper) != list.end();
 }
@@ -56,9 +57,13 @@ class Rng {
   int64_t Range(int64_t lo, int64_t hi) {
     return lo + static_cast<int64_t>(Below(static_cast<uint64_t>(hi - lo + 1)));
   }
-  bool Chance(int percent) { return Below(100) < static_cast<uint64_t>(percent); }
+  bool Chance(int percent) {
+    return Below(100) < static_cast<uint64_t>(percent);
+  }
   template <typename T>
-  const T& Pick(const std::vector<T>& items) { return items[Below(items.size())]; }
+  const T& Pick(const std::vector<T>& items) {
+    return items[Below(items.size())];
+  }
 
  private:
   uint64_t state_;
@@ -79,16 +84,13 @@ const std::vector<std::string_view> kStems = Split(
     ' ');
 const std::vector<std::string_view> kPrefixes = Split(
     "Max Min Cur Old New Num Last First Next Prev Tmp Top Left Right Bottom "
-    "Is Has Orig Dest Src Work Main In Out Hi Lo Avg Org", ' ');
+    "Is Has Orig Dest Src Work Main In Out Hi Lo Avg Org",
+    ' ');
 const std::vector<std::string_view> kVerbs = Split(
     "Draw Load Save Show Init Calc Update Check Parse Sort Find Add Delete "
     "Edit Reset Build Format Convert Compute Validate Display Ask Choose "
-    "Scroll Fill Copy Merge Split Insert Remove Handle Process Scan Test", ' ');
-const std::vector<std::string_view> kNouns = Split(
-    "Menu Screen Board Report Scores Record Table Header Footer Window Box "
-    "Frame Status Help Title List Grid Player Config Options Buffer Queue "
-    "Stack Tree Index Account Invoice Order Totals Summary Chart Graph Dialog "
-    "Prompt Log Music", ' ');
+    "Scroll Fill Copy Merge Split Insert Remove Handle Process Scan Test",
+    ' ');
 // String literals and comments hold keywords and numbers that must not count.
 const std::vector<std::string_view> kStrings = Split(
     "Press any key to continue|GOTO 100 is not allowed here|END IF|Total: |"
@@ -96,19 +98,20 @@ const std::vector<std::string_view> kStrings = Split(
     "Page |REM this is not a comment|' not a comment either|"
     "C:\\DATA\\SCORES.DAT|PRINT USING|Loading...|FOR I = 1 TO 10|x = 5: y = 6|"
     "Y||  |Game over! Play again (Y/N)?|DATA 1, 2, 3|PRINT #1, GOSUB 500|"
-    "###.##|$$###.##", '|');
+    "###.##|$$###.##",
+    '|');
 const std::vector<std::string_view> kComments = Split(
     "Reset the counters|GOTO 100 would be faster but is not allowed|"
     "Check for the END of the file|Draw the border: 80 columns by 25 rows|"
     "TODO: handle error 53|Loop until the user presses ESC (27)|"
     "IF the file is empty THEN say so|Called from the main menu only|"
     "Fix: off by one when Count% = 0|This used to be a GOSUB 1000|"
-    "Records are 128 bytes long|See the DATA lines at the end", '|');
+    "Records are 128 bytes long|See the DATA lines at the end",
+    '|');
 const std::vector<std::string_view> kNumbers = Split(
     "0 1 1 2 3 5 7 10 12 16 25 40 64 80 99 100 255 1000 32767 2.5 .5 1.5E+3 "
-    "&H7FFF 3.14159 -1", ' ');
-const std::vector<std::string_view> kHandlers = Split("ErrorHandler Retry Done", ' ');
-
+    "&H7FFF 3.14159 -1",
+    ' ');
 // One statement, one line unless it holds "\n". Slots: {n} a numeric name,
 // {s} a string name, {p} a procedure, {l} a label, {#} a number, {q} a
 // string literal, {c} a comment text.
@@ -117,34 +120,38 @@ struct Template {
   std::string_view text;
 };
 
+// clang-format off
 const std::vector<Template> kStructured = {
     {8, "{n} = {n} + {n} * {#} - {n}"}, {5, "{s} = {q} + LTRIM$(STR$({n})) + {s}"},
     {4, "{n}({n}, {#}) = {n}({n}) * {#} - {n} / ({n} + {#})"},
     {4, "PRINT {q}; {n}; TAB({#}); {s}; {q}"}, {2, "PRINT USING {q}; {n}; {n}"},
     {4, "CALL {p}({n}, {s}, {#}, {n})"}, {2, "{p} {n}, {#}, {s}"},
     {2, "{n} = {n} MOD {#}  ' {c}"},
-    {3, "IF {n} > {#} AND {s} <> {q} THEN\n\t{n} = {n} - {#}\nELSE\n\t{s} = LEFT$({s}, {#}) + {q}\nEND IF"},
+    {3, "IF {n} > {#} AND {s} <> {q} THEN\n\t{n} = {n} - {#}\nELSE\n"
+        "\t{s} = LEFT$({s}, {#}) + {q}\nEND IF"},
     {3, "IF {n} = {#} OR {n} < {n} THEN {n} = {#}: {s} = {q}"},
     {2, "FOR {n} = 1 TO {n} STEP {#}\n\t{n}({n}) = {n} + {n} * {#}\nNEXT {n}"},
-    {2, "DO WHILE {n} < {#} AND NOT EOF(1)\n\t{n} = {n} + 1: {s} = INPUT$(1, #1)\nLOOP"},
-    {1, "SELECT CASE {n}\n\tCASE {#}, {#}\n\t\t{s} = {q}\n\tCASE ELSE\n\t\t{p} {n}\nEND SELECT"},
-    {3, "' {c}"}, {1, "REM {c}"}, {1, "LINE INPUT #1, {s}"},
-    {1, "OPEN {q} FOR INPUT AS #1 LEN = {#}"}, {1, "ON ERROR GOTO {l}"}, {1, "{l}:"},
+    {2, "DO WHILE {n} < {#} AND NOT EOF(1)\n"
+        "\t{n} = {n} + 1: {s} = INPUT$(1, #1)\nLOOP"},
+    {1, "SELECT CASE {n}\n\tCASE {#}, {#}\n\t\t{s} = {q}\n"
+        "\tCASE ELSE\n\t\t{p} {n}\nEND SELECT"},
+    {3, "' {c}"}, {1, "REM {c}"}, {1, "LINE INPUT #1, {s}"}, {1, "{l}:"},
+    {1, "OPEN {q} FOR INPUT AS #1 LEN = {#}"}, {1, "ON ERROR GOTO {l}"},
     {1, "RESUME {l}"}, {2, "{s} = MID$({s}, {n}, {#}) + CHR$({#}) + UCASE$({s})"},
-    {1, "WHILE INSTR({s}, {q}) = 0: {n} = {n} + 1: WEND"},
+    {1, "WHILE INSTR({s}, {q}) = 0: {n} = {n} + 1: WEND"}, {2, ""},
     {1, "DATA {#}, {#}, {q}, {#}, {q}"}, {1, "LOCATE {#}, {#}: COLOR {#}, 1: PRINT {s};"},
-    {2, ""},
 };
 
 const std::vector<Template> kNumbered = {
     {8, "{n} = {n} + {#}"}, {5, "PRINT {q}; {n}"}, {4, "IF {n} > {#} THEN {l}"},
     {3, "IF {s} = {q} THEN {l} ELSE {l}"}, {3, "GOTO {l}"}, {4, "GOSUB {l}"},
-    {2, "ON {n} GOTO {l}, {l}, {l}"}, {1, "ON {n} GOSUB {l}, {l}"},
-    {3, "REM {c}"}, {3, "INPUT {q}; {s}"}, {2, "FOR I = 1 TO {#}: {n}(I) = {n}: NEXT I"},
-    {2, "READ {n}, {s}"}, {2, "{n} = {#}: {s} = {q}: GOTO {l}"},
-    {2, "IF {n} < {#} THEN PRINT {q}: GOSUB {l}"}, {2, "RETURN"},
-    {1, "DATA {#}, {#}, {q}"}, {1, "CLS: RESUME {l}"}, {1, "ON ERROR GOTO {l}"},
+    {2, "ON {n} GOTO {l}, {l}, {l}"}, {1, "ON {n} GOSUB {l}, {l}"}, {3, "REM {c}"},
+    {3, "INPUT {q}; {s}"}, {2, "FOR I = 1 TO {#}: {n}(I) = {n}: NEXT I"},
+    {2, "READ {n}, {s}"}, {2, "{n} = {#}: {s} = {q}: GOTO {l}"}, {2, "RETURN"},
+    {2, "IF {n} < {#} THEN PRINT {q}: GOSUB {l}"}, {1, "DATA {#}, {#}, {q}"},
+    {1, "CLS: RESUME {l}"}, {1, "ON ERROR GOTO {l}"},
 };
+// clang-format on
 
 std::string Quoted(std::string_view text) {
   std::string quoted(1, '"');
@@ -189,15 +196,13 @@ struct Slots {
   }
 
   std::string Slot(char kind) {
-    switch (kind) {
-      case 'n': return num();
-      case 's': return str();
-      case 'p': return proc();
-      case 'l': return label();
-      case '#': return std::string(rng.Pick(kNumbers));
-      case 'q': return Quoted(rng.Pick(kStrings));
-      default: return std::string(rng.Pick(kComments));
-    }
+    if (kind == 'n') return num();
+    if (kind == 's') return str();
+    if (kind == 'p') return proc();
+    if (kind == 'l') return label();
+    if (kind == '#') return std::string(rng.Pick(kNumbers));
+    if (kind == 'q') return Quoted(rng.Pick(kStrings));
+    return std::string(rng.Pick(kComments));
   }
 };
 
@@ -227,27 +232,33 @@ std::string Structured(uint64_t seed, int64_t lines) {
   std::vector<char> suffixes;
   for (size_t p = 0; p <= kPrefixes.size(); ++p) {
     for (std::string_view stem : kStems) {
-      std::string base = (p == 0 ? "" : std::string(kPrefixes[p - 1])) + std::string(stem);
+      std::string base =
+          (p == 0 ? "" : std::string(kPrefixes[p - 1])) + std::string(stem);
       if (rng.Chance(30) || IsKeyword(base) || IsKeyword(base + "$")) continue;
       int style = static_cast<int>(rng.Below(100));
       for (char& c : base) {
         if (style < 15 && c >= 'a') c = static_cast<char>(c - 32);
         if (style >= 15 && style < 25 && c < 'a') c = static_cast<char>(c + 32);
       }
-      if (style >= 25 && style < 30) base += static_cast<char>('1' + rng.Below(4));
+      if (style >= 25 && style < 30)
+        base += static_cast<char>('1' + rng.Below(4));
       bases.push_back(base);
       suffixes.push_back("  %%&!#"[rng.Below(7)]);
     }
   }
   std::vector<std::string> procs;
   for (std::string_view verb : kVerbs) {
-    for (std::string_view noun : kNouns) procs.push_back(std::string(verb) + std::string(noun));
+    for (std::string_view noun : kStems)
+      procs.push_back(std::string(verb) + std::string(noun));
   }
-  for (size_t i = procs.size(); i > 1; --i) std::swap(procs[i - 1], procs[rng.Below(i)]);
-  const size_t proc_count = std::clamp<size_t>(static_cast<size_t>(lines / 40), 1, procs.size());
-  size_t scope = 0;  // the first of the current procedure's names
+  for (size_t i = procs.size(); i > 1; --i)
+    std::swap(procs[i - 1], procs[rng.Below(i)]);
+  const size_t proc_count =
+      std::clamp<size_t>(static_cast<size_t>(lines / 40), 1, procs.size());
+  size_t scope = 0;              // the first of the current procedure's names
   auto name = [&]() -> size_t {  // a global or one of the procedure's own
-    return rng.Chance(25) ? rng.Below(16) : 16 + (scope + rng.Below(12)) % (bases.size() - 16);
+    return rng.Chance(25) ? rng.Below(16)
+                          : 16 + (scope + rng.Below(12)) % (bases.size() - 16);
   };
   slots.num = [&] {
     size_t i = name();
@@ -255,7 +266,9 @@ std::string Structured(uint64_t seed, int64_t lines) {
   };
   slots.str = [&] { return bases[name()] + "$"; };
   slots.proc = [&] { return procs[rng.Below(proc_count)]; };
-  slots.label = [&] { return std::string(rng.Pick(kHandlers)); };
+  const std::vector<std::string_view> handlers =
+      Split("ErrorHandler Retry", ' ');
+  slots.label = [&] { return std::string(rng.Pick(handlers)); };
 
   Lines out;
   out.Add(slots, "' {c}", 0);
@@ -267,8 +280,10 @@ std::string Structured(uint64_t seed, int64_t lines) {
   // The main module, then the SUBs; each part takes its share of what is left.
   for (size_t p = 0; p <= proc_count; ++p) {
     const bool main_module = p == 0;
-    if (!main_module) out.Add(slots, "SUB " + procs[p - 1] + " ({n}, {s}) STATIC", 0);
-    const int64_t share = (lines - out.count) / static_cast<int64_t>(proc_count + 1 - p);
+    if (!main_module)
+      out.Add(slots, "SUB " + procs[p - 1] + " ({n}, {s}) STATIC", 0);
+    const int64_t share =
+        (lines - out.count) / static_cast<int64_t>(proc_count + 1 - p);
     for (int64_t end = out.count + share - 2; out.count < end;) {
       out.Add(slots, PickTemplate(rng, kStructured).text, main_module ? 0 : 1);
     }
@@ -292,10 +307,12 @@ std::string Numbered(uint64_t seed, int64_t lines) {
       pool.back() += form;
     }
   }
-  for (std::string_view word : Split("TOTAL NM$ SCORE ANS$ LIVES MSG$ TRIES W$", ' ')) {
+  for (std::string_view word :
+       Split("TOTAL NM$ SCORE ANS$ LIVES MSG$ TRIES W$", ' ')) {
     pool.emplace_back(word);
   }
-  const size_t cap = std::min<size_t>(pool.size(), static_cast<size_t>((lines + 19) / 20));
+  const size_t cap =
+      std::min<size_t>(pool.size(), static_cast<size_t>((lines + 19) / 20));
   // The first twenty names are used most. With a single name it serves both.
   auto limit = [&] { return rng.Chance(70) ? std::min<size_t>(cap, 20) : cap; };
   int64_t line = 0;
@@ -306,8 +323,9 @@ std::string Numbered(uint64_t seed, int64_t lines) {
   };
   slots.proc = slots.num;
   slots.label = [&] {
-    int64_t target = rng.Chance(70) ? rng.Range(std::max<int64_t>(2, line - 40), line)
-                                    : rng.Range(2, line);
+    int64_t target = rng.Chance(70)
+                         ? rng.Range(std::max<int64_t>(2, line - 40), line)
+                         : rng.Range(2, line);
     if (target % 20 == 1) ++target;
     return std::to_string(10 * target);
   };
@@ -334,8 +352,10 @@ struct LineStyle {
 
 const LineStyle kLineStyles[] = {
     {"heads", "", "END ", "", nullptr},
-    {"nodelim", "A", "", "", [](Slots& s) {  // one word: it starts with a letter
-       return std::string(1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[s.rng.Below(36)]);
+    {"nodelim", "A", "", "",
+     [](Slots& s) {  // one word: it starts with a letter
+       return std::string(
+           1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[s.rng.Below(36)]);
      }},
     {"nodelim-words", "", "A+", "", nullptr},
     {"string", "PRINT \"", "Press any key ", "\"", nullptr},
@@ -343,15 +363,19 @@ const LineStyle kLineStyles[] = {
     {"labels", "ON X GOTO ", "100, ", "", nullptr},
     {"numbers", "X = ", "12 + ", "", nullptr},
     {"tabs", "", "X\t", "", nullptr},
-    {"keywords", "", "", "", [](Slots& s) {  // every keyword but those that end the scan
+    {"keywords", "", "", "",
+     [](Slots& s) {  // every keyword but those that end the scan
        std::string_view word = Keywords()[s.rng.Below(Keywords().size())];
-       return word == "REM" || word == "DATA" ? std::string("IF ") : std::string(word) + " ";
+       return word == "REM" || word == "DATA" ? std::string("IF ")
+                                              : std::string(word) + " ";
      }},
-    {"statements", "", "", "", [](Slots& s) {  // numbered statements but REM and DATA
+    {"statements", "", "", "",
+     [](Slots& s) {  // numbered statements but REM and DATA
        std::string_view tmpl;
        do {
          tmpl = PickTemplate(s.rng, kNumbered).text;
-       } while (tmpl.find("REM") != tmpl.npos || tmpl.find("DATA") != tmpl.npos);
+       } while (tmpl.find("REM") != tmpl.npos ||
+                tmpl.find("DATA") != tmpl.npos);
        std::string text;
        s.Expand(tmpl, 0, text);
        return text + ": ";
@@ -369,11 +393,7 @@ std::string OneLine(const LineStyle& style, uint64_t seed, int64_t bytes) {
   std::string line(style.prefix);
   line.reserve(size + 64);
   while (line.size() < body) {
-    if (style.piece != nullptr) {
-      line += style.piece(slots);
-    } else {
-      line += style.unit;
-    }
+    line += style.piece ? style.piece(slots) : std::string(style.unit);
   }
   line.resize(body);
   line += style.suffix;
@@ -400,10 +420,12 @@ bool IsSizedByLines(std::string_view style) {
 }
 
 std::string Generate(const GenerateOptions& options) {
-  if (options.style == "structured") return Structured(options.seed, options.lines);
+  if (options.style == "structured")
+    return Structured(options.seed, options.lines);
   if (options.style == "numbered") return Numbered(options.seed, options.lines);
   for (const LineStyle& style : kLineStyles) {
-    if (style.name == options.style) return OneLine(style, options.seed, options.bytes);
+    if (style.name == options.style)
+      return OneLine(style, options.seed, options.bytes);
   }
   return "";
 }

@@ -18,13 +18,14 @@ int Usage(std::string_view complaint) {
     if (!styles.empty()) styles += '|';
     styles += name;
   }
-  std::fprintf(stderr,
-               "usage: srcmap_bench_gen --style STYLE (--lines N | --bytes N) "
-               "[--seed S] > file\n"
-               "  STYLE: %s\n"
-               "  structured and numbered are sized in lines (default 1000),\n"
-               "  the one-line styles in bytes (default 1048576); seed default 1.\n",
-               styles.c_str());
+  std::fprintf(
+      stderr,
+      "usage: srcmap_bench_gen --style STYLE (--lines N | --bytes N) "
+      "[--seed S] > file\n"
+      "  STYLE: %s\n"
+      "  structured and numbered are sized in lines (default 1000),\n"
+      "  the one-line styles in bytes (default 1048576); seed default 1.\n",
+      styles.c_str());
   return 2;
 }
 
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     unsigned long long number = 0;
     if (arg == "--help" || arg == "-h") return Usage("");
     if (arg == "--style") {
-      if (value == nullptr || !srcmap::bench::IsStyle(value)) return Usage("unknown style");
+      if (value == nullptr || !srcmap::bench::IsStyle(value))
+        return Usage("unknown style");
       options.style = value;
       have_style = true;
     } else if (arg == "--lines") {
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
       options.bytes = static_cast<int64_t>(number);
       have_bytes = true;
     } else if (arg == "--seed") {
-      if (!ParseCount(value, ~0ULL, &number)) return Usage("--seed needs a number");
+      if (!ParseCount(value, ~0ULL, &number))
+        return Usage("--seed needs a number");
       options.seed = number;
     } else {
       return Usage("unknown argument " + std::string(arg));

@@ -25,7 +25,8 @@ std::string Make(std::string_view style, int64_t size, uint64_t seed = 1) {
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos;
+       at = end + 1) {
     lines.push_back(text.substr(at, end - at));
   }
   return lines;
@@ -36,7 +37,8 @@ TEST(GenerateTest, SameSeedSameBytes) {
     const int64_t size = IsSizedByLines(style) ? 3000 : 100000;
     EXPECT_EQ(Make(style, size, 7), Make(style, size, 7)) << style;
   }
-  for (std::string_view style : {"structured", "numbered", "nodelim", "keywords", "statements"}) {
+  for (std::string_view style :
+       {"structured", "numbered", "nodelim", "keywords", "statements"}) {
     const int64_t size = IsSizedByLines(style) ? 3000 : 100000;
     EXPECT_NE(Make(style, size, 7), Make(style, size, 8)) << style;
   }
@@ -49,7 +51,8 @@ TEST(GenerateTest, ProgramsHoldExactlyTheLinesAskedFor) {
       std::string text = Make(style, lines);
       ASSERT_FALSE(text.empty()) << style << " " << lines;
       EXPECT_EQ(text.back(), '\n') << style << " " << lines;
-      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), lines) << style << " " << lines;
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), lines)
+          << style << " " << lines;
       EXPECT_EQ(text.find('\r'), std::string::npos) << style << " " << lines;
     }
   }
@@ -60,15 +63,18 @@ TEST(GenerateTest, OneLineStylesAreOneLineOfTheBytesAskedFor) {
     if (IsSizedByLines(style)) continue;
     for (int64_t bytes : {0, 1, 9, 4096, 1 << 20}) {
       std::string text = Make(style, bytes);
-      ASSERT_EQ(static_cast<int64_t>(text.size()), bytes + 1) << style << " " << bytes;
-      EXPECT_EQ(text.find('\n'), static_cast<size_t>(bytes)) << style << " " << bytes;
+      ASSERT_EQ(static_cast<int64_t>(text.size()), bytes + 1)
+          << style << " " << bytes;
+      EXPECT_EQ(text.find('\n'), static_cast<size_t>(bytes))
+          << style << " " << bytes;
     }
   }
   std::string word = Make("nodelim", 1 << 20);
   word.pop_back();
   EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(word[0])));
-  EXPECT_TRUE(std::all_of(word.begin(), word.end(),
-                          [](unsigned char c) { return std::isalnum(c) != 0; }));
+  EXPECT_TRUE(std::all_of(word.begin(), word.end(), [](unsigned char c) {
+    return std::isalnum(c) != 0;
+  }));
   std::string string = Make("string", 1 << 20);
   EXPECT_EQ(std::count(string.begin(), string.end(), '"'), 2);
   EXPECT_EQ(string.substr(string.size() - 2), "\"\n");
@@ -83,12 +89,16 @@ std::vector<long> References(std::string line) {
   }
   line = line.substr(0, std::min(line.find("REM"), line.find("DATA")));
   std::vector<long> refs;
-  for (std::string_view keyword : {"GOTO ", "GOSUB ", "THEN ", "ELSE ", "RESUME "}) {
+  for (std::string_view keyword :
+       {"GOTO ", "GOSUB ", "THEN ", "ELSE ", "RESUME "}) {
     for (size_t at = 0; (at = line.find(keyword, at)) != std::string::npos;) {
       at += keyword.size();
-      while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) {
+      while (at < line.size() &&
+             std::isdigit(static_cast<unsigned char>(line[at]))) {
         size_t end = at;
-        while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+        while (end < line.size() &&
+               std::isdigit(static_cast<unsigned char>(line[end])))
+          ++end;
         refs.push_back(std::stol(line.substr(at, end - at)));
         at = line.compare(end, 2, ", ") == 0 ? end + 2 : end;
       }
@@ -125,8 +135,10 @@ TEST(GenerateTest, NumberedLabelsAreMetInAscendingOrder) {
 }
 
 TEST(GenerateTest, ReferencesAreReadOutsideStringsAndComments) {
-  EXPECT_EQ(References("10 IF A$ = \"GOTO 900\" THEN 10 ELSE 5"), (std::vector<long>{10, 5}));
-  EXPECT_EQ(References("20 ON X GOTO 10, 20, 15: GOSUB 7"), (std::vector<long>{10, 20, 15, 7}));
+  EXPECT_EQ(References("10 IF A$ = \"GOTO 900\" THEN 10 ELSE 5"),
+            (std::vector<long>{10, 5}));
+  EXPECT_EQ(References("20 ON X GOTO 10, 20, 15: GOSUB 7"),
+            (std::vector<long>{10, 20, 15, 7}));
   EXPECT_EQ(References("30 REM GOTO 900"), std::vector<long>{});
 }
 

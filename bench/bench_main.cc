@@ -505,29 +505,31 @@ std::string Mib(double bytes) {
   return Format("%.1f MiB", bytes / (1024 * 1024));
 }
 
+bool Selected(const Options& options, const Case& c) {
+  return options.only.empty() ||
+         c.label.find(options.only) != std::string::npos ||
+         c.key.find(options.only) != std::string::npos;
+}
+
 void PrintResults(const Options& options, const std::vector<Case>& cases,
                   const std::vector<Result>& results,
                   const std::vector<std::optional<std::string>>& tools) {
-  const char* row = options.markdown ? "| %s | %s | %s | %s | %s | %s |\n"
-                                     : "%-48s %12s %16s %16s %9s %10s\n";
+  const char* row = options.markdown ? "| %s | %s | %s | %s | %s | %s | %s |\n"
+                                     : "%-44s %12s %16s %16s %9s %9s %9s\n";
   if (options.markdown) {
     std::printf(row, "Case", "srcmap", "vs `wc -w`", "vs `ctags -x`",
-                "Peak memory", "Input");
-    std::printf("|---|---|---|---|---|---|\n");
+                "Peak memory", "Input", "Memory / input");
+    std::printf("|---|---|---|---|---|---|---|\n");
   } else {
     std::printf(row, "case", "srcmap", "vs wc -w", "vs ctags -x", "peak RSS",
-                "input");
+                "input", "RSS/input");
   }
   for (size_t i = 0; i < cases.size(); ++i) {
     const Result& r = results[i];
-    if (!options.only.empty() &&
-        cases[i].label.find(options.only) == std::string::npos &&
-        cases[i].key.find(options.only) == std::string::npos) {
-      continue;
-    }
+    if (!Selected(options, cases[i])) continue;
     if (!r.available) {
       std::printf(row, cases[i].label.c_str(), "not available", "-", "-", "-",
-                  "-");
+                  "-", "-");
       continue;
     }
     std::string versus[2];
@@ -536,10 +538,12 @@ void PrintResults(const Options& options, const std::vector<Case>& cases,
                                  Cell(r.yards[y], true) + ")"
                            : "-";
     }
+    const double rss = static_cast<double>(r.srcmap.max_rss_kib) * 1024;
+    const double input = static_cast<double>(r.input_bytes);
     std::printf(row, cases[i].label.c_str(), Cell(r.srcmap, true).c_str(),
-                versus[0].c_str(), versus[1].c_str(),
-                Mib(static_cast<double>(r.srcmap.max_rss_kib) * 1024).c_str(),
-                Mib(static_cast<double>(r.input_bytes)).c_str());
+                versus[0].c_str(), versus[1].c_str(), Mib(rss).c_str(),
+                Mib(input).c_str(),
+                input > 0 ? Format("%.1fx", rss / input).c_str() : "-");
   }
 }
 
@@ -666,11 +670,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     results[i].available = c.needs.empty() || Lists(usage, c.needs);
-    if (!options.only.empty() &&
-        c.label.find(options.only) == std::string::npos &&
-        c.key.find(options.only) == std::string::npos) {
-      results[i].available = false;
-    }
+    if (!Selected(options, c)) results[i].available = false;
     for (const std::string& file : c.files) {
       results[i].input_bytes +=
           static_cast<long>(std::filesystem::file_size(dir + "/" + file, ec));

@@ -153,13 +153,6 @@ const std::vector<Template> kNumbered = {
 };
 // clang-format on
 
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '"');
-  quoted += text;
-  quoted += '"';
-  return quoted;
-}
-
 const Template& PickTemplate(Rng& rng, const std::vector<Template>& table) {
   int total = 0;
   for (const Template& t : table) total += t.weight;
@@ -201,7 +194,8 @@ struct Slots {
     if (kind == 'p') return proc();
     if (kind == 'l') return label();
     if (kind == '#') return std::string(rng.Pick(kNumbers));
-    if (kind == 'q') return Quoted(rng.Pick(kStrings));
+    if (kind == 'q')
+      return std::string(1, '"').append(rng.Pick(kStrings)) + '"';
     return std::string(rng.Pick(kComments));
   }
 };

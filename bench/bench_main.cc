@@ -14,13 +14,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -403,15 +404,19 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
+// A failed run gives NaN: the target then reads "failed", not "not met".
+constexpr double kFailed = std::numeric_limits<double>::quiet_NaN();
+
 std::optional<double> Ratio(const Series& a, const Series& b) {
-  if (a.failed() || b.failed() || a.seconds.empty() || b.seconds.empty() ||
-      b.Median() <= 0) {
+  if (a.failed() || b.failed()) return kFailed;
+  if (a.seconds.empty() || b.seconds.empty() || b.Median() <= 0) {
     return std::nullopt;
   }
   return a.Median() / b.Median();
 }
 
-// A figure against its limit; none when a case it needs did not run.
+// A figure against its limit; none when a case it needs did not run, NaN
+// when one failed.
 struct Target {
   std::string text;
   double limit;
@@ -447,7 +452,7 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
       const Result* r = find(c.key);
       std::optional<double> ratio =
           r ? Ratio(r->srcmap, r->yards[0]) : std::nullopt;
-      if (!ratio) return std::nullopt;  // a failed line fails the target
+      if (!ratio || std::isnan(*ratio)) return ratio;  // any line counts
       worst = std::max(worst.value_or(0), *ratio);
     }
     return worst;
@@ -466,8 +471,8 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
       {"peak memory of the structured case: at most 4x the input", 4.0,
        [find]() -> std::optional<double> {
          const Result* r = find("structured");
-         if (!r || r->srcmap.failed() || r->input_bytes == 0)
-           return std::nullopt;
+         if (!r || r->input_bytes == 0) return std::nullopt;
+         if (r->srcmap.failed()) return kFailed;
          return static_cast<double>(r->srcmap.max_rss_kib) * 1024 /
                 static_cast<double>(r->input_bytes);
        }},
@@ -479,10 +484,9 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
        [find]() -> std::optional<double> {
          const Result* h = find("structured/H");
          const Result* t = find("structured");
-         if (!h || !t || h->srcmap.failed() || t->srcmap.failed() ||
-             t->srcmap.output_bytes == 0) {
-           return std::nullopt;
-         }
+         if (!h || !t) return std::nullopt;
+         if (h->srcmap.failed() || t->srcmap.failed()) return kFailed;
+         if (t->srcmap.output_bytes == 0) return std::nullopt;
          return static_cast<double>(h->srcmap.output_bytes) /
                 static_cast<double>(t->srcmap.output_bytes);
        }},
@@ -497,7 +501,7 @@ std::string Cell(const Series& s, bool have_tool) {
 
 std::string RatioCell(const Series& a, const Series& b) {
   std::optional<double> ratio = Ratio(a, b);
-  return ratio ? Format("%.2fx", *ratio) : "-";
+  return ratio && !std::isnan(*ratio) ? Format("%.2fx", *ratio) : "-";
 }
 
 std::string Mib(double bytes) {
@@ -555,8 +559,11 @@ void PrintTargets(const Options& options, const std::vector<Target>& targets) {
   if (options.markdown) std::printf("|---|---|---|\n");
   for (const Target& target : targets) {
     std::optional<double> figure = target.figure();
-    std::string shown = figure ? Format("%.2f", *figure) + target.unit : "-";
+    std::string shown = figure && !std::isnan(*figure)
+                            ? Format("%.2f", *figure) + target.unit
+                            : "-";
     const char* status = !figure                   ? "not available"
+                         : std::isnan(*figure)     ? "failed"
                          : *figure <= target.limit ? "met"
                                                    : "not met";
     std::printf(row, target.text.c_str(), shown.c_str(), status);

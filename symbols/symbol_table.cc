@@ -1,7 +1,5 @@
 #include "symbols/symbol_table.h"
 
-#include <bit>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -10,39 +8,7 @@ namespace {
 
 constexpr int kMaxCapacity = 32767;
 
-std::uint64_t NameWord(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// Orders two differing words of name bytes as their bytes would order.
-int OrderWords(std::uint64_t a, std::uint64_t b) {
-  if constexpr (std::endian::native == std::endian::little) {
-    a = __builtin_bswap64(a);
-    b = __builtin_bswap64(b);
-  }
-  return a < b ? -1 : 1;
-}
-
 }  // namespace
-
-// Every step of a name lookup compares two names: this is the table's inner
-// loop. The 40 bytes are taken as five 8-byte words; equal words are passed
-// without byte swapping and the first differing one decides.
-int CompareNames(const SymbolName& a, const SymbolName& b) {
-  static_assert(kNameLength == 40);
-  const char* x = a.data();
-  const char* y = b.data();
-  std::uint64_t p;
-  std::uint64_t q;
-  if ((p = NameWord(x)) != (q = NameWord(y))) return OrderWords(p, q);
-  if ((p = NameWord(x + 8)) != (q = NameWord(y + 8))) return OrderWords(p, q);
-  if ((p = NameWord(x + 16)) != (q = NameWord(y + 16))) return OrderWords(p, q);
-  if ((p = NameWord(x + 24)) != (q = NameWord(y + 24))) return OrderWords(p, q);
-  if ((p = NameWord(x + 32)) != (q = NameWord(y + 32))) return OrderWords(p, q);
-  return 0;
-}
 
 Status SymbolTable::Create(int capacity) {
   if (capacity < 1 || capacity > kMaxCapacity) {

@@ -39,37 +39,6 @@ std::vector<std::string> NamesInOrder(const SymbolTable& table) {
   return names;
 }
 
-TEST(CompareNamesTest, OrdersByCharacterCodeOverAllFortyPositions) {
-  SymbolName high_byte = Word("A");
-  high_byte[0] = static_cast<char>(0xC4);
-  SymbolName last_differs = Word("");
-  SymbolName last_greater = Word("");
-  last_greater[39] = 'x';
-  struct {
-    const char* label;
-    SymbolName a;
-    SymbolName b;
-    int sign;
-  } rows[] = {
-      {"equal", Word("Total"), Word("Total"), 0},
-      {"upper case before lower case", Word("TOTAL"), Word("Total"), -1},
-      {"label before word", Label("99999"), Word("A"), -1},
-      {"shorter label first", Label("99"), Label("100"), -1},
-      {"leading zero sorts as written", Label("99"), Label("010"), -1},
-      {"bytes compare unsigned", Word("z"), high_byte, -1},
-      {"differs at position 8", Word("ABCDEFGHA"), Word("ABCDEFGHB"), -1},
-      {"differs at position 7", Word("ABCDEFGB"), Word("ABCDEFGA"), 1},
-      {"differs at the last position", last_differs, last_greater, -1},
-      {"prefix is smaller", Word("AB"), Word("ABC"), -1},
-  };
-  for (const auto& row : rows) {
-    int forward = CompareNames(row.a, row.b);
-    int backward = CompareNames(row.b, row.a);
-    EXPECT_EQ((forward > 0) - (forward < 0), row.sign) << row.label;
-    EXPECT_EQ((backward > 0) - (backward < 0), -row.sign) << row.label;
-  }
-}
-
 TEST(SymbolTableTest, LabelsInNumericOrderBeforeWords) {
   SymbolTable table;
   ASSERT_TRUE(table.Create(100).ok());

@@ -20,6 +20,7 @@ struct alignas(8) SymbolNode {
   std::int16_t Left;   // record of the smaller names, 0 = none
   std::int16_t Right;  // record of the greater names, 0 = none
   std::uint8_t Kind;   // SymbolKind when first recorded
+  std::int8_t Height;  // levels of the subtree this record heads (1 = leaf)
   SymbolName Name;
 };
 

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
-#include <string_view>
+#include <cstring>
 
 namespace srcmap {
 namespace {
@@ -27,14 +26,24 @@ void NameHash::Reserve(int capacity) {
   slots.assign(kFirstSlots, 0);
   slots_.swap(slots);
   mask_ = kFirstSlots - 1;
+  shift_ = 64 - std::bit_width(mask_);
   max_slots_ = most;
   count_ = 0;
 }
 
+// std::hash over a string_view is an out-of-line hash of any number of
+// bytes; a name is always five 8-byte words, and five multiply steps inline
+// take a fraction of the instructions. The top bits of the product depend
+// on every bit of every word, so they pick the slot.
 std::size_t NameHash::Home(const SymbolName& name) const {
-  return std::hash<std::string_view>()(
-             std::string_view(name.data(), name.size())) &
-         mask_;
+  static_assert(kNameLength == 40);
+  std::uint64_t hash = 0;
+  for (std::size_t at = 0; at < 40; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + at, sizeof word);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+  }
+  return static_cast<std::size_t>(hash >> shift_);
 }
 
 int NameHash::Find(const SymbolNode* pool, const SymbolName& name) const {
@@ -63,6 +72,7 @@ void NameHash::Grow(const SymbolNode* pool) {
   std::size_t size = std::min(2 * slots_.size(), max_slots_);
   slots_.assign(size, 0);
   mask_ = size - 1;
+  shift_ = 64 - std::bit_width(mask_);
   for (int index = 1; index <= count_; ++index) Place(pool, index);
 }
 

@@ -36,6 +36,7 @@ class NameHash {
 
   std::vector<std::int16_t> slots_;  // record index, 0 = empty
   std::size_t mask_ = 0;             // slots_.size() - 1, a power of two
+  int shift_ = 64;                   // 64 - log2 of slots_.size()
   std::size_t max_slots_ = 0;        // the room reserved
   int count_ = 0;                    // records held
 };

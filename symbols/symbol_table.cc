@@ -10,6 +10,11 @@ namespace {
 
 constexpr int kMaxCapacity = 32767;
 
+// Lines a new reference list has room for. The smallest block the allocator
+// hands out on 64-bit Linux holds 24 bytes, so room for six lines costs no
+// more than room for one and spares the first three regrowths.
+constexpr std::size_t kFirstRefs = 6;
+
 }  // namespace
 
 // The vectors are reserved, not filled: a large block comes from the system
@@ -58,7 +63,9 @@ SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
   if (node_count_ >= capacity_) return InsertResult::kTableFull;
   // The only allocation comes first, so that a failure leaves the table as
   // it was; the pushes below stay within the reserve.
-  std::vector<std::int32_t> refs{line};
+  std::vector<std::int32_t> refs;
+  refs.reserve(kFirstRefs);
+  refs.push_back(line);
   SymbolNode node{};
   node.Kind = kind;
   node.Height = 1;

@@ -40,9 +40,7 @@ Status SymbolTable::Create(int capacity) {
     pool_.swap(pool);
     refs_.swap(refs);
   } catch (const std::bad_alloc&) {
-    capacity_ = 0;
-    root_ = 0;
-    node_count_ = 0;
+    // Nothing was swapped in yet: the table is as it was.
     return Status::Failed("Not enough memory for a symbol table of " +
                           std::to_string(capacity) + " names");
   }

@@ -20,8 +20,9 @@ class SymbolTable {
  public:
   enum class InsertResult { kAdded, kCreated, kTableFull };
 
-  // Room for `capacity` names (1 to 32767), reserved at once. Failed when
-  // the memory cannot be had.
+  // Room for `capacity` names (1 to 32767), reserved at once; empties the
+  // table. Failed, and the table left as it was, when the capacity is out of
+  // range or the memory cannot be had.
   Status Create(int capacity);
 
   // Adds `line` to the references of `name`, creating its record when it is
@@ -35,6 +36,7 @@ class SymbolTable {
   template <typename Visit>
   void TraverseSymbols(Visit&& visit) const;
 
+  // Record `index`, 1 to NodeCount(), and the lines of its name.
   const SymbolNode& Node(int index) const { return pool_[index]; }
   const std::vector<std::int32_t>& RefList(int index) const {
     return refs_[index];

@@ -15,16 +15,13 @@ namespace {
 
 SymbolName Word(const std::string& text) {
   SymbolName name;
-  name.fill(' ');
-  std::copy(text.begin(), text.end(), name.begin());
+  SetWordToken(name, text);
   return name;
 }
 
 SymbolName Label(const std::string& digits) {
   SymbolName name;
-  name.fill(' ');
-  std::copy(digits.begin(), digits.end(),
-            name.end() - static_cast<std::ptrdiff_t>(digits.size()));
+  SetLabelToken(name, digits);
   return name;
 }
 
@@ -192,10 +189,10 @@ struct Expected {
 };
 using Model = std::map<SymbolName, Expected, NameLess>;
 
-// Checks the links of every record: each is reached once from the root, the
-// names are in order along the walk, every Height is that of its subtree and
-// no two sibling subtrees differ by more than one level. Returns the height
-// of the whole tree, or -1 after reporting a fault.
+// Checks the links of every record: they form one tree (one root, one
+// parent for every other record, no cycle), every Height is that of its
+// subtree and no two sibling subtrees differ by more than one level. Returns
+// the height of the whole tree, or -1 after reporting a fault.
 int CheckedTreeHeight(const SymbolTable& table, const char* label) {
   int count = table.NodeCount();
   std::vector<int> parents(static_cast<std::size_t>(count) + 1, 0);
@@ -240,7 +237,13 @@ int CheckedTreeHeight(const SymbolTable& table, const char* label) {
       }
     }
   }
-  return count == 0 ? 0 : *std::max_element(height.begin(), height.end());
+  auto unsettled = std::find(height.begin(), height.end(), -1);
+  if (unsettled != height.end()) {
+    ADD_FAILURE() << label << ": record " << unsettled - height.begin()
+                  << " lies on a cycle";
+    return -1;
+  }
+  return *std::max_element(height.begin(), height.end());
 }
 
 // Every insertion order gives the same sorted walk, keeps the tree balanced

@@ -58,26 +58,6 @@ std::int32_t ClosingQuote(const ScanState& state, std::int32_t p) {
 
 }  // namespace
 
-void SetWordToken(SymbolName& token, std::string_view text) {
-  std::size_t n = std::min(text.size(), token.size());
-  std::copy_n(text.begin(), n, token.begin());
-  std::fill(token.begin() + static_cast<std::ptrdiff_t>(n), token.end(), ' ');
-}
-
-void SetLabelToken(SymbolName& token, std::string_view text) {
-  std::size_t n = std::min(text.size(), token.size());
-  std::size_t pad = token.size() - n;
-  std::fill_n(token.begin(), pad, ' ');
-  std::copy_n(text.begin(), n,
-              token.begin() + static_cast<std::ptrdiff_t>(pad));
-}
-
-std::string_view TokenText(const SymbolName& token) {
-  std::size_t n = token.size();
-  while (n > 0 && token[n - 1] == ' ') --n;
-  return std::string_view(token.data(), n);
-}
-
 bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   state.TokenKind = TokenKind::kNone;
   state.IsKeyword = false;

@@ -57,12 +57,12 @@ void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
                                 .substr(static_cast<std::size_t>(pos - 1),
                                         static_cast<std::size_t>(tail - pos)));
   reference::CheckPhrase(state, pos, tail);
-  state.TokenKind = TokenKind::kWord;
+  state.TokenKind = TokenType::kWord;
   state.LineRefContext = tail <= state.ContinuationMark;
 }
 
 bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
-  state.TokenKind = TokenKind::kNone;
+  state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   for (std::int32_t p = pos;; ++p) {
     if (p > state.LineLen) {
@@ -128,7 +128,7 @@ std::vector<std::string> ScanLineWith(ScanFunction scan, ScanState& state,
   while (pos <= state.LineLen) {
     bool found = scan(state, pos, tail);
     seen.push_back(Snapshot(state, found, pos, tail));
-    if (found && state.TokenKind == TokenKind::kWord && state.IsKeyword) {
+    if (found && state.TokenKind == TokenType::kWord && state.IsKeyword) {
       std::string_view word = TokenText(state.Token);
       state.LineRefContext = word == "GOTO" || word == "GOSUB" ||
                              word == "THEN" || word.starts_with("ON");
@@ -321,7 +321,7 @@ LongScan ScanLong(const std::string& line) {
   std::int32_t pos = 1;
   std::int32_t tail = 1;
   while (pos <= state.LineLen) {
-    if (ScanToken(state, pos, tail) && state.TokenKind == TokenKind::kWord) {
+    if (ScanToken(state, pos, tail) && state.TokenKind == TokenType::kWord) {
       ++result.tokens[std::string(state.IsKeyword ? "K:" : "W:") +
                       std::string(TokenText(state.Token))];
     }

@@ -10,7 +10,7 @@
 
 namespace srcmap {
 
-enum class TokenKind : std::uint8_t {
+enum class TokenType : std::uint8_t {
   kNone = 0,
   kWord = 1,
   kAmpLiteral = 2,
@@ -24,7 +24,7 @@ struct ScanState {
   std::string Line;  // may be blanked in part by phrase joining
   std::int32_t LineLen = 0;
   SymbolName Token{};  // last word or label, 40-character form
-  srcmap::TokenKind TokenKind = srcmap::TokenKind::kNone;  // of the last token
+  TokenType TokenKind = TokenType::kNone;  // of the last token
   bool IsKeyword = false;
   bool LineRefContext = false;        // numbers now are line-number references
   std::int32_t ContinuationMark = 0;  // column of the accepted continuation

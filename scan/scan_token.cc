@@ -79,7 +79,7 @@ std::string_view TokenText(const SymbolName& token) {
 }
 
 bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
-  state.TokenKind = TokenKind::kNone;
+  state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   if (pos == 1) state.Search.Reset();
   for (std::int32_t p = pos;; ++p) {
@@ -133,7 +133,7 @@ void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   }
   SetWordToken(state.Token, Columns(state, pos, tail));
   CheckPhrase(state, pos, tail);
-  state.TokenKind = TokenKind::kWord;
+  state.TokenKind = TokenType::kWord;
   // A word ends a run of line-number references unless it stands before the
   // continuation just accepted (the ON of ON X GOSUB, and X itself).
   state.LineRefContext = tail <= state.ContinuationMark;
@@ -146,23 +146,23 @@ void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
     tail = pos + 1;
     return;
   }
-  state.TokenKind = TokenKind::kLineLabel;
+  state.TokenKind = TokenType::kLineLabel;
   tail = pos;
   while (tail <= state.LineLen) {
     char c = At(state, tail);
     if (!IsDigit(c)) {
-      if (!kLabelSeparators(c)) state.TokenKind = TokenKind::kNone;
+      if (!kLabelSeparators(c)) state.TokenKind = TokenType::kNone;
       break;
     }
     ++tail;
   }
-  if (state.TokenKind == TokenKind::kLineLabel) {
+  if (state.TokenKind == TokenType::kLineLabel) {
     SetLabelToken(state.Token, Columns(state, pos, tail));
   }
 }
 
 void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
-  state.TokenKind = TokenKind::kAmpLiteral;
+  state.TokenKind = TokenType::kAmpLiteral;
   tail = pos + 1;
   while (tail <= state.LineLen && kAmpLiteralChars(At(state, tail))) ++tail;
 }

@@ -57,7 +57,7 @@ void ClassifyToken(LineScanner& scanner, std::int32_t line_no) {
     return;
   }
   if (state.TokenKind == TokenType::kWord) {
-    if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state.Token);
+    if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state);
     if (!scanner.ListOnly && (scanner.KeyWords || !state.IsKeyword)) {
       Record(scanner, state.IsKeyword ? kKeyword : kIdentifier, line_no);
     }

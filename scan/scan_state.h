@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "scan/phrase_search.h"
 #include "symbols/symbol_table.h"
@@ -26,6 +27,9 @@ struct ScanState {
   SymbolName Token{};  // last word or label, 40-character form
   TokenType TokenKind = TokenType::kNone;  // of the last token
   bool IsKeyword = false;
+  // The keyword list's entry that the last word equals in upper case; empty
+  // when it is none (or the last token was no word).
+  std::string_view Keyword;
   bool LineRefContext = false;        // numbers now are line-number references
   std::int32_t ContinuationMark = 0;  // column of the accepted continuation
   bool InComment = false;

@@ -1,5 +1,7 @@
 #include "scan/keywords.h"
 
+#include <algorithm>
+
 #include "scan/scan_token.h"
 
 namespace srcmap {

@@ -4,7 +4,6 @@
 #ifndef SRCMAP_SCAN_KEYWORDS_H_
 #define SRCMAP_SCAN_KEYWORDS_H_
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +16,7 @@ namespace srcmap {
 
 // Every keyword and metacommand once, in ascending byte order. LINE INPUT
 // holds a space, so no scanned word ever equals it.
-inline constexpr std::array<std::string_view, 221> KeywordList = {
+inline constexpr auto KeywordList = std::to_array<std::string_view>({
     "$DYNAMIC", "$INCLUDE", "$STATIC",  "ABS",        "ACCESS",   "ALIAS",
     "AND",      "ANY",      "APPEND",   "AS",         "ASC",      "ATN",
     "BASE",     "BEEP",     "BINARY",   "BLOAD",      "BSAVE",    "BYVAL",
@@ -55,19 +54,20 @@ inline constexpr std::array<std::string_view, 221> KeywordList = {
     "UCASE$",   "UEVENT",   "UNLOCK",   "UNTIL",      "USING",    "VAL",
     "VARPTR",   "VARPTR$",  "VARSEG",   "VIEW",       "WAIT",     "WEND",
     "WHILE",    "WIDTH",    "WINDOW",   "WRITE",      "XOR",
-};
+});
 
 // The most continuations one phrase head has.
 inline constexpr std::size_t kMostContinuations = 10;
 
 // A phrase head and its continuations, each with its leading space, in the
-// order they are tried; the unused places are empty.
+// order they are tried; the unused places are empty. The rows are in no
+// particular order: each head stands once.
 struct PhraseRow {
   std::string_view Head;
   std::array<std::string_view, kMostContinuations> Continuations;
 };
 
-inline constexpr std::array<PhraseRow, 18> PhraseTable = {{
+inline constexpr auto PhraseTable = std::to_array<PhraseRow>({
     {"CALL", {" ABSOLUTE", " INTERRUPT"}},
     {"COM", {" ON", " OFF", " STOP"}},
     {"DEF", {" SEG", " FN"}},
@@ -88,7 +88,7 @@ inline constexpr std::array<PhraseRow, 18> PhraseTable = {{
     {"STRIG", {" ON", " OFF", " STOP"}},
     {"TIMER", {" ON", " OFF", " STOP"}},
     {"UEVENT", {" ON", " OFF", " STOP"}},
-}};
+});
 
 // The number of continuations of `row`.
 constexpr std::size_t ContinuationCount(const PhraseRow& row) {

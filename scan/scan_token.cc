@@ -166,14 +166,15 @@ bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
 void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   std::array<char, kLongestVocabularyWord> upper;
   std::size_t length = 0;
-  tail = pos;
-  while (tail <= state.LineLen) {
-    char c = kWordUpper[static_cast<unsigned char>(At(state, tail))];
+  std::int32_t end = pos;  // a local: the loop then keeps it in a register
+  while (end <= state.LineLen) {
+    char c = kWordUpper[static_cast<unsigned char>(At(state, end))];
     if (c == 0) break;
     if (length < upper.size()) upper[length] = c;
     ++length;
-    ++tail;
+    ++end;
   }
+  tail = end;
   SetWordToken(state.Token, Columns(state, pos, tail));
   const VocabularyWord* word =
       length <= upper.size() ? FindWord(std::string_view(upper.data(), length))

@@ -145,7 +145,6 @@ int RunDriver(const std::vector<std::string>& args, Console& screen) {
   Run run(settings, screen);
   status = run.symbols.Create(settings.MaxRefs);
   if (!status.ok()) return Fail(screen, status.message());
-  PreparePhraseTable();
 
   InterruptGuard interrupt_guard;
   status = ReportOn(run);

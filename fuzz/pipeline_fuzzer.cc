@@ -327,7 +327,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   }
   screen_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (screen_fd < 0) Violated("cannot open /dev/null");
-  srcmap::PreparePhraseTable();
   return 0;
 }
 

@@ -56,13 +56,13 @@ void ClassifyToken(LineScanner& scanner, std::int32_t line_no) {
     state.SkipRest = true;
     return;
   }
-  if (state.TokenKind == TokenKind::kWord) {
-    if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state.Token);
+  if (state.TokenKind == TokenType::kWord) {
+    if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state);
     if (!scanner.ListOnly && (scanner.KeyWords || !state.IsKeyword)) {
       Record(scanner, state.IsKeyword ? kKeyword : kIdentifier, line_no);
     }
     if (state.IsKeyword) FollowKeyword(state);
-  } else if (state.TokenKind == TokenKind::kLineLabel) {
+  } else if (state.TokenKind == TokenType::kLineLabel) {
     if (!scanner.ListOnly) Record(scanner, kLineLabel, line_no);
   }
 }

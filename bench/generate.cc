@@ -10,21 +10,8 @@
 namespace srcmap::bench {
 namespace {
 
-// srcmap's own keyword list, one entry each. Today's KeywordList is one
-// "/"-joined text; once it is an array of entries this body becomes
-// `return KeywordList;`.
-std::span<const std::string_view> Keywords() {
-  static const std::vector<std::string_view> entries = [] {
-    std::vector<std::string_view> out;
-    std::string_view rest = KeywordList;
-    for (size_t slash; (slash = rest.find('/')) != std::string_view::npos;) {
-      if (slash > 0) out.push_back(rest.substr(0, slash));
-      rest.remove_prefix(slash + 1);
-    }
-    return out;
-  }();
-  return entries;
-}
+// srcmap's own keyword list, one entry each.
+std::span<const std::string_view> Keywords() { return KeywordList; }
 
 bool IsKeyword(std::string_view word) {
   std::string upper(word);

@@ -1,6 +1,7 @@
-// srcmap_bench: times whole runs of the srcmap binary on generated inputs,
-// each against a yardstick tool run on the same file in the same invocation,
-// and prints the ratios (the figure that survives a noisy, shared machine).
+// srcmap_bench: times whole runs of the srcmap binary on generated inputs and
+// on the bundled example, each against `wc -w` and `ctags -x` run on the same
+// files in the same invocation, and prints the ratios (the figures that
+// survive a noisy, shared machine) and how they stand against the targets.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,12 +14,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,21 +33,11 @@
 #ifndef SRCMAP_BINARY
 #define SRCMAP_BINARY "srcmap"
 #endif
+#ifndef SRCMAP_EXAMPLES
+#define SRCMAP_EXAMPLES "examples"
+#endif
 
 namespace {
-
-using srcmap::bench::GenerateOptions;
-using srcmap::bench::Style;
-
-struct Options {
-  std::string srcmap = SRCMAP_BINARY;
-  int repeat = 3;
-  bool quick = false;
-  double timeout_seconds = 120;
-  uint64_t seed = 1;
-  bool keep = false;
-  std::string only;  // run only the cases whose name holds this text
-};
 
 // One finished (or abandoned) run of a child process.
 struct RunResult {
@@ -54,7 +49,9 @@ struct RunResult {
   long max_rss_kib = 0;  // the child's peak resident set
   std::string error;     // why it did not start
 
-  bool ok() const { return started && !timed_out && signal == 0 && exit_status == 0; }
+  bool ok() const {
+    return started && !timed_out && signal == 0 && exit_status == 0;
+  }
 };
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -69,7 +66,8 @@ RunResult RunChild(const std::vector<std::string>& argv, const std::string& dir,
                    const std::string& output_path, double timeout_seconds) {
   RunResult result;
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
   // The child reports a failed chdir, open or exec through this pipe; a
@@ -129,7 +127,8 @@ RunResult RunChild(const std::vector<std::string>& argv, const std::string& dir,
     double wait = std::min(left, 1.0);
     struct timespec ts;
     ts.tv_sec = static_cast<time_t>(wait);
-    ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
+    ts.tv_nsec =
+        static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
     sigtimedwait(&chld, nullptr, &ts);
   }
   result.seconds = Since(start);
@@ -165,103 +164,423 @@ std::optional<std::string> FindOnPath(const std::string& name) {
   }
 }
 
-// A tool that a case is compared against.
-struct Yardstick {
-  std::string label;              // as shown in the table
-  std::vector<std::string> argv;  // empty when the tool is not installed
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Options {
+  std::string srcmap = SRCMAP_BINARY;
+  int repeat = 3;
+  bool quick = false;
+  bool markdown = false;
+  bool keep = false;
+  double timeout_seconds = 60;
+  uint64_t seed = 1;
+  std::string only;  // run only the cases whose name holds this text
 };
 
+// An input file: generated (style and size) or copied from examples/.
+struct Input {
+  std::string file;
+  std::string style;  // empty: `file` is copied from the examples
+  int64_t size = 0;   // lines or bytes, as the style is sized
+};
+
+// One row of the results: srcmap with `args` on `files`, against each
+// yardstick on the same files. `name` is the first of them without ".BAS".
 struct Case {
-  std::string name;
-  std::vector<std::string> subject;  // srcmap and its arguments
-  std::vector<Yardstick> yardsticks;
+  std::string key;    // what the targets refer to it by
+  std::string label;  // as shown in the table
+  std::vector<std::string> files;
+  std::vector<std::string> args;
+  int runs = 1;            // runs per repeat: more for the short ones
+  std::string needs = "";  // an option the usage text must list, or ""
 };
 
-// The timings of one program over the repeats.
+// The timings of one program over all its runs.
 struct Series {
   std::vector<double> seconds;
   long max_rss_kib = 0;
+  long output_bytes = 0;
   std::string failure;  // "timeout", "exit 1", ... once a run failed
-  std::string detail;   // the message that goes with the failure
 
   bool failed() const { return !failure.empty(); }
   double Median() const {
     std::vector<double> sorted = seconds;
     std::sort(sorted.begin(), sorted.end());
     size_t n = sorted.size();
+    if (n == 0) return 0;
     return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   }
 };
 
-std::string FirstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  if (line.size() > 100) line.resize(100);
-  return line;
+constexpr const char* kYardsticks[] = {"wc -w", "ctags -x"};
+
+// What a case's runs came to: srcmap, then each yardstick.
+struct Result {
+  bool available = true;
+  Series srcmap;
+  std::vector<Series> yards = std::vector<Series>(std::size(kYardsticks));
+  long input_bytes = 0;
+};
+
+std::string StemOf(const std::string& file) {
+  return file.substr(0, file.find('.'));
 }
 
-// Counts the lines of `path` that hold `text`.
-long CountLinesWith(const std::string& path, std::string_view text) {
-  std::ifstream in(path);
-  long count = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.find(text) != std::string::npos) ++count;
+std::vector<Input> Inputs(const Options& options) {
+  const int64_t lines = options.quick ? 2000 : 32767;
+  const int64_t mib = options.quick ? 64 * 1024 : 1024 * 1024;
+  std::vector<Input> inputs = {
+      {"BIG.BAS", "structured", lines}, {"NUM.BAS", "numbered", lines},
+      {"SMALL.BAS", "structured", 60},  {"STR4.BAS", "string", 4 * mib},
+      {"payroll.bas", "", 0},           {"payroll.bi", "", 0},
+  };
+  for (std::string_view style : srcmap::bench::StyleNames()) {
+    if (srcmap::bench::IsSizedByLines(style)) continue;
+    inputs.push_back({"L" + std::to_string(inputs.size()) + ".BAS",
+                      std::string(style), mib});
   }
-  return count;
+  return inputs;
 }
 
+// Every case; adding one is adding a row.
+std::vector<Case> Cases(const Options& options,
+                        const std::vector<Input>& inputs) {
+  const std::string size = options.quick ? "2,000 lines" : "32,767 lines";
+  const std::string mib = options.quick ? "64 KiB" : "1 MiB";
+  std::vector<Case> cases = {
+      {"structured",
+       "structured, " + size + ", /K /R32767",
+       {"BIG.BAS"},
+       {"/K", "/R32767"}},
+      {"structured/C", "the same, /C", {"BIG.BAS"}, {"/K", "/R32767", "/C"}},
+      {"numbered", "numbered, " + size + ", /R32767", {"NUM.BAS"}, {"/R32767"}},
+      {"examples",
+       "examples/payroll.bas, /I /K",
+       {"payroll.bas", "payroll.bi"},
+       {"/I", "/K"},
+       5},
+      {"small",
+       "small program, 60 lines, /K (startup)",
+       {"SMALL.BAS"},
+       {"/K"},
+       10},
+  };
+  for (const Input& input : inputs) {
+    if (input.style.empty() || srcmap::bench::IsSizedByLines(input.style) ||
+        input.file == "STR4.BAS") {
+      continue;
+    }
+    cases.push_back({"line " + input.style,
+                     "one " + mib + " line, " + input.style,
+                     {input.file},
+                     {"/K"}});
+  }
+  cases.insert(
+      cases.end(),
+      {
+          {"4MiB",
+           "one " +
+               (options.quick ? std::string("256 KiB") : std::string("4 MiB")) +
+               " line, string",
+           {"STR4.BAS"},
+           {"/K"}},
+          {"structured/X",
+           "structured, /K /R32767 /X",
+           {"BIG.BAS"},
+           {"/K", "/R32767", "/X"},
+           1,
+           "/X"},
+          {"structured/H",
+           "structured, /K /R32767 /H",
+           {"BIG.BAS"},
+           {"/K", "/R32767", "/H"},
+           1,
+           "/H"},
+      });
+  return cases;
+}
+
+bool WriteInputs(const Options& options, const std::vector<Input>& inputs,
+                 const std::string& dir) {
+  for (const Input& input : inputs) {
+    std::string text;
+    if (input.style.empty()) {
+      text = ReadFile(std::string(SRCMAP_EXAMPLES) + "/" + input.file);
+      if (text.empty()) return false;
+    } else {
+      srcmap::bench::GenerateOptions generate;
+      generate.style = input.style;
+      generate.lines = input.size;
+      generate.bytes = input.size;
+      generate.seed = options.seed;
+      text = srcmap::bench::Generate(generate);
+    }
+    std::ofstream out(dir + "/" + input.file, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) return false;
+  }
+  return true;
+}
+
+// Runs `argv` once and adds the outcome to `series`; for srcmap, a screen
+// that reports a full table fails the case: it would not measure what it says.
 void Measure(const Options& options, const std::string& dir,
-             const std::vector<std::string>& argv, const std::string& output,
+             const std::vector<std::string>& argv, const std::string& report,
              Series* series) {
   if (series->failed()) return;
-  RunResult run = RunChild(argv, dir, dir + "/" + output, options.timeout_seconds);
+  const std::string screen = dir + "/screen.out";
+  RunResult run = RunChild(argv, dir, screen, options.timeout_seconds);
+  series->max_rss_kib = std::max(series->max_rss_kib, run.max_rss_kib);
   if (!run.started) {
-    series->failure = "no start";
-    series->detail = run.error;
+    series->failure = "no start: " + run.error;
   } else if (run.timed_out) {
     series->failure = "timeout";
   } else if (run.signal != 0) {
     series->failure = "signal " + std::to_string(run.signal);
-    series->detail = FirstLine(dir + "/" + output);
   } else if (run.exit_status != 0) {
     series->failure = "exit " + std::to_string(run.exit_status);
-    series->detail = FirstLine(dir + "/" + output);
+  } else if (!report.empty() &&
+             ReadFile(screen).find("Maximum References Reached") !=
+                 std::string::npos) {
+    series->failure = "table full";
   } else {
     series->seconds.push_back(run.seconds);
+    struct stat st;
+    if (!report.empty() && stat((dir + "/" + report).c_str(), &st) == 0) {
+      series->output_bytes = static_cast<long>(st.st_size);
+    }
   }
-  series->max_rss_kib = std::max(series->max_rss_kib, run.max_rss_kib);
 }
 
-std::string FormatSeconds(const Series& series) {
-  if (series.failed()) return series.failure;
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", series.Median());
+std::vector<std::string> YardstickArgv(size_t y, const Case& c,
+                                       const std::optional<std::string>& tool) {
+  if (!tool) return {};
+  std::vector<std::string> argv = {*tool};
+  if (y == 0) argv.push_back("-w");
+  if (y == 1) argv.insert(argv.end(), {"-x", "--language-force=Basic"});
+  argv.insert(argv.end(), c.files.begin(), c.files.end());
+  return argv;
+}
+
+// One pass over every case: the programs of a case run in turn, starting
+// with a different one each run, so that none always follows another.
+void RunPass(const Options& options, const std::string& dir,
+             const std::string& srcmap, const std::vector<Case>& cases,
+             const std::vector<std::optional<std::string>>& tools, int pass,
+             std::vector<Result>& results) {
+  for (size_t n = 0; n < cases.size(); ++n) {
+    size_t i = pass % 2 == 0 ? n : cases.size() - 1 - n;
+    const Case& c = cases[i];
+    Result& result = results[i];
+    if (!result.available) continue;
+    const std::string report = "R" + std::to_string(i) + ".LST";
+    std::vector<std::string> subject = {srcmap, StemOf(c.files[0])};
+    subject.insert(subject.end(), c.args.begin(), c.args.end());
+    subject.push_back("/O" + report);
+    for (int run = 0; run < c.runs; ++run) {
+      for (size_t k = 0; k <= std::size(kYardsticks); ++k) {
+        size_t program = (k + static_cast<size_t>(run + pass)) %
+                         (std::size(kYardsticks) + 1);
+        if (program == 0) {
+          Measure(options, dir, subject, report, &result.srcmap);
+        } else if (tools[program - 1]) {
+          Measure(options, dir,
+                  YardstickArgv(program - 1, c, tools[program - 1]), "",
+                  &result.yards[program - 1]);
+        }
+      }
+    }
+  }
+}
+
+std::string Format(const char* format, double value) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
   return text;
 }
 
-std::string FormatRss(long kib) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(kib) / 1024);
-  return text;
+// A failed run gives NaN: the target then reads "failed", not "not met".
+constexpr double kFailed = std::numeric_limits<double>::quiet_NaN();
+
+std::optional<double> Ratio(const Series& a, const Series& b) {
+  if (a.failed() || b.failed()) return kFailed;
+  if (a.seconds.empty() || b.seconds.empty() || b.Median() <= 0) {
+    return std::nullopt;
+  }
+  return a.Median() / b.Median();
 }
 
-bool WriteInput(const std::string& path, const GenerateOptions& options) {
-  std::string text = srcmap::bench::Generate(options);
-  std::ofstream out(path, std::ios::binary);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  return static_cast<bool>(out);
+// A figure against its limit; none when a case it needs did not run, NaN
+// when one failed.
+struct Target {
+  std::string text;
+  double limit;
+  std::function<std::optional<double>()> figure;
+  std::string unit = "x";
+};
+
+std::vector<Target> Targets(const std::vector<Case>& cases,
+                            const std::vector<Result>& results) {
+  auto find = [&](const std::string& key) -> const Result* {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (cases[i].key == key && results[i].available) return &results[i];
+    }
+    return nullptr;
+  };
+  auto vs = [find](std::string key, size_t yard) {
+    return [find, key, yard]() -> std::optional<double> {
+      const Result* r = find(key);
+      return r ? Ratio(r->srcmap, r->yards[yard]) : std::nullopt;
+    };
+  };
+  auto time = [find](std::string a, std::string b) {
+    return [find, a, b]() -> std::optional<double> {
+      const Result* x = find(a);
+      const Result* y = find(b);
+      return x && y ? Ratio(x->srcmap, y->srcmap) : std::nullopt;
+    };
+  };
+  auto worst_line = [&cases, find]() -> std::optional<double> {
+    std::optional<double> worst;
+    for (const Case& c : cases) {
+      if (c.key.rfind("line ", 0) != 0) continue;
+      const Result* r = find(c.key);
+      std::optional<double> ratio =
+          r ? Ratio(r->srcmap, r->yards[0]) : std::nullopt;
+      if (!ratio || std::isnan(*ratio)) return ratio;  // any line counts
+      worst = std::max(worst.value_or(0), *ratio);
+    }
+    return worst;
+  };
+  return {
+      {"structured, full report /K /R32767: at most 1.0x ctags -x", 1.0,
+       vs("structured", 1)},
+      {"structured, full report /K /R32767: at most 2.5x wc -w", 2.5,
+       vs("structured", 0)},
+      {"numbered: at most 1.5x ctags -x", 1.5, vs("numbered", 1)},
+      {"any 1 MiB line: at most 4x wc -w (the worst kind)", 4.0, worst_line},
+      {"a 4 MiB line: at most 4.5x the 1 MiB line (string)", 4.5,
+       time("4MiB", "line string")},
+      {"/C never slower than the full report (structured)", 1.0,
+       time("structured/C", "structured")},
+      {"peak memory of the structured case: at most 4x the input", 4.0,
+       [find]() -> std::optional<double> {
+         const Result* r = find("structured");
+         if (!r || r->input_bytes == 0) return std::nullopt;
+         if (r->srcmap.failed()) return kFailed;
+         return static_cast<double>(r->srcmap.max_rss_kib) * 1024 /
+                static_cast<double>(r->input_bytes);
+       }},
+      {"/X: at most 1.1x the classic scan (structured)", 1.1,
+       time("structured/X", "structured")},
+      {"/H: at most 2x the time of the text report", 2.0,
+       time("structured/H", "structured")},
+      {"/H: at most 4x the size of the text report", 4.0,
+       [find]() -> std::optional<double> {
+         const Result* h = find("structured/H");
+         const Result* t = find("structured");
+         if (!h || !t) return std::nullopt;
+         if (h->srcmap.failed() || t->srcmap.failed()) return kFailed;
+         if (t->srcmap.output_bytes == 0) return std::nullopt;
+         return static_cast<double>(h->srcmap.output_bytes) /
+                static_cast<double>(t->srcmap.output_bytes);
+       }},
+  };
+}
+
+std::string Cell(const Series& s, bool have_tool) {
+  if (!have_tool) return "-";
+  if (s.failed()) return s.failure;
+  return Format("%.4f s", s.Median());
+}
+
+std::string RatioCell(const Series& a, const Series& b) {
+  std::optional<double> ratio = Ratio(a, b);
+  return ratio && !std::isnan(*ratio) ? Format("%.2fx", *ratio) : "-";
+}
+
+std::string Mib(double bytes) {
+  if (bytes < 1024 * 1024) return Format("%.0f KiB", bytes / 1024);
+  return Format("%.1f MiB", bytes / (1024 * 1024));
+}
+
+bool Selected(const Options& options, const Case& c) {
+  return options.only.empty() ||
+         c.label.find(options.only) != std::string::npos ||
+         c.key.find(options.only) != std::string::npos;
+}
+
+void PrintResults(const Options& options, const std::vector<Case>& cases,
+                  const std::vector<Result>& results,
+                  const std::vector<std::optional<std::string>>& tools) {
+  const char* row = options.markdown ? "| %s | %s | %s | %s | %s | %s | %s |\n"
+                                     : "%-44s %12s %16s %16s %9s %9s %9s\n";
+  if (options.markdown) {
+    std::printf(row, "Case", "srcmap", "vs `wc -w`", "vs `ctags -x`",
+                "Peak memory", "Input", "Memory / input");
+    std::printf("|---|---|---|---|---|---|---|\n");
+  } else {
+    std::printf(row, "case", "srcmap", "vs wc -w", "vs ctags -x", "peak RSS",
+                "input", "RSS/input");
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Result& r = results[i];
+    if (!Selected(options, cases[i])) continue;
+    if (!r.available) {
+      std::printf(row, cases[i].label.c_str(), "not available", "-", "-", "-",
+                  "-", "-");
+      continue;
+    }
+    std::string versus[2];
+    for (size_t y = 0; y < 2; ++y) {
+      versus[y] = tools[y] ? RatioCell(r.srcmap, r.yards[y]) + " (" +
+                                 Cell(r.yards[y], true) + ")"
+                           : "-";
+    }
+    const double rss = static_cast<double>(r.srcmap.max_rss_kib) * 1024;
+    const double input = static_cast<double>(r.input_bytes);
+    std::printf(row, cases[i].label.c_str(), Cell(r.srcmap, true).c_str(),
+                versus[0].c_str(), versus[1].c_str(), Mib(rss).c_str(),
+                Mib(input).c_str(),
+                input > 0 ? Format("%.1fx", rss / input).c_str() : "-");
+  }
+}
+
+void PrintTargets(const Options& options, const std::vector<Target>& targets) {
+  const char* row =
+      options.markdown ? "| %s | %s | %s |\n" : "%-62s %10s  %s\n";
+  std::printf("\n%s\n", options.markdown ? "Targets:\n" : "Targets");
+  std::printf(row, "target", "figure", "status");
+  if (options.markdown) std::printf("|---|---|---|\n");
+  for (const Target& target : targets) {
+    std::optional<double> figure = target.figure();
+    std::string shown = figure && !std::isnan(*figure)
+                            ? Format("%.2f", *figure) + target.unit
+                            : "-";
+    const char* status = !figure                   ? "not available"
+                         : std::isnan(*figure)     ? "failed"
+                         : *figure <= target.limit ? "met"
+                                                   : "not met";
+    std::printf(row, target.text.c_str(), shown.c_str(), status);
+  }
 }
 
 constexpr std::string_view kUsage =
-    "usage: srcmap_bench [--quick] [--repeat N] [--timeout SECONDS]\n"
+    "usage: srcmap_bench [--repeat N] [--quick] [--markdown] [--timeout "
+    "SECONDS]\n"
     "                    [--srcmap PATH] [--seed S] [--only TEXT] [--keep]\n"
-    "  --quick    small inputs, for a smoke run\n"
-    "  --repeat   runs of each program per case; the median is reported (3)\n"
-    "  --timeout  a run still going after this is killed (120)\n"
-    "  --srcmap   the binary to measure (default: the one built beside this)\n"
-    "  --only     run only the cases whose name holds TEXT\n"
-    "  --keep     keep the directory of generated inputs and reports\n";
+    "  --repeat    passes over all cases; medians are reported (3)\n"
+    "  --quick     small inputs, for a smoke run\n"
+    "  --markdown  print the tables as markdown, for the README\n"
+    "  --timeout   a run still going after this is killed (60)\n"
+    "  --srcmap    the binary to measure (default: the one built beside this)\n"
+    "  --only      run only the cases whose name holds TEXT\n"
+    "  --keep      keep the directory of inputs and reports\n";
 
 bool ParseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
@@ -269,6 +588,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (arg == "--quick") {
       options->quick = true;
+    } else if (arg == "--markdown") {
+      options->markdown = true;
     } else if (arg == "--keep") {
       options->keep = true;
     } else if (value == nullptr) {
@@ -297,6 +618,18 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
+// The options srcmap lists in its usage text, e.g. "/C", "/X".
+std::string UsageText(const Options& options, const std::string& srcmap,
+                      const std::string& dir) {
+  RunChild({srcmap}, dir, dir + "/usage.out", options.timeout_seconds);
+  return ReadFile(dir + "/usage.out");
+}
+
+bool Lists(const std::string& usage, const std::string& option) {
+  return usage.rfind(option, 0) == 0 ||
+         usage.find("\n" + option) != std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,7 +639,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::error_code ec;
-  std::string srcmap = std::filesystem::absolute(options.srcmap, ec).string();
+  const std::string srcmap =
+      std::filesystem::absolute(options.srcmap, ec).string();
   if (access(srcmap.c_str(), X_OK) != 0) {
     std::fprintf(stderr,
                  "srcmap_bench: no srcmap binary at %s (build the srcmap "
@@ -314,7 +648,6 @@ int main(int argc, char** argv) {
                  srcmap.c_str());
     return 1;
   }
-
   // SIGCHLD stays blocked so that RunChild can wait for it with a timeout.
   sigset_t chld;
   sigemptyset(&chld);
@@ -324,132 +657,54 @@ int main(int argc, char** argv) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") +
                         "/srcmap-bench.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
+  if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("srcmap_bench: mkdtemp");
     return 1;
   }
-  const std::string dir = buffer.data();
-
-  const int64_t lines = options.quick ? 2000 : 32767;
-  const int64_t bytes = options.quick ? 64 * 1024 : 1024 * 1024;
-  struct Input {
-    const char* file;
-    Style style;
-  };
-  const Input inputs[] = {
-      {"BIG.BAS", Style::kStructured},   {"NUM.BAS", Style::kNumbered},
-      {"HEADS.BAS", Style::kHeads},      {"NODELIM.BAS", Style::kNoDelim},
-      {"NDWORDS.BAS", Style::kNoDelimWords},
-  };
-  for (const Input& input : inputs) {
-    GenerateOptions generate;
-    generate.style = input.style;
-    generate.lines = lines;
-    generate.bytes = bytes;
-    generate.seed = options.seed;
-    if (!WriteInput(dir + "/" + input.file, generate)) {
-      std::fprintf(stderr, "srcmap_bench: cannot write %s/%s\n", dir.c_str(),
-                   input.file);
-      return 1;
+  const std::string dir = pattern;
+  const std::vector<Input> inputs = Inputs(options);
+  if (!WriteInputs(options, inputs, dir)) {
+    std::fprintf(stderr,
+                 "srcmap_bench: cannot write the inputs in %s (or read %s)\n",
+                 dir.c_str(), SRCMAP_EXAMPLES);
+    return 1;
+  }
+  const std::vector<Case> cases = Cases(options, inputs);
+  const std::vector<std::optional<std::string>> tools = {FindOnPath("wc"),
+                                                         FindOnPath("ctags")};
+  const std::string usage = UsageText(options, srcmap, dir);
+  std::vector<Result> results(cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    results[i].available = c.needs.empty() || Lists(usage, c.needs);
+    if (!Selected(options, c)) results[i].available = false;
+    for (const std::string& file : c.files) {
+      results[i].input_bytes +=
+          static_cast<long>(std::filesystem::file_size(dir + "/" + file, ec));
     }
   }
 
-  std::optional<std::string> wc = FindOnPath("wc");
-  std::optional<std::string> ctags = FindOnPath("ctags");
-  auto wc_words = [&](const char* file) {
-    return Yardstick{"wc -w", wc ? std::vector<std::string>{*wc, "-w", file}
-                                 : std::vector<std::string>{}};
-  };
-  const std::string size_lines = std::to_string(lines) + " lines";
-  const std::string size_bytes = std::to_string(bytes / 1024) + " KiB line";
-  std::vector<Case> cases = {
-      {"structured " + size_lines + " /K",
-       {srcmap, "BIG", "/K", "/R32767", "/OBIG.LST"},
-       {wc_words("BIG.BAS"),
-        {"ctags -x",
-         ctags ? std::vector<std::string>{*ctags, "-x", "--language-force=Basic",
-                                          "BIG.BAS"}
-               : std::vector<std::string>{}}}},
-      {"numbered " + size_lines + " (label chain)",
-       {srcmap, "NUM", "/R32767", "/ONUM.LST"},
-       {wc_words("NUM.BAS")}},
-      {"phrase heads, " + size_bytes,
-       {srcmap, "HEADS", "/K", "/OHEADS.LST"},
-       {wc_words("HEADS.BAS")}},
-      {"no delimiter, one word, " + size_bytes,
-       {srcmap, "NODELIM", "/K", "/ONODELIM.LST"},
-       {wc_words("NODELIM.BAS")}},
-      {"no delimiter, A+ pairs, " + size_bytes,
-       {srcmap, "NDWORDS", "/K", "/ONDWORDS.LST"},
-       {wc_words("NDWORDS.BAS")}},
-  };
-
-  std::printf("srcmap: %s\ninputs: %s\nrepeat: %d, timeout: %.0f s, seed: %llu\n\n",
-              srcmap.c_str(), dir.c_str(), options.repeat,
-              options.timeout_seconds,
-              static_cast<unsigned long long>(options.seed));
-  std::printf("%-40s %10s  %-9s %10s %9s %11s\n", "case", "srcmap s",
-              "yardstick", "yard s", "ratio", "srcmap RSS");
-  std::vector<std::string> notes;
-  for (size_t c = 0; c < cases.size(); ++c) {
-    const Case& bench_case = cases[c];
-    if (!options.only.empty() &&
-        bench_case.name.find(options.only) == std::string::npos) {
-      continue;
-    }
-    const std::string screen = "case" + std::to_string(c) + ".screen";
-    Series subject;
-    std::vector<Series> yards(bench_case.yardsticks.size());
-    for (size_t y = 0; y < yards.size(); ++y) {
-      if (bench_case.yardsticks[y].argv.empty()) yards[y].failure = "skipped";
-    }
-    // Interleave the programs, and turn the order round on every repeat so
-    // that neither side always runs right after the other.
-    for (int r = 0; r < options.repeat; ++r) {
-      auto run_yards = [&] {
-        for (size_t y = 0; y < yards.size(); ++y) {
-          Measure(options, dir, bench_case.yardsticks[y].argv, "yard.out",
-                  &yards[y]);
-        }
-      };
-      if (r % 2 == 0) run_yards();
-      Measure(options, dir, bench_case.subject, screen, &subject);
-      if (r % 2 == 1) run_yards();
-    }
-    for (size_t y = 0; y < yards.size(); ++y) {
-      if (yards[y].failure == "skipped") continue;  // the tool is not installed
-      std::string ratio = "-";
-      if (!subject.failed() && !yards[y].failed() && yards[y].Median() > 0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f",
-                      subject.Median() / yards[y].Median());
-        ratio = text;
-      }
-      std::printf("%-40s %10s  %-9s %10s %9s %11s\n", bench_case.name.c_str(),
-                  FormatSeconds(subject).c_str(),
-                  bench_case.yardsticks[y].label.c_str(),
-                  FormatSeconds(yards[y]).c_str(), ratio.c_str(),
-                  FormatRss(subject.max_rss_kib).c_str());
-      std::fflush(stdout);
-      if (!yards[y].detail.empty()) {
-        notes.push_back(bench_case.yardsticks[y].label + ": " + yards[y].detail);
-      }
-    }
-    if (!subject.detail.empty()) {
-      notes.push_back(bench_case.name + ": " + subject.detail);
-    }
-    long dropped = CountLinesWith(dir + "/" + screen, "Maximum References Reached");
-    if (dropped > 0) {
-      notes.push_back(bench_case.name + ": \"Maximum References Reached\" " +
-                      std::to_string(dropped) + " times");
-    }
+  std::string command = "srcmap_bench";
+  for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
+  if (options.markdown) {
+    std::printf(
+        "Made by `%s` (%d passes; medians; ratios of srcmap's time to the "
+        "tool's,"
+        " both run in the same pass):\n\n",
+        command.c_str(), options.repeat);
+  } else {
+    std::printf(
+        "srcmap: %s\ninputs: %s\nrepeat: %d, timeout: %.0f s, seed: %llu\n\n",
+        srcmap.c_str(), dir.c_str(), options.repeat, options.timeout_seconds,
+        static_cast<unsigned long long>(options.seed));
   }
-  if (!notes.empty()) {
-    std::printf("\n");
-    for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
+  for (int pass = 0; pass < options.repeat; ++pass) {
+    std::fprintf(stderr, "srcmap_bench: pass %d of %d\n", pass + 1,
+                 options.repeat);
+    RunPass(options, dir, srcmap, cases, tools, pass, results);
   }
+  PrintResults(options, cases, results, tools);
+  PrintTargets(options, Targets(cases, results));
   if (options.keep) {
     std::printf("\nkept %s\n", dir.c_str());
   } else {

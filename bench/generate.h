@@ -1,42 +1,37 @@
-// Deterministic generator of BASIC source texts for the benchmark: realistic
-// programs of a given line count, and single pathological lines of a given
-// byte count.
+// Deterministic generator of BASIC source texts for the benchmark: programs
+// of a given line count, and single stress lines of a given byte count.
 #ifndef SRCMAP_BENCH_GENERATE_H_
 #define SRCMAP_BENCH_GENERATE_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace srcmap::bench {
 
-enum class Style {
-  kStructured,    // SUB/FUNCTION program with TYPEs, blocks, DATA, comments
-  kNumbered,      // every line numbered 10, 20, 30 ... with jumps between them
-  kHeads,         // one line "END END END ..." (a phrase head at every word)
-  kNoDelim,       // one line that is a single run of letters and digits
-  kNoDelimWords,  // one line "A+A+A+..." (a one-letter word every 2 bytes)
-};
-
-// The names used on the command line: "structured", "numbered", "heads",
-// "nodelim", "nodelim-words".
-std::string_view StyleName(Style style);
-bool ParseStyle(std::string_view name, Style* style);
-
-// True for the styles whose size is a line count (structured, numbered);
-// the others are sized in bytes.
-bool IsSizedByLines(Style style);
-
+// Programs: "structured" (SUBs with blocks, strings, comments and a few
+// thousand names) and "numbered" (every labelled line numbered in steps of
+// ten; every jump goes back, so labels are met in ascending order, and the
+// labels and names together never outnumber the lines). One-line styles:
+// "heads", "nodelim", "nodelim-words", "string", "comment", "labels",
+// "numbers", "tabs", "keywords", "statements".
 struct GenerateOptions {
-  Style style = Style::kStructured;
-  int64_t lines = 1000;      // structured and numbered: lines in the file
-  int64_t bytes = 1 << 20;   // one-line styles: bytes in the line
+  std::string style = "structured";
+  int64_t lines = 1000;     // programs: lines in the file
+  int64_t bytes = 1 << 20;  // one-line styles: bytes in the line
   uint64_t seed = 1;
 };
 
-// The whole file. Structured and numbered texts hold exactly `lines` lines;
-// the one-line styles hold one line of exactly `bytes` bytes. Every line
-// ends in LF. The same options always give the same text.
+// Every style name, programs first.
+std::vector<std::string_view> StyleNames();
+bool IsStyle(std::string_view style);
+// True for the programs (sized in lines); the others are sized in bytes.
+bool IsSizedByLines(std::string_view style);
+
+// The whole file; every line ends in LF. A program holds exactly `lines`
+// lines, a one-line style one line of exactly `bytes` bytes. The same
+// options always give the same text; an unknown style gives "".
 std::string Generate(const GenerateOptions& options);
 
 }  // namespace srcmap::bench

@@ -8,23 +8,28 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: srcmap_bench_gen --style "
-    "structured|numbered|heads|nodelim|nodelim-words\n"
-    "                        (--lines N | --bytes N) [--seed S] > file\n"
-    "  structured and numbered are sized in lines (default 1000),\n"
-    "  the one-line styles in bytes (default 1048576); seed default 1.\n";
-
 int Usage(std::string_view complaint) {
   if (!complaint.empty()) {
     std::fprintf(stderr, "srcmap_bench_gen: %.*s\n",
                  static_cast<int>(complaint.size()), complaint.data());
   }
-  std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
+  std::string styles;
+  for (std::string_view name : srcmap::bench::StyleNames()) {
+    if (!styles.empty()) styles += '|';
+    styles += name;
+  }
+  std::fprintf(
+      stderr,
+      "usage: srcmap_bench_gen --style STYLE (--lines N | --bytes N) "
+      "[--seed S] > file\n"
+      "  STYLE: %s\n"
+      "  structured and numbered are sized in lines (default 1000),\n"
+      "  the one-line styles in bytes (default 1048576); seed default 1.\n",
+      styles.c_str());
   return 2;
 }
 
-// A whole decimal number that fits in `*value`, or false.
+// A whole decimal number no greater than `max`, or false.
 bool ParseCount(const char* text, unsigned long long max,
                 unsigned long long* value) {
   if (text == nullptr || *text < '0' || *text > '9') return false;
@@ -36,20 +41,19 @@ bool ParseCount(const char* text, unsigned long long max,
 }  // namespace
 
 int main(int argc, char** argv) {
-  using srcmap::bench::GenerateOptions;
-  GenerateOptions options;
+  srcmap::bench::GenerateOptions options;
   bool have_style = false;
   bool have_lines = false;
   bool have_bytes = false;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc; i += 2) {
     std::string_view arg = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     unsigned long long number = 0;
     if (arg == "--help" || arg == "-h") return Usage("");
     if (arg == "--style") {
-      if (value == nullptr || !srcmap::bench::ParseStyle(value, &options.style)) {
+      if (value == nullptr || !srcmap::bench::IsStyle(value))
         return Usage("unknown style");
-      }
+      options.style = value;
       have_style = true;
     } else if (arg == "--lines") {
       if (!ParseCount(value, 100000000, &number) || number == 0) {
@@ -64,12 +68,12 @@ int main(int argc, char** argv) {
       options.bytes = static_cast<int64_t>(number);
       have_bytes = true;
     } else if (arg == "--seed") {
-      if (!ParseCount(value, ~0ULL, &number)) return Usage("--seed needs a number");
+      if (!ParseCount(value, ~0ULL, &number))
+        return Usage("--seed needs a number");
       options.seed = number;
     } else {
       return Usage("unknown argument " + std::string(arg));
     }
-    ++i;
   }
   if (!have_style) return Usage("--style is required");
   bool by_lines = srcmap::bench::IsSizedByLines(options.style);

@@ -3,7 +3,6 @@
 #include "platform/interrupt.h"
 #include "report/cross_reference.h"
 #include "report/source_listing.h"
-#include "scan/keywords.h"
 
 namespace srcmap {
 
@@ -31,7 +30,6 @@ Status Run::Check(const Status& status) const {
 Status Run::ProduceReport() {
   Status status = symbols_.Create(settings_.MaxRefs);
   if (!status.ok()) return status;
-  PreparePhraseTable();
   status = source_.OpenSource(settings_.SrcName);
   if (!status.ok()) return status;
   status = report_.OpenReport(settings_.OutName, settings_.Wide,

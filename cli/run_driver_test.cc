@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "gtest/gtest.h"
 #include "testing/test_support.h"
@@ -87,8 +85,10 @@ TEST(InterruptTest, BlockedReadEndsWithAbortMessage) {
   options.cwd = dir.path();
   SrcmapProcess process({"prog", "/oout.lst"}, options);
   ASSERT_TRUE(process.WaitForScreen(kBanner, 10000));
-  // Give the run time to list the fifteen lines and block in its read.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The fifteen lines are listed once the run has read them all and sleeps
+  // in its read of the next.
+  ASSERT_TRUE(testing::WaitUntilDrained(fifo, 10000));
+  ASSERT_TRUE(process.WaitUntilBlocked(10000));
   process.Signal(SIGINT);
   testing::RunResult run = process.Wait();
   ::close(fifo);
@@ -111,7 +111,8 @@ TEST(InterruptTest, OpenProgressLineEndsBeforeTheMessage) {
   options.cwd = dir.path();
   SrcmapProcess process({"prog", "/c", "/onul"}, options);
   ASSERT_TRUE(process.WaitForScreen("PROG.BAS(10)", 10000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(testing::WaitUntilDrained(fifo, 10000));
+  ASSERT_TRUE(process.WaitUntilBlocked(10000));
   process.Signal(SIGINT);
   testing::RunResult run = process.Wait();
   ::close(fifo);

@@ -3,25 +3,31 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/interrupt.h"
+
 namespace srcmap {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
 bool EqualFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   }
   return true;
+}
+
+bool StartsAtRoot(const std::string& name) {
+  return !name.empty() && IsSeparator(name[0]);
 }
 
 std::vector<std::string> SplitComponents(const std::string& name) {
@@ -96,12 +102,14 @@ Status OpenFailure(const char* role, const std::string& name, int error) {
                         std::strerror(error));
 }
 
+// Resolves `name` component by component, starting in `base` ("" is the
+// current directory) unless it starts at the root.
 Status Resolve(const std::string& name, const char* role, bool for_output,
-               std::string* path) {
+               const std::string& base, std::string* path) {
   std::vector<std::string> parts = SplitComponents(name);
-  std::string dir = (!name.empty() && IsSeparator(name[0])) ? "/" : "";
+  std::string dir = StartsAtRoot(name) ? "/" : base;
   if (parts.empty()) {
-    if (!dir.empty()) {
+    if (StartsAtRoot(name)) {
       *path = dir;
       return Status::Ok();
     }
@@ -137,24 +145,88 @@ Status Resolve(const std::string& name, const char* role, bool for_output,
   return Status::Ok();
 }
 
+// "Is a directory", "Is a FIFO", ...: why a file of this mode is no text
+// file to include.
+std::string NotRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "Is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device";
+  return "Not a regular file";
+}
+
+Status NotRegular(const char* role, const std::string& name, mode_t mode) {
+  return Status::Failed(std::string("Cannot read ") + role + " " + name +
+                        ": " + NotRegularReason(mode));
+}
+
 }  // namespace
 
 Status ResolveInputName(const std::string& name, const char* role,
                         std::string* path) {
-  return Resolve(name, role, false, path);
+  return Resolve(name, role, false, "", path);
 }
 
 Status ResolveOutputName(const std::string& name, const char* role,
                          std::string* path) {
-  return Resolve(name, role, true, path);
+  return Resolve(name, role, true, "", path);
 }
 
-Status ResolveInputName(const std::string& name, std::string* path) {
-  return Resolve(name, "file", false, path);
+Status ResolveIncludeName(const std::string& name,
+                          const std::string& including_dir, const char* role,
+                          std::string* path) {
+  Status first = Resolve(name, role, false, "", path);
+  if (first.ok() || StartsAtRoot(name) || including_dir.empty()) return first;
+  std::string beside;
+  Status second = Resolve(name, role, false, including_dir, &beside);
+  if (!second.ok()) return first;
+  *path = beside;
+  return second;
 }
 
-Status ResolveOutputName(const std::string& name, std::string* path) {
-  return Resolve(name, "file", true, path);
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+Status OpenRegularFile(const std::string& path, const std::string& name,
+                       const char* role, int* fd, FileId* id) {
+  // stat first, so that a device or FIFO is not even opened; the check after
+  // the open catches a file swapped in between.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return OpenFailure(role, name, errno);
+  if (!S_ISREG(info.st_mode)) return NotRegular(role, name, info.st_mode);
+  int opened;
+  for (;;) {
+    opened = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened >= 0) break;
+    if (errno == EINTR) {
+      if (InterruptRequested()) return Status::Interrupted();
+      continue;
+    }
+    return OpenFailure(role, name, errno);
+  }
+  if (fstat(opened, &info) != 0) {
+    int error = errno;
+    close(opened);
+    return OpenFailure(role, name, error);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(opened);
+    return NotRegular(role, name, info.st_mode);
+  }
+  int flags = fcntl(opened, F_GETFL);
+  if (flags < 0 || fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    close(opened);
+    return OpenFailure(role, name, error);
+  }
+  *fd = opened;
+  id->valid = true;
+  id->device = static_cast<std::uint64_t>(info.st_dev);
+  id->inode = static_cast<std::uint64_t>(info.st_ino);
+  return Status::Ok();
 }
 
 }  // namespace srcmap

@@ -1,11 +1,12 @@
-// Turns the program's upper-cased, DOS-style file names into real paths:
-// "\" and "/" both separate directories and each component is matched
-// against its directory without regard to the case of a-z.
+// Turns the program's DOS-style file names into real paths: "\" and "/" both
+// separate directories and each component is matched against its directory
+// without regard to the case of a-z.
 #ifndef SRCMAP_PLATFORM_FILE_NAMES_H_
 #define SRCMAP_PLATFORM_FILE_NAMES_H_
 
 #include <string>
 
+#include "platform/file_id.h"
 #include "platform/status.h"
 
 namespace srcmap {
@@ -14,20 +15,40 @@ namespace srcmap {
 // component wins; among several inexact ones the first in byte order.
 // NotFound when every directory on the way exists and the last component
 // matches nothing (an empty name included); Failed for anything else (a
-// missing directory on the way, no permission to search one).
-Status ResolveInputName(const std::string& name, std::string* path);
-
-// Resolves the name of a file to be written: the directories must exist; the
-// last component names an existing entry matched without regard to case, or
-// else a new file under the name as given. Failed when a directory is missing.
-Status ResolveOutputName(const std::string& name, std::string* path);
-
-// The same, with `role` ("source file", "output file") naming the file in the
-// messages: "Cannot open <role> <name>: <reason>".
+// missing directory on the way, no permission to search one). `role`
+// ("source file", "$INCLUDE file") names the file in the messages:
+// "Cannot open <role> <name>: <reason>".
 Status ResolveInputName(const std::string& name, const char* role,
                         std::string* path);
+
+// Resolves the name of a file to be written, given as the user typed it
+// (letter case kept): the directories must exist and are matched as for
+// input names; the last component is the existing entry that matches it
+// without regard to case, or else the new name spelled as typed. Failed
+// when a directory is missing.
 Status ResolveOutputName(const std::string& name, const char* role,
                          std::string* path);
+
+// Finds an $INCLUDE file: `name` relative to the current directory first,
+// then relative to `including_dir`, the directory of the file whose line
+// names it (see DirectoryOf). A name that starts at the root is looked up
+// once. When the second lookup does not find it either, the result is the
+// first lookup's: NotFound, or its fatal error.
+Status ResolveIncludeName(const std::string& name,
+                          const std::string& including_dir, const char* role,
+                          std::string* path);
+
+// The directory part of a path the resolvers returned: "" for a file in the
+// current directory, "/" for one in the root.
+std::string DirectoryOf(const std::string& path);
+
+// Opens `path` (resolved from `name`) for reading when it is a regular file.
+// A directory, FIFO, device or socket is a fatal error naming `name`
+// ("Cannot read <role> <name>: ..."), decided without opening it for a
+// blocking read and without reading from it. On success `*fd` is a
+// blocking, close-on-exec descriptor and `*id` names the file.
+Status OpenRegularFile(const std::string& path, const std::string& name,
+                       const char* role, int* fd, FileId* id);
 
 }  // namespace srcmap
 

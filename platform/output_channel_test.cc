@@ -257,10 +257,12 @@ TEST(OutputChannelInterruptTest, BlockedWriteStopsAndAbortDelivers) {
     InterruptGuard guard;
     std::atomic<bool> stop{false};
     pthread_t target = pthread_self();
+    const int target_tid = testing::CurrentThreadId();
     std::thread sender([&] {
       while (!stop) {
-        pthread_kill(target, SIGINT);
-        usleep(2000);
+        if (testing::WaitUntilBlocked(getpid(), target_tid, 50)) {
+          pthread_kill(target, SIGINT);
+        }
       }
     });
     // Nobody reads yet: the pipe fills and the write blocks.

@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_id.h"
 #include "platform/status.h"
 
 namespace srcmap {
-
-// Identity of an open file, used to recognise one file under two names.
-struct FileId {
-  bool valid = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
 
 class TextFileReader {
  public:

@@ -192,15 +192,17 @@ TEST(TextFileReaderTest, ParkKeepsThePlace) {
   }
 }
 
-// Sends SIGINT to `target` until told to stop, so that a blocked call is
+// Sends SIGINT to `target` (the constructing thread) whenever it is seen
+// blocked in a system call, until told to stop, so that a blocked call is
 // interrupted whenever it starts.
 class InterruptSender {
  public:
   explicit InterruptSender(pthread_t target)
-      : thread_([this, target] {
+      : thread_([this, target, tid = testing::CurrentThreadId()] {
           while (!stop_) {
-            pthread_kill(target, SIGINT);
-            usleep(2000);
+            if (testing::WaitUntilBlocked(getpid(), tid, 50)) {
+              pthread_kill(target, SIGINT);
+            }
           }
         }) {}
   ~InterruptSender() { Stop(); }

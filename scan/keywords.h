@@ -1,58 +1,126 @@
-// The BASIC vocabulary: the single-word keywords and metacommands, and the
-// multi-word keywords that are joined from a head word and a continuation
-// found further along the statement.
+// The BASIC vocabulary: the single-word keywords and metacommands, the
+// phrase heads with the continuations that may join them, and one lookup
+// that tells what an upper-case word is.
 #ifndef SRCMAP_SCAN_KEYWORDS_H_
 #define SRCMAP_SCAN_KEYWORDS_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "scan/scan_state.h"
-#include "symbols/symbol_table.h"
 
 namespace srcmap {
 
-// Every keyword, each entry enclosed in "/", in ascending order of first
-// character.
-extern const std::string_view KeywordList;
+// Every keyword and metacommand once, in ascending byte order. LINE INPUT
+// holds a space, so no scanned word ever equals it.
+inline constexpr auto KeywordList = std::to_array<std::string_view>({
+    "$DYNAMIC", "$INCLUDE", "$STATIC",  "ABS",        "ACCESS",   "ALIAS",
+    "AND",      "ANY",      "APPEND",   "AS",         "ASC",      "ATN",
+    "BASE",     "BEEP",     "BINARY",   "BLOAD",      "BSAVE",    "BYVAL",
+    "CALL",     "CALLS",    "CASE",     "CDBL",       "CDECL",    "CHAIN",
+    "CHDIR",    "CHR$",     "CINT",     "CIRCLE",     "CLEAR",    "CLNG",
+    "CLOSE",    "CLS",      "COLOR",    "COM",        "COMMAND$", "COMMON",
+    "CONST",    "COS",      "CSNG",     "CSRLIN",     "CVD",      "CVDMBF",
+    "CVI",      "CVL",      "CVS",      "CVSMBF",     "DATA",     "DATE$",
+    "DECLARE",  "DEFDBL",   "DEFINT",   "DEFLNG",     "DEFSNG",   "DEFSTR",
+    "DIM",      "DO",       "DOUBLE",   "DRAW",       "ELSE",     "ELSEIF",
+    "END",      "ENVIRON",  "ENVIRON$", "EOF",        "EQV",      "ERASE",
+    "ERDEV",    "ERDEV$",   "ERL",      "ERR",        "ERROR",    "EXIT",
+    "EXP",      "FIELD",    "FILEATTR", "FILES",      "FIX",      "FOR",
+    "FRE",      "FREEFILE", "FUNCTION", "GET",        "GOSUB",    "GOTO",
+    "HEX$",     "IF",       "IMP",      "INKEY$",     "INP",      "INPUT",
+    "INPUT$",   "INSTR",    "INT",      "INTEGER",    "IOCTL",    "IOCTL$",
+    "IS",       "KEY",      "KILL",     "LBOUND",     "LCASE$",   "LEFT$",
+    "LEN",      "LET",      "LINE",     "LINE INPUT", "LIST",     "LOC",
+    "LOCAL",    "LOCATE",   "LOCK",     "LOF",        "LOG",      "LONG",
+    "LOOP",     "LPOS",     "LPRINT",   "LSET",       "LTRIM$",   "MID$",
+    "MKD$",     "MKDIR",    "MKDMBF$",  "MKI$",       "MKL$",     "MKS$",
+    "MKSMBF$",  "MOD",      "NAME",     "NEXT",       "NOT",      "OCT$",
+    "OFF",      "ON",       "OPEN",     "OR",         "OUT",      "OUTPUT",
+    "PAINT",    "PALETTE",  "PCOPY",    "PEEK",       "PEN",      "PLAY",
+    "PMAP",     "POINT",    "POKE",     "POS",        "PRESET",   "PRINT",
+    "PSET",     "PUT",      "RANDOM",   "RANDOMIZE",  "READ",     "REDIM",
+    "REM",      "RESET",    "RESTORE",  "RESUME",     "RETURN",   "RIGHT$",
+    "RMDIR",    "RND",      "RSET",     "RTRIM$",     "RUN",      "SADD",
+    "SCREEN",   "SEEK",     "SEG",      "SETMEM",     "SGN",      "SHARED",
+    "SHELL",    "SIGNAL",   "SIN",      "SINGLE",     "SLEEP",    "SOUND",
+    "SPACE$",   "SPC",      "SQR",      "STATIC",     "STEP",     "STICK",
+    "STOP",     "STR$",     "STRIG",    "STRING",     "STRING$",  "SUB",
+    "SWAP",     "SYSTEM",   "TAB",      "TAN",        "THEN",     "TIME$",
+    "TIMER",    "TO",       "TROFF",    "TRON",       "TYPE",     "UBOUND",
+    "UCASE$",   "UEVENT",   "UNLOCK",   "UNTIL",      "USING",    "VAL",
+    "VARPTR",   "VARPTR$",  "VARSEG",   "VIEW",       "WAIT",     "WEND",
+    "WHILE",    "WIDTH",    "WINDOW",   "WRITE",      "XOR",
+});
 
-// Builds the joined phrase table. Called once by the run driver before the
-// first line is scanned; lookups also build it on first use.
-void PreparePhraseTable();
+// The most continuations one phrase head has.
+inline constexpr std::size_t kMostContinuations = 10;
 
-// The joined phrase table: per head "/HEAD/" followed by its quoted,
-// bracketed continuation list, e.g. /CALL/"[ ABSOLUTE| INTERRUPT|]".
-const std::string& PhraseTableText();
+// A phrase head and its continuations, each with its leading space, in the
+// order they are tried; the unused places are empty. The rows are in no
+// particular order: each head stands once.
+struct PhraseRow {
+  std::string_view Head;
+  std::array<std::string_view, kMostContinuations> Continuations;
+};
 
-// True when `token` (trailing spaces ignored, compared in upper case) is a
-// whole entry of the KeywordList; then `token` becomes its upper-case form.
-// Otherwise `token` is left as it was.
-bool LookupKeyword(SymbolName& token);
+inline constexpr auto PhraseTable = std::to_array<PhraseRow>({
+    {"CALL", {" ABSOLUTE", " INTERRUPT"}},
+    {"COM", {" ON", " OFF", " STOP"}},
+    {"DEF", {" SEG", " FN"}},
+    {"END", {" DEF", " FUNCTION", " IF", " SELECT", " SUB", " TYPE"}},
+    {"INPUT", {" #"}},
+    {"KEY", {" ON", " OFF", " STOP"}},
+    {"LINE", {" INPUT"}},
+    {"ON",
+     {" COM", " KEY", " PEN", " PLAY", " STRIG", " TIMER", " UEVENT", " ERROR",
+      " GOSUB", " GOTO"}},
+    {"OPEN", {" COM"}},
+    {"OPTION", {" BASE"}},
+    {"PEN", {" ON", " OFF", " STOP"}},
+    {"PLAY", {" ON", " OFF", " STOP"}},
+    {"PRINT", {" #", " USING"}},
+    {"RESUME", {" NEXT"}},
+    {"SELECT", {" CASE"}},
+    {"STRIG", {" ON", " OFF", " STOP"}},
+    {"TIMER", {" ON", " OFF", " STOP"}},
+    {"UEVENT", {" ON", " OFF", " STOP"}},
+});
 
-// The continuations of the phrase head `head` (upper case, no padding), each
-// with its leading space, in the order they are tried; empty when `head`
-// heads no phrase.
-std::span<const std::string_view> LookupPhrase(std::string_view head);
+// The number of continuations of `row`.
+constexpr std::size_t ContinuationCount(const PhraseRow& row) {
+  std::size_t n = 0;
+  while (n < row.Continuations.size() && !row.Continuations[n].empty()) ++n;
+  return n;
+}
 
-// Column of the first double quote, apostrophe or ":" at or after `pos`;
-// LineLen when there is none. A continuation must start before it. This and
-// FindContinuation search the line afresh; CheckPhrase gets the same answers
-// from the line's PhraseSearch.
-std::int32_t StatementBound(const ScanState& state, std::int32_t pos);
+// The continuations of `row` in the order they are tried.
+inline std::span<const std::string_view> ContinuationsOf(const PhraseRow& row) {
+  return std::span<const std::string_view>(row.Continuations)
+      .first(ContinuationCount(row));
+}
 
-// Column of the first occurrence of `text` in the line at or after column
-// `from` (a plain, case-sensitive search), or 0 when there is none.
-std::int32_t FindContinuation(const ScanState& state, std::string_view text,
-                              std::int32_t from);
+// What the vocabulary knows of one word.
+struct VocabularyWord {
+  std::string_view Text;    // upper case, as in the tables above
+  bool IsKeyword = false;   // an entry of KeywordList
+  std::int8_t Phrase = -1;  // the row it heads in PhraseTable; -1: none
+};
 
-// Called for every word, `pos` its first column and `tail` the column just
-// past it. When the word heads a phrase, upper-cases Token and, when a
-// continuation stands in the same statement, joins it to Token, turns
-// IsKeyword on, sets ContinuationMark to its column and blanks it in the
-// line (all but " FN", which leaves the function name to be scanned).
-void CheckPhrase(ScanState& state, std::int32_t pos, std::int32_t tail);
+// No longer word is in the vocabulary.
+inline constexpr std::size_t kLongestVocabularyWord = 10;
+
+// The vocabulary's entry for `upper` (compared exactly, so pass it in upper
+// case), or null when it is neither a keyword nor a phrase head.
+const VocabularyWord* FindWord(std::string_view upper);
+
+// For the word just scanned and not joined into a phrase: true when it is a
+// keyword, and then Token becomes its upper-case form. ScanWord has already
+// looked the word up; this only reads the answer.
+bool LookupKeyword(ScanState& state);
 
 }  // namespace srcmap
 

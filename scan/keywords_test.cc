@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,105 +11,179 @@
 namespace srcmap {
 namespace {
 
-std::vector<std::string_view> KeywordEntries() {
-  std::vector<std::string_view> entries;
-  std::string_view rest = KeywordList.substr(1);
-  for (std::size_t slash; (slash = rest.find('/')) != std::string_view::npos;) {
-    entries.push_back(rest.substr(0, slash));
-    rest.remove_prefix(slash + 1);
+std::string LowerCased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return entries;
+  return lower;
 }
 
-TEST(KeywordsTest, ListHoldsItsEntriesInFirstCharacterOrder) {
-  std::vector<std::string_view> entries = KeywordEntries();
-  ASSERT_EQ(entries.size(), 222u);
-  EXPECT_TRUE(KeywordList.starts_with("/$DYNAMIC/$INCLUDE/$STATIC/ABS/"));
-  EXPECT_TRUE(KeywordList.ends_with("/WRITE/XOR/"));
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    EXPECT_LE(entries[i - 1][0], entries[i][0]) << entries[i];
+// Every other letter in lower case: "PrInT".
+std::string MixedCase(std::string_view text) {
+  std::string mixed(text);
+  for (std::size_t i = 1; i < mixed.size(); i += 2) {
+    if (mixed[i] >= 'A' && mixed[i] <= 'Z') {
+      mixed[i] = static_cast<char>(mixed[i] - 'A' + 'a');
+    }
+  }
+  return mixed;
+}
+
+// Scans the first token of `line` the way the line scan does and asks
+// whether it is a keyword, as ClassifyToken does for a word not joined into
+// a phrase. A "$" word is scanned inside a comment, where metacommands live.
+struct Classified {
+  bool keyword;
+  std::string token;
+};
+Classified ClassifyFirstWord(const std::string& line) {
+  ScanState state;
+  state.StartLine(line);
+  state.InComment = !line.empty() && line[0] == '$';
+  std::int32_t pos = 1;
+  std::int32_t tail = 1;
+  EXPECT_TRUE(ScanToken(state, pos, tail)) << line;
+  EXPECT_EQ(state.TokenKind, TokenType::kWord) << line;
+  bool keyword = state.IsKeyword || LookupKeyword(state);
+  return {keyword, std::string(TokenText(state.Token))};
+}
+
+TEST(KeywordsTest, ListIsSortedWithoutDuplicates) {
+  EXPECT_TRUE(std::adjacent_find(KeywordList.begin(), KeywordList.end(),
+                                 [](std::string_view a, std::string_view b) {
+                                   return !(a < b);
+                                 }) == KeywordList.end());
+  // TIME$ and LINE INPUT are entries; no word is longer than the lookup
+  // reaches.
+  for (std::string_view entry : {"TIME$", "LINE INPUT", "$INCLUDE", "XOR"}) {
+    EXPECT_TRUE(
+        std::binary_search(KeywordList.begin(), KeywordList.end(), entry))
+        << entry;
+  }
+  for (std::string_view entry : KeywordList) {
+    EXPECT_LE(entry.size(), kLongestVocabularyWord) << entry;
   }
 }
 
 TEST(KeywordsTest, EveryEntryIsFoundWhateverItsCase) {
-  for (std::string_view entry : KeywordEntries()) {
+  for (std::string_view entry : KeywordList) {
+    const VocabularyWord* word = FindWord(entry);
+    ASSERT_NE(word, nullptr) << entry;
+    EXPECT_TRUE(word->IsKeyword) << entry;
+    EXPECT_EQ(word->Text, entry);
     // LINE INPUT holds a space, so no scanned word ever equals it.
-    if (entry == "LINE INPUT") continue;
-    std::string lower(entry);
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (entry.find(' ') != std::string_view::npos) continue;
+    for (const std::string& spelling :
+         {std::string(entry), LowerCased(entry), MixedCase(entry)}) {
+      Classified got = ClassifyFirstWord(spelling + " X");
+      EXPECT_TRUE(got.keyword) << spelling;
+      EXPECT_EQ(got.token, entry) << spelling;
     }
-    SymbolName token;
-    SetWordToken(token, lower);
-    EXPECT_TRUE(LookupKeyword(token)) << entry;
-    EXPECT_EQ(TokenText(token), entry);
   }
 }
 
-TEST(KeywordsTest, LookupMatchesWholeEntriesOnly) {
+TEST(KeywordsTest, LookupMatchesWholeWordsOnly) {
   struct {
-    const char* word;
-    bool found;
+    const char* line;
+    bool keyword;
     const char* token_after;
   } rows[] = {
-      {"chr$", true, "CHR$"},
-      {"Print", true, "PRINT"},
-      {"$include", true, "$INCLUDE"},
+      {"chr$(65)", true, "CHR$"},
+      {"Print X", true, "PRINT"},
+      {"$include: 'a'", true, "$INCLUDE"},
+      {"time$", true, "TIME$"},
+      {"Line X", true, "LINE"},
       {"I", false, "I"},
       {"A", false, "A"},
       {"Da", false, "Da"},
       {"ABSX", false, "ABSX"},
       {"CHR", false, "CHR"},
-      {"def", false, "def"},
-      {"Option", false, "Option"},
-      {"SELECT", false, "SELECT"},
+      {"randomizes", false, "randomizes"},
+      {"RANDOMIZE2", false, "RANDOMIZE2"},
       {"$FOO", false, "$FOO"},
+      {"Print.X", true, "PRINT"},
+      {"GOTO-X", false, "GOTO-X"},
+      // Phrase heads that are no keywords come out in upper case.
+      {"def x", false, "DEF"},
+      {"Option", false, "OPTION"},
+      {"SELECT", false, "SELECT"},
   };
   for (const auto& row : rows) {
-    SymbolName token;
-    SetWordToken(token, row.word);
-    EXPECT_EQ(LookupKeyword(token), row.found) << row.word;
-    EXPECT_EQ(TokenText(token), row.token_after) << row.word;
+    Classified got = ClassifyFirstWord(row.line);
+    EXPECT_EQ(got.keyword, row.keyword) << row.line;
+    EXPECT_EQ(got.token, row.token_after) << row.line;
+  }
+}
+
+TEST(KeywordsTest, OnlyUpperCaseWordsOfTheVocabularyAreFound) {
+  for (std::string_view word :
+       {"", "on", "Print", "PRINTS", "X", "LINE  INPUT", "INTERRUPT", "FN",
+        "RANDOMIZEX", "ABCDEFGHIJKLMNOP"}) {
+    EXPECT_EQ(FindWord(word), nullptr) << word;
+  }
+  for (std::string_view word : {"GOTO", "CALLS", "TIME$"}) {
+    ASSERT_NE(FindWord(word), nullptr) << word;
+    EXPECT_EQ(FindWord(word)->Phrase, -1) << word;
   }
 }
 
 TEST(KeywordsTest, PhraseLookupGivesContinuationsInTrialOrder) {
-  PreparePhraseTable();
-  std::span<const std::string_view> on = LookupPhrase("ON");
-  EXPECT_EQ(std::vector<std::string_view>(on.begin(), on.end()),
+  auto continuations = [](std::string_view head) {
+    const VocabularyWord* word = FindWord(head);
+    EXPECT_NE(word, nullptr) << head;
+    if (word == nullptr || word->Phrase < 0)
+      return std::vector<std::string_view>();
+    std::span<const std::string_view> list =
+        ContinuationsOf(PhraseTable[static_cast<std::size_t>(word->Phrase)]);
+    return std::vector<std::string_view>(list.begin(), list.end());
+  };
+  EXPECT_EQ(continuations("ON"),
             (std::vector<std::string_view>{" COM", " KEY", " PEN", " PLAY",
                                            " STRIG", " TIMER", " UEVENT",
                                            " ERROR", " GOSUB", " GOTO"}));
-  std::span<const std::string_view> def = LookupPhrase("DEF");
-  EXPECT_EQ(std::vector<std::string_view>(def.begin(), def.end()),
+  EXPECT_EQ(continuations("DEF"),
             (std::vector<std::string_view>{" SEG", " FN"}));
-  EXPECT_TRUE(LookupPhrase("on").empty());
-  EXPECT_TRUE(LookupPhrase("GOTO").empty());
-  EXPECT_TRUE(LookupPhrase("CALLS").empty());
-  EXPECT_TRUE(LookupPhrase("").empty());
+  EXPECT_EQ(continuations("END"),
+            (std::vector<std::string_view>{" DEF", " FUNCTION", " IF",
+                                           " SELECT", " SUB", " TYPE"}));
 }
 
-TEST(KeywordsTest, PhraseTableIsOneJoinedText) {
-  const std::string& text = PhraseTableText();
-  EXPECT_TRUE(text.starts_with("/CALL/\"[ ABSOLUTE| INTERRUPT|]\"/COM/"));
-  EXPECT_TRUE(text.ends_with("/UEVENT/\"[ ON| OFF| STOP|]\""));
-  EXPECT_LE(text.size(), 800u);
-}
-
-TEST(KeywordsTest, StatementBoundIsTheNearestQuoteApostropheOrColon) {
-  struct {
-    const char* line;
-    std::int32_t pos;
-    std::int32_t bound;
-  } rows[] = {
-      {"PRINT X", 1, 7},          {"PRINT X: Y", 1, 8},
-      {"PRINT \"a\": ' b", 1, 7}, {"PRINT X ' a: \"", 1, 9},
-      {"A: PRINT X", 4, 10},      {"A: PRINT X: B", 4, 11},
-  };
-  for (const auto& row : rows) {
-    ScanState state;
-    state.StartLine(row.line);
-    EXPECT_EQ(StatementBound(state, row.pos), row.bound) << row.line;
+// Each head, in lower case, followed by each of its continuations joins it;
+// followed by its last continuation and then its first, it takes the first.
+TEST(KeywordsTest, EveryPhraseHeadJoinsEachContinuation) {
+  for (std::size_t row = 0; row < PhraseTable.size(); ++row) {
+    const PhraseRow& phrase = PhraseTable[row];
+    const VocabularyWord* word = FindWord(phrase.Head);
+    ASSERT_NE(word, nullptr) << phrase.Head;
+    EXPECT_EQ(word->Phrase, static_cast<int>(row)) << phrase.Head;
+    std::span<const std::string_view> list = ContinuationsOf(phrase);
+    ASSERT_FALSE(list.empty()) << phrase.Head;
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+      // The last round puts the last continuation before the first.
+      std::string_view wanted = i < list.size() ? list[i] : list.front();
+      std::string tail = i < list.size() ? std::string(list[i])
+                                         : std::string(list.back()) +
+                                               std::string(list.front());
+      std::string line = LowerCased(phrase.Head) + tail + " X";
+      ScanState state;
+      state.StartLine(line);
+      std::int32_t pos = 1;
+      std::int32_t tail_column = 1;
+      ASSERT_TRUE(ScanToken(state, pos, tail_column)) << line;
+      EXPECT_TRUE(state.IsKeyword) << line;
+      EXPECT_EQ(TokenText(state.Token),
+                std::string(phrase.Head) + std::string(wanted))
+          << line;
+      auto mark =
+          static_cast<std::int32_t>(line.find(wanted, phrase.Head.size())) + 1;
+      EXPECT_EQ(state.ContinuationMark, mark) << line;
+      std::string blanked = line;
+      if (wanted != " FN") {
+        std::fill_n(blanked.begin() + (mark - 1), wanted.size(), ' ');
+      }
+      EXPECT_EQ(state.Line, blanked) << line;
+    }
   }
 }
 

@@ -63,13 +63,13 @@ void LineScanner::ClassifyToken(std::int32_t line_no) {
     state.SkipRest = true;
     return;
   }
-  if (state.TokenKind == TokenKind::kWord) {
-    if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state.Token);
+  if (state.TokenKind == TokenType::kWord) {
+    if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state);
     if (!list_only_ && (key_words_ || !state.IsKeyword)) {
       Record(state.IsKeyword ? kKeyword : kIdentifier, line_no);
     }
     if (state.IsKeyword) FollowKeyword(state);
-  } else if (state.TokenKind == TokenKind::kLineLabel) {
+  } else if (state.TokenKind == TokenType::kLineLabel) {
     if (!list_only_) Record(kLineLabel, line_no);
   }
 }

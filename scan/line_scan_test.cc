@@ -208,7 +208,6 @@ TEST(ScanLineTest, LinesRecordTheseNames) {
        {"10:L:1", "30:L:3", "40:L:4", "A:I:3", "B:I:3", "C:I:3", "W:I:8",
         "X:I:1", "Y:I:5", "Z:I:6"}},
   };
-  PreparePhraseTable();
   for (const LineRow& row : rows) {
     SymbolTable table;
     ASSERT_TRUE(table.Create(100).ok());
@@ -245,7 +244,6 @@ class IncludeTest : public ::testing::Test {
   void SetUp() override {
     dir_.Write("main.bas", "X = 1\n");
     dir_.Write("defs.bi", "CONST ONE = 1\n");
-    PreparePhraseTable();
     ASSERT_TRUE(table_.Create(100).ok());
   }
 

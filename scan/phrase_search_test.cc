@@ -23,13 +23,37 @@ namespace reference {
 constexpr std::string_view kWordChars =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&-";
 
+// Column of the first double quote, apostrophe or ":" at or after `pos`;
+// LineLen when there is none.
+std::int32_t StatementBound(const ScanState& state, std::int32_t pos) {
+  std::int32_t bound = state.LineLen;
+  for (char stop : {'"', '\'', ':'}) {
+    std::size_t found =
+        state.Line.find(stop, static_cast<std::size_t>(pos - 1));
+    if (found != std::string::npos) {
+      bound = std::min(bound, static_cast<std::int32_t>(found) + 1);
+    }
+  }
+  return bound;
+}
+
+// Column of the first occurrence of `text` at or after column `from`, or 0.
+std::int32_t FindContinuation(const ScanState& state, std::string_view text,
+                              std::int32_t from) {
+  std::size_t found = state.Line.find(text, static_cast<std::size_t>(from - 1));
+  if (found == std::string::npos) return 0;
+  return static_cast<std::int32_t>(found) + 1;
+}
+
 void CheckPhrase(ScanState& state, std::int32_t pos, std::int32_t tail) {
   std::string word(TokenText(state.Token));
   for (char& c : word) c = UpperCase(c);
-  std::span<const std::string_view> alternatives = LookupPhrase(word);
-  if (alternatives.empty()) return;
+  const VocabularyWord* entry = FindWord(word);
+  if (entry == nullptr || entry->Phrase < 0) return;
+  std::span<const std::string_view> alternatives =
+      ContinuationsOf(PhraseTable[static_cast<std::size_t>(entry->Phrase)]);
   state.IsKeyword = false;
-  std::int32_t bound = srcmap::StatementBound(state, pos);
+  std::int32_t bound = StatementBound(state, pos);
   for (std::string_view continuation : alternatives) {
     std::int32_t m = FindContinuation(state, continuation, tail);
     if (m != 0 && m < bound) {
@@ -57,12 +81,12 @@ void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
                                 .substr(static_cast<std::size_t>(pos - 1),
                                         static_cast<std::size_t>(tail - pos)));
   reference::CheckPhrase(state, pos, tail);
-  state.TokenKind = TokenKind::kWord;
+  state.TokenKind = TokenType::kWord;
   state.LineRefContext = tail <= state.ContinuationMark;
 }
 
 bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
-  state.TokenKind = TokenKind::kNone;
+  state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   for (std::int32_t p = pos;; ++p) {
     if (p > state.LineLen) {
@@ -128,7 +152,7 @@ std::vector<std::string> ScanLineWith(ScanFunction scan, ScanState& state,
   while (pos <= state.LineLen) {
     bool found = scan(state, pos, tail);
     seen.push_back(Snapshot(state, found, pos, tail));
-    if (found && state.TokenKind == TokenKind::kWord && state.IsKeyword) {
+    if (found && state.TokenKind == TokenType::kWord && state.IsKeyword) {
       std::string_view word = TokenText(state.Token);
       state.LineRefContext = word == "GOTO" || word == "GOSUB" ||
                              word == "THEN" || word.starts_with("ON");
@@ -291,7 +315,7 @@ TEST(PhraseSearchTest, AnswersMatchAPlainSearchAfterEveryBlanking) {
         state.Line = line;
         state.LineLen = size;
         ASSERT_EQ(search.StatementBound(line, size, column),
-                  srcmap::StatementBound(state, column))
+                  reference::StatementBound(state, column))
             << "[" << line << "] bound from " << column;
       }
       if (below(3) == 0) {
@@ -303,6 +327,26 @@ TEST(PhraseSearchTest, AnswersMatchAPlainSearchAfterEveryBlanking) {
         ASSERT_EQ(line, expected);
       }
     }
+  }
+}
+
+TEST(PhraseSearchTest, StatementBoundIsTheNearestQuoteApostropheOrColon) {
+  struct {
+    const char* line;
+    std::int32_t pos;
+    std::int32_t bound;
+  } rows[] = {
+      {"PRINT X", 1, 7},          {"PRINT X: Y", 1, 8},
+      {"PRINT \"a\": ' b", 1, 7}, {"PRINT X ' a: \"", 1, 9},
+      {"A: PRINT X", 4, 10},      {"A: PRINT X: B", 4, 11},
+  };
+  for (const auto& row : rows) {
+    std::string line = row.line;
+    PhraseSearch search;
+    EXPECT_EQ(search.StatementBound(
+                  line, static_cast<std::int32_t>(line.size()), row.pos),
+              row.bound)
+        << row.line;
   }
 }
 
@@ -321,7 +365,7 @@ LongScan ScanLong(const std::string& line) {
   std::int32_t pos = 1;
   std::int32_t tail = 1;
   while (pos <= state.LineLen) {
-    if (ScanToken(state, pos, tail) && state.TokenKind == TokenKind::kWord) {
+    if (ScanToken(state, pos, tail) && state.TokenKind == TokenType::kWord) {
       ++result.tokens[std::string(state.IsKeyword ? "K:" : "W:") +
                       std::string(TokenText(state.Token))];
     }

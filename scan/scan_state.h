@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "scan/phrase_search.h"
 #include "symbols/symbol_table.h"
 
 namespace srcmap {
 
-enum class TokenKind : std::uint8_t {
+enum class TokenType : std::uint8_t {
   kNone = 0,
   kWord = 1,
   kAmpLiteral = 2,
@@ -24,8 +25,11 @@ struct ScanState {
   std::string Line;  // may be blanked in part by phrase joining
   std::int32_t LineLen = 0;
   SymbolName Token{};  // last word or label, 40-character form
-  srcmap::TokenKind TokenKind = srcmap::TokenKind::kNone;  // of the last token
+  TokenType TokenKind = TokenType::kNone;  // of the last token
   bool IsKeyword = false;
+  // The keyword list's entry that the last word equals in upper case; empty
+  // when it is none (or the last token was no word).
+  std::string_view Keyword;
   bool LineRefContext = false;        // numbers now are line-number references
   std::int32_t ContinuationMark = 0;  // column of the accepted continuation
   bool InComment = false;

@@ -2,11 +2,54 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "scan/keywords.h"
+#include "scan/phrase_join.h"
 
 namespace srcmap {
 namespace {
+
+// What each byte value is to the token scanner; one table look-up per
+// character instead of a chain of range tests.
+enum class CharClass : std::uint8_t {
+  kOther,
+  kLetter,
+  kDigit,
+  kQuote,
+  kAmpersand,
+  kDollar,
+  kApostrophe,
+};
+
+constexpr std::array<CharClass, 256> kCharClasses = [] {
+  std::array<CharClass, 256> classes{};
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = CharClass::kLetter;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] = CharClass::kLetter;
+  for (int c = '0'; c <= '9'; ++c) classes[c] = CharClass::kDigit;
+  classes['"'] = CharClass::kQuote;
+  classes['&'] = CharClass::kAmpersand;
+  classes['$'] = CharClass::kDollar;
+  classes['\''] = CharClass::kApostrophe;
+  return classes;
+}();
+
+constexpr CharClass ClassOf(char c) {
+  return kCharClasses[static_cast<unsigned char>(c)];
+}
+
+// Per byte value: its upper-case form when it belongs in a word, else 0.
+// Words are made of letters, digits and !#$%&-; the full stop and the
+// underscore do not belong.
+constexpr std::array<char, 256> kWordUpper = [] {
+  std::array<char, 256> upper{};
+  for (char c :
+       std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&-")) {
+    upper[static_cast<unsigned char>(c)] = c;
+  }
+  for (int c = 'a'; c <= 'z'; ++c) upper[c] = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}();
 
 // A table of 256 flags, one per byte value, set for the bytes of `members`.
 struct CharSet {
@@ -19,17 +62,10 @@ struct CharSet {
   }
 };
 
-// Characters a word is made of, compared in upper case. The hyphen belongs;
-// the full stop and the underscore do not.
-constexpr CharSet kWordChars("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&-");
 // What may follow the digits of a line-number label.
 constexpr CharSet kLabelSeparators(" :,\t");
 // What may follow the "&" of a literal such as &HFF or &O17.
 constexpr CharSet kAmpLiteralChars("ABCDEFH0123456789abcdefh");
-
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -58,29 +94,10 @@ std::int32_t ClosingQuote(const ScanState& state, std::int32_t p) {
 
 }  // namespace
 
-void SetWordToken(SymbolName& token, std::string_view text) {
-  std::size_t n = std::min(text.size(), token.size());
-  std::copy_n(text.begin(), n, token.begin());
-  std::fill(token.begin() + static_cast<std::ptrdiff_t>(n), token.end(), ' ');
-}
-
-void SetLabelToken(SymbolName& token, std::string_view text) {
-  std::size_t n = std::min(text.size(), token.size());
-  std::size_t pad = token.size() - n;
-  std::fill_n(token.begin(), pad, ' ');
-  std::copy_n(text.begin(), n,
-              token.begin() + static_cast<std::ptrdiff_t>(pad));
-}
-
-std::string_view TokenText(const SymbolName& token) {
-  std::size_t n = token.size();
-  while (n > 0 && token[n - 1] == ' ') --n;
-  return std::string_view(token.data(), n);
-}
-
 bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
-  state.TokenKind = TokenKind::kNone;
+  state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
+  state.Keyword = {};
   if (pos == 1) state.Search.Reset();
   for (std::int32_t p = pos;; ++p) {
     if (p > state.LineLen) {
@@ -88,28 +105,25 @@ bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
       tail = p;
       return false;
     }
-    char c = At(state, p);
-    if (IsLetter(c)) {
-      pos = p;
-      ScanWord(state, pos, tail);
-      return true;
-    }
-    // Digits come before the comment test: a number inside a comment is
-    // still handed to ScanNumber.
-    if (IsDigit(c)) {
-      pos = p;
-      ScanNumber(state, pos, tail);
-      return true;
-    }
-    switch (c) {
-      case '"':
+    switch (ClassOf(At(state, p))) {
+      case CharClass::kLetter:
+        pos = p;
+        ScanWord(state, pos, tail);
+        return true;
+      // Digits come before the comment test: a number inside a comment is
+      // still handed to ScanNumber.
+      case CharClass::kDigit:
+        pos = p;
+        ScanNumber(state, pos, tail);
+        return true;
+      case CharClass::kQuote:
         p = ClosingQuote(state, p);
         break;
-      case '&':
+      case CharClass::kAmpersand:
         pos = p;
         ScanAmpLiteral(state, pos, tail);
         return true;
-      case '$':
+      case CharClass::kDollar:
         // A metacommand such as $INCLUDE; outside a comment "$" is ignored.
         if (state.InComment) {
           pos = p;
@@ -117,23 +131,41 @@ bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
           return true;
         }
         break;
-      case '\'':
+      case CharClass::kApostrophe:
         state.InComment = true;
         break;
-      default:
+      case CharClass::kOther:
         break;
     }
   }
 }
 
+// The word is upper-cased once, as far as any vocabulary word reaches, and
+// looked up once: the answer says whether it heads a phrase and whether it
+// is a keyword.
 void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
-  tail = pos;
-  while (tail <= state.LineLen && kWordChars(UpperCase(At(state, tail)))) {
-    ++tail;
+  std::array<char, kLongestVocabularyWord> upper;
+  std::size_t length = 0;
+  std::int32_t end = pos;  // a local: the loop then keeps it in a register
+  while (end <= state.LineLen) {
+    char c = kWordUpper[static_cast<unsigned char>(At(state, end))];
+    if (c == 0) break;
+    if (length < upper.size()) upper[length] = c;
+    ++length;
+    ++end;
   }
+  tail = end;
   SetWordToken(state.Token, Columns(state, pos, tail));
-  CheckPhrase(state, pos, tail);
-  state.TokenKind = TokenKind::kWord;
+  const VocabularyWord* word =
+      length <= upper.size() ? FindWord(std::string_view(upper.data(), length))
+                             : nullptr;
+  if (word != nullptr) {
+    if (word->IsKeyword) state.Keyword = word->Text;
+    if (word->Phrase >= 0) {
+      JoinPhrase(state, static_cast<std::size_t>(word->Phrase), pos, tail);
+    }
+  }
+  state.TokenKind = TokenType::kWord;
   // A word ends a run of line-number references unless it stands before the
   // continuation just accepted (the ON of ON X GOSUB, and X itself).
   state.LineRefContext = tail <= state.ContinuationMark;
@@ -146,23 +178,23 @@ void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
     tail = pos + 1;
     return;
   }
-  state.TokenKind = TokenKind::kLineLabel;
+  state.TokenKind = TokenType::kLineLabel;
   tail = pos;
   while (tail <= state.LineLen) {
     char c = At(state, tail);
     if (!IsDigit(c)) {
-      if (!kLabelSeparators(c)) state.TokenKind = TokenKind::kNone;
+      if (!kLabelSeparators(c)) state.TokenKind = TokenType::kNone;
       break;
     }
     ++tail;
   }
-  if (state.TokenKind == TokenKind::kLineLabel) {
+  if (state.TokenKind == TokenType::kLineLabel) {
     SetLabelToken(state.Token, Columns(state, pos, tail));
   }
 }
 
 void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
-  state.TokenKind = TokenKind::kAmpLiteral;
+  state.TokenKind = TokenType::kAmpLiteral;
   tail = pos + 1;
   while (tail <= state.LineLen && kAmpLiteralChars(At(state, tail))) ++tail;
 }

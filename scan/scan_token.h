@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "scan/scan_state.h"
+#include "symbols/symbol_name.h"
 #include "symbols/symbol_table.h"
 
 namespace srcmap {
@@ -27,16 +28,6 @@ bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail);
 void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail);
 void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail);
 void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail);
-
-// Token text helpers over the 40-character form.
-
-// `text` left-aligned and space-padded; longer text is cut to 40 characters.
-void SetWordToken(SymbolName& token, std::string_view text);
-// `text` right-aligned and padded on the left with spaces; longer text is
-// cut to its first 40 characters.
-void SetLabelToken(SymbolName& token, std::string_view text);
-// The token without its trailing spaces.
-std::string_view TokenText(const SymbolName& token);
 
 // Upper-cases the letters a-z only.
 inline char UpperCase(char c) {

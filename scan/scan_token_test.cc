@@ -27,16 +27,16 @@ std::string Describe(const ScanState& state, bool found, std::int32_t pos,
     text.clear();
   } else {
     switch (state.TokenKind) {
-      case TokenKind::kWord:
+      case TokenType::kWord:
         kind = state.IsKeyword ? "K" : "W";
         break;
-      case TokenKind::kLineLabel:
+      case TokenType::kLineLabel:
         kind = "L";
         break;
-      case TokenKind::kAmpLiteral:
+      case TokenType::kAmpLiteral:
         kind = "A";
         break;
-      case TokenKind::kNone:
+      case TokenType::kNone:
         kind = "N";
         break;
     }
@@ -67,7 +67,7 @@ std::vector<std::string> ScanAll(ScanState& state, const ScanRow& row) {
   while (pos <= state.LineLen) {
     bool found = ScanToken(state, pos, tail);
     seen.push_back(Describe(state, found, pos, tail));
-    if (found && state.TokenKind == TokenKind::kWord) {
+    if (found && state.TokenKind == TokenType::kWord) {
       if (row.refs_after.count(std::string(TokenText(state.Token)))) {
         state.LineRefContext = true;
       } else if (state.IsKeyword) {
@@ -296,7 +296,7 @@ TEST(ScanTokenTest, EachScanStartsWithNoKindAndNoKeyword) {
   ASSERT_TRUE(state.IsKeyword);
   pos = tail + 1;
   ASSERT_TRUE(ScanToken(state, pos, tail));
-  EXPECT_EQ(state.TokenKind, TokenKind::kNone);
+  EXPECT_EQ(state.TokenKind, TokenType::kNone);
   EXPECT_FALSE(state.IsKeyword);
   EXPECT_EQ(TokenText(state.Token), "END IF");
 }

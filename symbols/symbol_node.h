@@ -1,21 +1,12 @@
-// The record of the symbol table (one name, its kind and its tree links) and
-// the order of names.
+// The record of the symbol table: one name, its kind and its tree links.
 #ifndef SRCMAP_SYMBOLS_SYMBOL_NODE_H_
 #define SRCMAP_SYMBOLS_SYMBOL_NODE_H_
 
-#include <array>
 #include <cstdint>
 
+#include "symbols/symbol_name.h"
+
 namespace srcmap {
-
-inline constexpr int kNameLength = 40;
-// A name in its 40-character form: words left-aligned and padded with
-// spaces on the right, labels right-aligned and padded on the left.
-using SymbolName = std::array<char, kNameLength>;
-
-// Character-code order over the whole 40-character form: negative, zero or
-// positive as `a` sorts before, with or after `b`.
-int CompareNames(const SymbolName& a, const SymbolName& b);
 
 // The high four bits mark a keyword, the low four are the token kind.
 enum SymbolKind : std::uint8_t {
@@ -29,6 +20,7 @@ struct alignas(8) SymbolNode {
   std::int16_t Left;   // record of the smaller names, 0 = none
   std::int16_t Right;  // record of the greater names, 0 = none
   std::uint8_t Kind;   // SymbolKind when first recorded
+  std::int8_t Height;  // levels of the subtree this record heads (1 = leaf)
   SymbolName Name;
 };
 

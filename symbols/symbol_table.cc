@@ -1,49 +1,26 @@
 #include "symbols/symbol_table.h"
 
-#include <bit>
-#include <cstring>
+#include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace srcmap {
 namespace {
 
 constexpr int kMaxCapacity = 32767;
 
-std::uint64_t NameWord(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// Orders two differing words of name bytes as their bytes would order.
-int OrderWords(std::uint64_t a, std::uint64_t b) {
-  if constexpr (std::endian::native == std::endian::little) {
-    a = __builtin_bswap64(a);
-    b = __builtin_bswap64(b);
-  }
-  return a < b ? -1 : 1;
-}
+// Lines a new reference list has room for. The smallest block the allocator
+// hands out on 64-bit Linux holds 24 bytes, so room for six lines costs no
+// more than room for one and spares the first three regrowths.
+constexpr std::size_t kFirstRefs = 6;
 
 }  // namespace
 
-// Every step of a name lookup compares two names: this is the table's inner
-// loop. The 40 bytes are taken as five 8-byte words; equal words are passed
-// without byte swapping and the first differing one decides.
-int CompareNames(const SymbolName& a, const SymbolName& b) {
-  static_assert(kNameLength == 40);
-  const char* x = a.data();
-  const char* y = b.data();
-  std::uint64_t p;
-  std::uint64_t q;
-  if ((p = NameWord(x)) != (q = NameWord(y))) return OrderWords(p, q);
-  if ((p = NameWord(x + 8)) != (q = NameWord(y + 8))) return OrderWords(p, q);
-  if ((p = NameWord(x + 16)) != (q = NameWord(y + 16))) return OrderWords(p, q);
-  if ((p = NameWord(x + 24)) != (q = NameWord(y + 24))) return OrderWords(p, q);
-  if ((p = NameWord(x + 32)) != (q = NameWord(y + 32))) return OrderWords(p, q);
-  return 0;
-}
-
+// The vectors are reserved, not filled: a large block comes from the system
+// as pages that are mapped only when first written, so the capacity costs
+// little until names arrive, and reserving fails here, not mid-run, when
+// the room cannot be had. Within the reserve no insertion reallocates.
 Status SymbolTable::Create(int capacity) {
   if (capacity < 1 || capacity > kMaxCapacity) {
     return Status::Failed("Cannot make a symbol table for " +
@@ -51,75 +28,136 @@ Status SymbolTable::Create(int capacity) {
                           std::to_string(kMaxCapacity) + ")");
   }
   try {
-    std::vector<SymbolNode> pool(static_cast<std::size_t>(capacity) + 1,
-                                 SymbolNode{});
-    std::vector<std::vector<std::int32_t>> refs(
-        static_cast<std::size_t>(capacity) + 1);
-    std::vector<std::int16_t> stack(static_cast<std::size_t>(capacity) + 1);
-    index_.Reserve(capacity);
+    std::vector<SymbolNode> pool;
+    pool.reserve(At(capacity) + 1);
+    SymbolNode none{};
+    none.Name.fill(' ');
+    pool.push_back(none);
+    std::vector<std::vector<std::int32_t>> refs;
+    refs.reserve(At(capacity) + 1);
+    refs.emplace_back();
+    names_.Reserve(capacity);
     pool_.swap(pool);
     refs_.swap(refs);
-    stack_.swap(stack);
   } catch (const std::bad_alloc&) {
+    // Nothing was swapped in yet: the table is as it was.
     return Status::Failed("Not enough memory for a symbol table of " +
                           std::to_string(capacity) + " names");
   }
   capacity_ = capacity;
-  Root_ = 0;
-  NodeCount_ = 0;
+  root_ = 0;
+  node_count_ = 0;
   return Status::Ok();
 }
 
 SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
                                                     std::uint8_t kind,
                                                     std::int32_t line) {
-  NameIndex::Place place = index_.Find(pool_.data(), name);
-  if (place.Found != 0) {
-    refs_[static_cast<std::size_t>(place.Found)].push_back(line);
+  int found = names_.Find(pool_.data(), name);
+  if (found != 0) {
+    refs_[At(found)].push_back(line);
     return InsertResult::kAdded;
   }
-  std::int16_t* link = LinkBetween(place.Smaller, place.Greater);
-  InsertResult result = NewSymbol(link, name, kind, line);
-  if (result == InsertResult::kCreated) index_.Add(pool_.data(), NodeCount_);
-  return result;
-}
-
-// A walk from the root for a name not in the tree ends at an empty link of
-// its nearest smaller or nearest greater name, the only two places where it
-// can hang in order. Of two names next to each other in order, one lies in
-// the subtree of the other: either the greater is in the smaller's right
-// subtree (the smaller's Right is taken, and the greater, the least name
-// there, has no Left) or the smaller is in the greater's left subtree (then
-// the smaller, the greatest name there, has no Right). So exactly one of the
-// two links is empty, and it is where the walk would have ended.
-std::int16_t* SymbolTable::LinkBetween(int smaller, int greater) {
-  if (smaller != 0) {
-    SymbolNode& node = pool_[static_cast<std::size_t>(smaller)];
-    if (node.Right == 0) return &node.Right;
-  }
-  if (greater != 0) return &pool_[static_cast<std::size_t>(greater)].Left;
-  return nullptr;
-}
-
-SymbolTable::InsertResult SymbolTable::NewSymbol(std::int16_t* link,
-                                                 const SymbolName& name,
-                                                 std::uint8_t kind,
-                                                 std::int32_t line) {
-  if (NodeCount_ >= capacity_) return InsertResult::kTableFull;
-  auto index = static_cast<std::int16_t>(NodeCount_ + 1);
-  refs_[static_cast<std::size_t>(index)].push_back(line);
-  NodeCount_ = index;
-  SymbolNode& node = pool_[static_cast<std::size_t>(index)];
-  node.Left = 0;
-  node.Right = 0;
+  if (node_count_ >= capacity_) return InsertResult::kTableFull;
+  // The only allocation comes first, so that a failure leaves the table as
+  // it was; the pushes below stay within the reserve.
+  std::vector<std::int32_t> refs;
+  refs.reserve(kFirstRefs);
+  refs.push_back(line);
+  SymbolNode node{};
   node.Kind = kind;
+  node.Height = 1;
   node.Name = name;
-  if (link == nullptr) {
-    Root_ = index;
-  } else {
-    *link = index;
-  }
+  pool_.push_back(node);
+  refs_.push_back(std::move(refs));
+  int index = ++node_count_;
+  Attach(index);
+  names_.Add(pool_.data(), index);
   return InsertResult::kCreated;
+}
+
+// Down from the root to the empty link where the name belongs, then back up
+// the path: each record's height is brought up to date and a record whose
+// subtrees now differ by two levels is rotated. Once a subtree is as high
+// as it was before, nothing above it changes.
+void SymbolTable::Attach(int index) {
+  if (root_ == 0) {
+    root_ = index;
+    return;
+  }
+  const SymbolName& name = pool_[At(index)].Name;
+  std::array<int, kMaxHeight> path;
+  std::size_t depth = 0;
+  bool smaller = false;
+  for (int node = root_; node != 0;) {
+    path[depth++] = node;
+    smaller = CompareNames(name, pool_[At(node)].Name) < 0;
+    node = smaller ? pool_[At(node)].Left : pool_[At(node)].Right;
+  }
+  SymbolNode& parent = pool_[At(path[depth - 1])];
+  (smaller ? parent.Left : parent.Right) = static_cast<std::int16_t>(index);
+  while (depth > 0) {
+    int node = path[--depth];
+    int old_height = Height(node);
+    int top = Rebalance(node);
+    if (top != node) {
+      if (depth == 0) {
+        root_ = top;
+      } else {
+        SymbolNode& above = pool_[At(path[depth - 1])];
+        (above.Left == node ? above.Left : above.Right) =
+            static_cast<std::int16_t>(top);
+      }
+    }
+    if (Height(top) == old_height) break;
+  }
+}
+
+void SymbolTable::Measure(int node) {
+  SymbolNode& record = pool_[At(node)];
+  record.Height = static_cast<std::int8_t>(
+      1 + std::max(Height(record.Left), Height(record.Right)));
+}
+
+int SymbolTable::RotateLeft(int node) {
+  SymbolNode& down = pool_[At(node)];
+  int up = down.Right;
+  down.Right = pool_[At(up)].Left;
+  pool_[At(up)].Left = static_cast<std::int16_t>(node);
+  Measure(node);
+  Measure(up);
+  return up;
+}
+
+int SymbolTable::RotateRight(int node) {
+  SymbolNode& down = pool_[At(node)];
+  int up = down.Left;
+  down.Left = pool_[At(up)].Right;
+  pool_[At(up)].Right = static_cast<std::int16_t>(node);
+  Measure(node);
+  Measure(up);
+  return up;
+}
+
+int SymbolTable::Rebalance(int node) {
+  Measure(node);
+  SymbolNode& record = pool_[At(node)];
+  int balance = Height(record.Left) - Height(record.Right);
+  if (balance > 1) {
+    const SymbolNode& left = pool_[At(record.Left)];
+    if (Height(left.Left) < Height(left.Right)) {
+      record.Left = static_cast<std::int16_t>(RotateLeft(record.Left));
+    }
+    return RotateRight(node);
+  }
+  if (balance < -1) {
+    const SymbolNode& right = pool_[At(record.Right)];
+    if (Height(right.Right) < Height(right.Left)) {
+      record.Right = static_cast<std::int16_t>(RotateRight(record.Right));
+    }
+    return RotateLeft(node);
+  }
+  return node;
 }
 
 }  // namespace srcmap

@@ -1,16 +1,17 @@
 // The sorted store of names (identifiers, line labels, keywords), each with
-// the lines it occurs on: an unbalanced binary search tree over a pool of
-// records allocated once for the table's capacity. A balanced index beside
-// it finds where each name goes, so names met in sorted order (which chain
-// the tree) cost no more to insert than any others.
+// the lines it occurs on: a height-balanced binary search tree over a pool
+// of records, with a hash table in front that finds a name's record. Room
+// for the whole capacity is reserved when the table is made, but memory is
+// touched only as names arrive.
 #ifndef SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 #define SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "platform/status.h"
-#include "symbols/name_index.h"
+#include "symbols/name_hash.h"
 #include "symbols/symbol_node.h"
 
 namespace srcmap {
@@ -19,8 +20,9 @@ class SymbolTable {
  public:
   enum class InsertResult { kAdded, kCreated, kTableFull };
 
-  // Room for `capacity` names (1 to 32767), allocated at once. Failed when
-  // the memory cannot be had.
+  // Room for `capacity` names (1 to 32767), reserved at once; empties the
+  // table. Failed, and the table left as it was, when the capacity is out of
+  // range or the memory cannot be had.
   Status Create(int capacity);
 
   // Adds `line` to the references of `name`, creating its record when it is
@@ -34,48 +36,56 @@ class SymbolTable {
   template <typename Visit>
   void TraverseSymbols(Visit&& visit) const;
 
+  // Record `index`, 1 to NodeCount(), and the lines of its name.
   const SymbolNode& Node(int index) const { return pool_[index]; }
   const std::vector<std::int32_t>& RefList(int index) const {
     return refs_[index];
   }
-  int NodeCount() const { return NodeCount_; }
+  int NodeCount() const { return node_count_; }
   int capacity() const { return capacity_; }
 
  private:
-  // The empty link of the pool's tree where a name not in the table, lying
-  // between the records `smaller` and `greater` (0 = none), is attached:
-  // null for the root of an empty tree.
-  std::int16_t* LinkBetween(int smaller, int greater);
+  // A tree balanced by height holding 32767 records is at most 21 levels
+  // deep (1.44 log2 of the count); paths are kept in arrays of this size.
+  static constexpr std::size_t kMaxHeight = 32;
 
-  // Takes the next record for `name` and stores its index in `link` (the
-  // root when null). kTableFull when every record is in use.
-  InsertResult NewSymbol(std::int16_t* link, const SymbolName& name,
-                         std::uint8_t kind, std::int32_t line);
+  // Hangs the new record `index` in the tree and restores the balance on
+  // the path above it.
+  void Attach(int index);
+  // Recomputes the height of `node` and rotates where its subtrees differ by
+  // two levels; returns the record now at the top of the subtree.
+  int Rebalance(int node);
+  int RotateLeft(int node);
+  int RotateRight(int node);
+  void Measure(int node);
+  int Height(int node) const { return pool_[At(node)].Height; }
 
-  std::vector<SymbolNode> pool_;                 // index 0 unused
+  static std::size_t At(int index) { return static_cast<std::size_t>(index); }
+
+  // Record 0 stands for "no record": its links and height stay 0, so that
+  // an empty subtree needs no test.
+  std::vector<SymbolNode> pool_;
   std::vector<std::vector<std::int32_t>> refs_;  // beside the pool
-  NameIndex index_;  // finds a name's record or place in the pool's tree
-  mutable std::vector<std::int16_t> stack_;  // for the walk
+  NameHash names_;  // finds the record of a name already in the tree
   int capacity_ = 0;
-  int Root_ = 0;
-  int NodeCount_ = 0;
+  int root_ = 0;
+  int node_count_ = 0;
 };
 
-// In-order walk with an explicit stack: a chain as long as the table needs
-// as many pending entries as the table holds records.
+// In-order walk with an explicit stack, at most as deep as the tree.
 template <typename Visit>
 void SymbolTable::TraverseSymbols(Visit&& visit) const {
-  int top = 0;
-  int index = Root_;
+  std::array<std::int16_t, kMaxHeight> stack;
+  std::size_t top = 0;
+  int index = root_;
   while (index != 0 || top > 0) {
     while (index != 0) {
-      stack_[static_cast<std::size_t>(top++)] =
-          static_cast<std::int16_t>(index);
-      index = pool_[static_cast<std::size_t>(index)].Left;
+      stack[top++] = static_cast<std::int16_t>(index);
+      index = pool_[At(index)].Left;
     }
-    index = stack_[static_cast<std::size_t>(--top)];
+    index = stack[--top];
     visit(index);
-    index = pool_[static_cast<std::size_t>(index)].Right;
+    index = pool_[At(index)].Right;
   }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,16 +15,13 @@ namespace {
 
 SymbolName Word(const std::string& text) {
   SymbolName name;
-  name.fill(' ');
-  std::copy(text.begin(), text.end(), name.begin());
+  SetWordToken(name, text);
   return name;
 }
 
 SymbolName Label(const std::string& digits) {
   SymbolName name;
-  name.fill(' ');
-  std::copy(digits.begin(), digits.end(),
-            name.end() - static_cast<std::ptrdiff_t>(digits.size()));
+  SetLabelToken(name, digits);
   return name;
 }
 
@@ -37,37 +37,6 @@ std::vector<std::string> NamesInOrder(const SymbolTable& table) {
   table.TraverseSymbols(
       [&](int index) { names.push_back(Trimmed(table.Node(index).Name)); });
   return names;
-}
-
-TEST(CompareNamesTest, OrdersByCharacterCodeOverAllFortyPositions) {
-  SymbolName high_byte = Word("A");
-  high_byte[0] = static_cast<char>(0xC4);
-  SymbolName last_differs = Word("");
-  SymbolName last_greater = Word("");
-  last_greater[39] = 'x';
-  struct {
-    const char* label;
-    SymbolName a;
-    SymbolName b;
-    int sign;
-  } rows[] = {
-      {"equal", Word("Total"), Word("Total"), 0},
-      {"upper case before lower case", Word("TOTAL"), Word("Total"), -1},
-      {"label before word", Label("99999"), Word("A"), -1},
-      {"shorter label first", Label("99"), Label("100"), -1},
-      {"leading zero sorts as written", Label("99"), Label("010"), -1},
-      {"bytes compare unsigned", Word("z"), high_byte, -1},
-      {"differs at position 8", Word("ABCDEFGHA"), Word("ABCDEFGHB"), -1},
-      {"differs at position 7", Word("ABCDEFGB"), Word("ABCDEFGA"), 1},
-      {"differs at the last position", last_differs, last_greater, -1},
-      {"prefix is smaller", Word("AB"), Word("ABC"), -1},
-  };
-  for (const auto& row : rows) {
-    int forward = CompareNames(row.a, row.b);
-    int backward = CompareNames(row.b, row.a);
-    EXPECT_EQ((forward > 0) - (forward < 0), row.sign) << row.label;
-    EXPECT_EQ((backward > 0) - (backward < 0), -row.sign) << row.label;
-  }
 }
 
 TEST(SymbolTableTest, LabelsInNumericOrderBeforeWords) {
@@ -136,50 +105,6 @@ TEST(SymbolTableTest, CapacityOutsideOneTo32767IsRefused) {
   }
 }
 
-// The tree as a plain walk from the root builds it, comparing at every
-// record: the table must come out exactly like this, link for link.
-class PlainTree {
- public:
-  explicit PlainTree(int capacity)
-      : capacity_(capacity),
-        pool_(static_cast<std::size_t>(capacity) + 1),
-        refs_(static_cast<std::size_t>(capacity) + 1) {}
-
-  SymbolTable::InsertResult Insert(const SymbolName& name, std::uint8_t kind,
-                                   std::int32_t line) {
-    std::int16_t* link = &root_;
-    while (*link != 0) {
-      SymbolNode& node = pool_[static_cast<std::size_t>(*link)];
-      int c = CompareNames(name, node.Name);
-      if (c == 0) {
-        refs_[static_cast<std::size_t>(*link)].push_back(line);
-        return SymbolTable::InsertResult::kAdded;
-      }
-      link = c < 0 ? &node.Left : &node.Right;
-    }
-    if (count_ == capacity_) return SymbolTable::InsertResult::kTableFull;
-    *link = static_cast<std::int16_t>(++count_);
-    pool_[static_cast<std::size_t>(count_)] = SymbolNode{0, 0, kind, name};
-    refs_[static_cast<std::size_t>(count_)] = {line};
-    return SymbolTable::InsertResult::kCreated;
-  }
-
-  int count() const { return count_; }
-  const SymbolNode& Node(int index) const {
-    return pool_[static_cast<std::size_t>(index)];
-  }
-  const std::vector<std::int32_t>& RefList(int index) const {
-    return refs_[static_cast<std::size_t>(index)];
-  }
-
- private:
-  int capacity_;
-  int count_ = 0;
-  std::int16_t root_ = 0;
-  std::vector<SymbolNode> pool_;
-  std::vector<std::vector<std::int32_t>> refs_;
-};
-
 // `letter` and the digits of `n`, built without operator+ on a literal, which
 // GCC 12 warns about wrongly in optimised builds.
 std::string Prefixed(char letter, int n) {
@@ -188,141 +113,213 @@ std::string Prefixed(char letter, int n) {
   return text;
 }
 
-std::string Describe(const SymbolNode& node) {
-  return std::to_string(node.Left) + " " + std::to_string(node.Right) + " " +
-         std::to_string(node.Kind) + " [" +
-         std::string(node.Name.begin(), node.Name.end()) + "]";
+std::vector<SymbolName> Labels(int from, int to, int step) {
+  std::vector<SymbolName> names;
+  for (int i = from; step > 0 ? i <= to : i >= to; i += step) {
+    names.push_back(Label(std::to_string(i)));
+  }
+  return names;
 }
 
-// Insertion orders that chain the plain tree, or nearly, and random ones
-// with repeats; some overfill the table so that names are dropped.
-TEST(SymbolTableTest, InsertionGivesTheTreeOfAPlainWalkFromTheRoot) {
-  auto labels = [](int from, int to, int step) {
-    std::vector<SymbolName> names;
-    for (int i = from; step > 0 ? i <= to : i >= to; i += step) {
-      names.push_back(Label(std::to_string(i)));
+std::vector<SymbolName> ZigZag(int n) {
+  std::vector<SymbolName> names;
+  for (int low = 1, high = n; low <= high; ++low, --high) {
+    names.push_back(Label(std::to_string(low)));
+    if (low != high) names.push_back(Label(std::to_string(high)));
+  }
+  return names;
+}
+
+std::vector<SymbolName> InwardThenOut(int n) {
+  std::vector<SymbolName> names;
+  for (int i = n / 2; i >= 1; --i) names.push_back(Word(Prefixed('N', i)));
+  for (int i = n / 2 + 1; i <= n; ++i) names.push_back(Word(Prefixed('N', i)));
+  return names;
+}
+
+// Words and labels in both cases, some sharing all but their last bytes, some
+// with bytes above 127; `distinct` names drawn `count` times.
+std::vector<SymbolName> RandomNames(int count, int distinct, unsigned seed) {
+  std::mt19937 rng(seed);
+  const std::string prefix(36, 'Q');
+  std::vector<SymbolName> names;
+  for (int i = 0; i < count; ++i) {
+    int pick = std::uniform_int_distribution<int>(0, distinct - 1)(rng);
+    switch (pick % 5) {
+      case 0:
+        names.push_back(Label(std::to_string(pick)));
+        break;
+      case 1:
+        names.push_back(Word(Prefixed('v', pick)));
+        break;
+      case 2:
+        names.push_back(Word(Prefixed('V', pick)));
+        break;
+      case 3:
+        names.push_back(Word(Prefixed(static_cast<char>(0xC4), pick)));
+        break;
+      default:
+        names.push_back(Word(prefix + std::to_string(pick % 1000)));
+        break;
     }
-    return names;
-  };
-  auto zig_zag = [](int n) {
-    std::vector<SymbolName> names;
-    for (int low = 1, high = n; low <= high; ++low, --high) {
-      names.push_back(Label(std::to_string(low)));
-      if (low != high) names.push_back(Label(std::to_string(high)));
-    }
-    return names;
-  };
-  auto inward_then_out = [](int n) {
-    std::vector<SymbolName> names;
-    for (int i = n / 2; i >= 1; --i) names.push_back(Word(Prefixed('N', i)));
-    for (int i = n / 2 + 1; i <= n; ++i) {
-      names.push_back(Word(Prefixed('N', i)));
-    }
-    return names;
-  };
-  std::mt19937 rng(11);
-  auto random_names = [&rng](int count, int distinct) {
-    // Words and labels in both cases, some sharing all but their last bytes.
-    const std::string prefix(36, 'Q');
-    std::vector<SymbolName> names;
-    for (int i = 0; i < count; ++i) {
-      int pick = std::uniform_int_distribution<int>(0, distinct - 1)(rng);
-      switch (pick % 4) {
-        case 0:
-          names.push_back(Label(std::to_string(pick)));
-          break;
-        case 1:
-          names.push_back(Word(Prefixed('v', pick)));
-          break;
-        case 2:
-          names.push_back(Word(Prefixed('V', pick)));
-          break;
-        default:
-          names.push_back(Word(prefix + std::to_string(pick % 1000)));
-          break;
+  }
+  return names;
+}
+
+std::vector<SymbolName> WithRepeats(const std::vector<SymbolName>& names) {
+  std::vector<SymbolName> twice;
+  for (const SymbolName& name : names) {
+    twice.push_back(name);
+    twice.push_back(name);
+  }
+  twice.insert(twice.end(), names.rbegin(), names.rend());
+  return twice;
+}
+
+struct NameLess {
+  bool operator()(const SymbolName& a, const SymbolName& b) const {
+    return CompareNames(a, b) < 0;
+  }
+};
+
+// What the table must hold: each name's first kind and its lines.
+struct Expected {
+  std::uint8_t kind;
+  std::vector<std::int32_t> lines;
+};
+using Model = std::map<SymbolName, Expected, NameLess>;
+
+// Checks the links of every record: they form one tree (one root, one
+// parent for every other record, no cycle), every Height is that of its
+// subtree and no two sibling subtrees differ by more than one level. Returns
+// the height of the whole tree, or -1 after reporting a fault.
+int CheckedTreeHeight(const SymbolTable& table, const char* label) {
+  int count = table.NodeCount();
+  std::vector<int> parents(static_cast<std::size_t>(count) + 1, 0);
+  for (int i = 1; i <= count; ++i) {
+    for (int child : {table.Node(i).Left, table.Node(i).Right}) {
+      if (child < 0 || child > count) {
+        ADD_FAILURE() << label << ": record " << i << " links to " << child;
+        return -1;
+      }
+      if (child != 0 && parents[static_cast<std::size_t>(child)]++ != 0) {
+        ADD_FAILURE() << label << ": record " << child << " has two parents";
+        return -1;
       }
     }
-    return names;
-  };
-  auto with_repeats = [](std::vector<SymbolName> names) {
-    std::vector<SymbolName> twice;
-    for (const SymbolName& name : names) {
-      twice.push_back(name);
-      twice.push_back(name);
+  }
+  int roots = static_cast<int>(std::count(parents.begin() + 1, parents.end(), 0));
+  if (count > 0 && roots != 1) {
+    ADD_FAILURE() << label << ": " << roots << " records without a parent";
+    return -1;
+  }
+  // Heights are settled in passes, each settling the records whose children
+  // are settled.
+  std::vector<int> height(static_cast<std::size_t>(count) + 1, -1);
+  height[0] = 0;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 1; i <= count; ++i) {
+      const SymbolNode& node = table.Node(i);
+      int left = height[static_cast<std::size_t>(node.Left)];
+      int right = height[static_cast<std::size_t>(node.Right)];
+      if (height[static_cast<std::size_t>(i)] >= 0 || left < 0 || right < 0) {
+        continue;
+      }
+      height[static_cast<std::size_t>(i)] = 1 + std::max(left, right);
+      changed = true;
+      if (node.Height != height[static_cast<std::size_t>(i)] ||
+          std::abs(left - right) > 1) {
+        ADD_FAILURE() << label << ": record " << i << " has height "
+                      << int{node.Height} << ", subtrees " << left << " and "
+                      << right;
+        return -1;
+      }
     }
-    twice.insert(twice.end(), names.rbegin(), names.rend());
-    return twice;
-  };
+  }
+  auto unsettled = std::find(height.begin(), height.end(), -1);
+  if (unsettled != height.end()) {
+    ADD_FAILURE() << label << ": record " << unsettled - height.begin()
+                  << " lies on a cycle";
+    return -1;
+  }
+  return *std::max_element(height.begin(), height.end());
+}
+
+// Every insertion order gives the same sorted walk, keeps the tree balanced
+// and finds every name again; some rows overfill the table so that names
+// are dropped.
+TEST(SymbolTableTest, EveryInsertionOrderGivesABalancedTreeThatFindsEachName) {
   struct {
     const char* label;
     int capacity;
     std::vector<SymbolName> names;
   } rows[] = {
-      {"ascending", 2000, labels(1, 2000, 1)},
-      {"descending", 2000, labels(2000, 1, -1)},
-      {"zig-zag", 2000, zig_zag(2000)},
-      {"inward then outward", 2000, inward_then_out(2000)},
-      {"ascending, each repeated", 1000, with_repeats(labels(1, 1000, 1))},
-      {"random with repeats", 3000, random_names(20000, 2500)},
-      {"random, table full, names dropped", 500, random_names(20000, 2500)},
-      {"ascending, table full", 100, labels(1, 300, 1)},
-      {"descending, table of one", 1, labels(50, 1, -1)},
+      {"ascending, largest table", 32767, Labels(1, 32767, 1)},
+      {"descending, largest table", 32767, Labels(32767, 1, -1)},
+      {"zig-zag", 2000, ZigZag(2000)},
+      {"inward then outward", 2000, InwardThenOut(2000)},
+      {"ascending, each repeated", 1000, WithRepeats(Labels(1, 1000, 1))},
+      {"random with repeats", 3000, RandomNames(20000, 2500, 11)},
+      {"random, largest table overfilled", 32767,
+       RandomNames(100000, 40000, 12)},
+      {"random, table full, names dropped", 500, RandomNames(20000, 2500, 13)},
+      {"ascending, table full", 100, Labels(1, 300, 1)},
+      {"descending, table of one", 1, Labels(50, 1, -1)},
   };
+  using R = SymbolTable::InsertResult;
   for (const auto& row : rows) {
     SymbolTable table;
     ASSERT_TRUE(table.Create(row.capacity).ok()) << row.label;
-    PlainTree plain(row.capacity);
+    Model model;
     std::int32_t line = 0;
     for (const SymbolName& name : row.names) {
       std::uint8_t kind = name[0] == ' ' ? kLineLabel : kIdentifier;
       ++line;
-      ASSERT_EQ(table.InsertSymbol(name, kind, line),
-                plain.Insert(name, kind, line))
+      auto known = model.find(name);
+      R expected = known != model.end() ? R::kAdded
+                   : static_cast<int>(model.size()) < row.capacity
+                       ? R::kCreated
+                       : R::kTableFull;
+      if (known != model.end()) known->second.lines.push_back(line);
+      if (expected == R::kCreated) model[name] = Expected{kind, {line}};
+      ASSERT_EQ(table.InsertSymbol(name, kind, line), expected)
           << row.label << ", line " << line;
     }
-    ASSERT_EQ(table.NodeCount(), plain.count()) << row.label;
-    for (int i = 1; i <= plain.count(); ++i) {
-      ASSERT_EQ(Describe(table.Node(i)), Describe(plain.Node(i)))
-          << row.label << ", record " << i;
-      ASSERT_EQ(table.RefList(i), plain.RefList(i))
-          << row.label << ", record " << i;
-    }
-  }
-}
-
-// Names met in ascending or descending order make the tree one chain as long
-// as the table; the walk must still visit every record in order. The
-// descending chain fills the walk's stack with every record of the table.
-TEST(SymbolTableTest, ChainsAsLongAsTheTableAreWalkedInOrder) {
-  struct {
-    const char* label;
-    int capacity;
-    bool ascending;
-  } rows[] = {
-      {"ascending, largest table", 32767, true},
-      {"descending, largest table", 32767, false},
-  };
-  for (const auto& row : rows) {
-    SymbolTable table;
-    ASSERT_TRUE(table.Create(row.capacity).ok());
-    for (int i = 1; i <= row.capacity; ++i) {
-      int label = row.ascending ? i : row.capacity + 1 - i;
-      ASSERT_EQ(table.InsertSymbol(Label(std::to_string(label)), kLineLabel, i),
-                SymbolTable::InsertResult::kCreated)
+    ASSERT_EQ(table.NodeCount(), static_cast<int>(model.size())) << row.label;
+    if (table.NodeCount() == row.capacity) {
+      EXPECT_EQ(table.InsertSymbol(Word("NEVER-MET"), kIdentifier, line + 1),
+                R::kTableFull)
           << row.label;
     }
-    EXPECT_EQ(table.InsertSymbol(Label("0"), kLineLabel, 1),
-              SymbolTable::InsertResult::kTableFull)
-        << row.label;
-    int expected = 1;
-    bool in_order = true;
+
+    int height = CheckedTreeHeight(table, row.label);
+    ASSERT_GE(height, 0) << row.label;
+    // The bound on a tree balanced by height: 1.44 log2(n + 2).
+    EXPECT_LE(height, 1.4405 * std::log2(table.NodeCount() + 2.0)) << row.label;
+
+    auto expected = model.begin();
+    bool as_expected = true;
+    int visits = 0;
     table.TraverseSymbols([&](int index) {
-      in_order = in_order &&
-                 Trimmed(table.Node(index).Name) == std::to_string(expected);
+      ++visits;
+      if (!as_expected || expected == model.end()) return;
+      const SymbolNode& node = table.Node(index);
+      as_expected = node.Name == expected->first &&
+                    node.Kind == expected->second.kind &&
+                    table.RefList(index) == expected->second.lines;
       ++expected;
     });
-    EXPECT_TRUE(in_order) << row.label;
-    EXPECT_EQ(expected, row.capacity + 1) << row.label;
+    EXPECT_TRUE(as_expected) << row.label << ", entry " << visits;
+    EXPECT_EQ(visits, table.NodeCount()) << row.label;
+
+    // Met once more, every name goes to its own record.
+    for (int i = 1; i <= table.NodeCount(); ++i) {
+      SymbolName name = table.Node(i).Name;
+      ASSERT_EQ(table.InsertSymbol(name, kIdentifier, 99999), R::kAdded)
+          << row.label << ", record " << i;
+      ASSERT_EQ(table.RefList(i).back(), 99999) << row.label << ", record " << i;
+    }
   }
 }
 

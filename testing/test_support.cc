@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,6 +195,10 @@ bool SrcmapProcess::WaitForScreen(const std::string& needle, int timeout_ms) {
   return true;
 }
 
+bool SrcmapProcess::WaitUntilBlocked(int timeout_ms) const {
+  return testing::WaitUntilBlocked(pid_, pid_, timeout_ms);
+}
+
 RunResult SrcmapProcess::Wait() {
   pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
   int open_count = 2;
@@ -226,6 +232,92 @@ RunResult RunSrcmap(const std::vector<std::string>& args,
                     const RunOptions& options) {
   SrcmapProcess process(args, options);
   return process.Wait();
+}
+
+namespace {
+
+// The state letter of /proc/<pid>/task/<tid>/stat ('R', 'S', 'D', ...), or
+// 0 when the thread is gone. The command name in parentheses may hold any
+// byte, so the state is found after the last ')'.
+char ThreadState(int pid, int tid) {
+  std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/task/" +
+                                   std::to_string(tid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+  return stat[close + 2];
+}
+
+// Milliseconds left until `deadline`, at least 0.
+long long MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return std::max<long long>(0, left.count());
+}
+
+}  // namespace
+
+bool WaitUntilBlocked(int pid, int tid, int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    char state = ThreadState(pid, tid);
+    if (state == 'S') return true;
+    if (state == 0 || state == 'Z' || state == 'X') return false;
+    if (MillisecondsLeft(deadline) == 0) return false;
+    // The state is not something one can wait on: look again shortly.
+    ::poll(nullptr, 0, 1);
+  }
+}
+
+bool WaitUntilDrained(int fd, int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    int unread = 0;
+    if (::ioctl(fd, FIONREAD, &unread) != 0) return false;
+    if (unread == 0) return true;
+    if (MillisecondsLeft(deadline) == 0) return false;
+    ::poll(nullptr, 0, 1);
+  }
+}
+
+int CurrentThreadId() { return static_cast<int>(::syscall(SYS_gettid)); }
+
+Handshake::Handshake(const std::string& path) : path_(path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) {
+    throw std::runtime_error("mkfifo failed: " + path);
+  }
+  fd_ = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) throw std::runtime_error("cannot open " + path);
+}
+
+Handshake::~Handshake() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Handshake::Await(const std::string& word, int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const std::string line = word + "\n";
+  for (;;) {
+    std::size_t at = received_.find(line);
+    if (at != std::string::npos && (at == 0 || received_[at - 1] == '\n')) {
+      received_.erase(0, at + line.size());
+      return true;
+    }
+    long long left = MillisecondsLeft(deadline);
+    if (left == 0) return false;
+    pollfd p = {fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) > 0) Drain(fd_, &received_);
+  }
+}
+
+void Handshake::Send(const std::string& word) {
+  const std::string line = word + "\n";
+  if (::write(fd_, line.data(), line.size()) !=
+      static_cast<ssize_t>(line.size())) {
+    throw std::runtime_error("cannot write to " + path_);
+  }
 }
 
 std::string RenderScreen(const std::string& bytes) {

@@ -73,6 +73,9 @@ class SrcmapProcess {
   // Reads what the process has written to standard output so far, waiting
   // at most `timeout_ms` for `needle` to appear.
   bool WaitForScreen(const std::string& needle, int timeout_ms);
+  // Waits until the process sleeps in a blocked system call (see
+  // WaitUntilBlocked); false when it did not within `timeout_ms`.
+  bool WaitUntilBlocked(int timeout_ms) const;
 
  private:
   int pid_ = -1;
@@ -80,6 +83,44 @@ class SrcmapProcess {
   int err_fd_ = -1;
   std::string screen_;
   std::string errors_;
+};
+
+// Waits until thread `tid` of process `pid` sleeps in the kernel, as
+// /proc/<pid>/task/<tid>/stat shows it: a read, write or wait that blocks.
+// A thread that runs or waits for a processor does not count. False when
+// that did not happen within `timeout_ms` (a safety net, not a delay).
+bool WaitUntilBlocked(int pid, int tid, int timeout_ms);
+
+// Waits until the pipe or FIFO `fd` holds no unread bytes: its reader has
+// taken everything written so far. False after `timeout_ms`.
+bool WaitUntilDrained(int fd, int timeout_ms);
+
+// The calling thread's id, for WaitUntilBlocked and for signalling it.
+int CurrentThreadId();
+
+// A FIFO in a test's directory, opened for reading and writing so that no
+// open of it, here or in another process, ever waits for the other end. The
+// test uses it to hear from a stand-in program (Await) or to release one
+// (Send).
+class Handshake {
+ public:
+  // Makes the FIFO `path`; throws when it cannot.
+  explicit Handshake(const std::string& path);
+  Handshake(const Handshake&) = delete;
+  Handshake& operator=(const Handshake&) = delete;
+  ~Handshake();
+
+  const std::string& path() const { return path_; }
+  // Waits at most `timeout_ms` until a line `word` has arrived; the lines
+  // before it are consumed.
+  bool Await(const std::string& word, int timeout_ms);
+  // Writes `word` and a newline for the other side to read.
+  void Send(const std::string& word);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::string received_;
 };
 
 // The screen as a terminal shows it: backspaces move the cursor left, later

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "gtest/gtest.h"
 #include "testing/test_support.h"
@@ -16,6 +14,10 @@ namespace {
 
 constexpr char kBanner[] =
     "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n";
+
+// How long a handshake may take before the test gives up: generous, since
+// a loaded machine may be slow, and never reached when all is well.
+constexpr int kSafetyNetMs = 30000;
 
 RunOptions In(const TempDir& dir) {
   RunOptions options;
@@ -64,7 +66,7 @@ TEST(RobustnessTest, LineNumbersAndPagesBeyondTheirFields) {
   EXPECT_NE(report.find("Page999\n"), std::string::npos);
 }
 
-TEST(RobustnessTest, InterruptWhileThePrinterSpoolerIsSlow) {
+TEST(RobustnessTest, InterruptWhileThePrinterSpoolerIsFrozen) {
   TempDir dir;
   std::string program;
   for (int i = 1; i <= 20000; ++i) {
@@ -80,16 +82,22 @@ TEST(RobustnessTest, InterruptWhileThePrinterSpoolerIsSlow) {
   ASSERT_EQ(RunSrcmap({"prog", "/r32767"}, full).status, 0);
   const std::string complete = spool.Read("full");
 
-  RunOptions slow = In(dir);
-  slow.env = {{"SRCMAP_TEST_LP_OUT", spool.File("part")},
-              {"SRCMAP_TEST_LP_DELAY", "2"}};
-  SrcmapProcess process({"prog", "/r32767"}, slow);
-  ASSERT_TRUE(process.WaitForScreen(kBanner, 10000));
-  // The spooler reads nothing for two seconds: the run fills the pipe and
-  // waits in a write.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // The stand-in spooler says when it has started and then reads nothing
+  // until it is released: the run fills the pipe and blocks in a write.
+  Handshake notify(spool.File("notify"));
+  Handshake hold(spool.File("hold"));
+  RunOptions frozen = In(dir);
+  frozen.env = {{"SRCMAP_TEST_LP_OUT", spool.File("part")},
+                {"SRCMAP_TEST_LP_NOTIFY", notify.path()},
+                {"SRCMAP_TEST_LP_HOLD", hold.path()}};
+  SrcmapProcess process({"prog", "/r32767"}, frozen);
+  ASSERT_TRUE(notify.Await("started", kSafetyNetMs));
+  ASSERT_TRUE(process.WaitUntilBlocked(kSafetyNetMs));
   process.Signal(SIGINT);
+  hold.Send("go");
   RunResult run = process.Wait();
+  // The spooler keeps what it was sent; it may still be saving it.
+  ASSERT_TRUE(notify.Await("done", kSafetyNetMs));
 
   EXPECT_EQ(run.status, 130);
   EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");

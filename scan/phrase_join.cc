@@ -1,0 +1,97 @@
+#include "scan/phrase_join.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "scan/keywords.h"
+#include "scan/scan_token.h"
+
+namespace srcmap {
+namespace {
+
+constexpr std::size_t CountDistinctContinuations() {
+  std::array<std::string_view, PhraseTable.size() * kMostContinuations> seen{};
+  std::size_t n = 0;
+  for (const PhraseRow& row : PhraseTable) {
+    for (std::size_t i = 0; i < ContinuationCount(row); ++i) {
+      std::string_view text = row.Continuations[i];
+      if (std::find(seen.begin(), seen.begin() + n, text) == seen.begin() + n) {
+        seen[n++] = text;
+      }
+    }
+  }
+  return n;
+}
+
+// Every continuation text once, in order of first appearance: the texts the
+// line's PhraseSearch remembers occurrences of.
+constexpr auto kContinuationTexts = [] {
+  std::array<std::string_view, CountDistinctContinuations()> texts{};
+  std::size_t n = 0;
+  for (const PhraseRow& row : PhraseTable) {
+    for (std::size_t i = 0; i < ContinuationCount(row); ++i) {
+      std::string_view text = row.Continuations[i];
+      if (std::find(texts.begin(), texts.begin() + n, text) ==
+          texts.begin() + n) {
+        texts[n++] = text;
+      }
+    }
+  }
+  return texts;
+}();
+
+// Per row, the number of each continuation in kContinuationTexts.
+constexpr auto kTextIds = [] {
+  std::array<std::array<std::size_t, kMostContinuations>, PhraseTable.size()>
+      ids{};
+  for (std::size_t row = 0; row < PhraseTable.size(); ++row) {
+    const PhraseRow& phrase = PhraseTable[row];
+    for (std::size_t i = 0; i < ContinuationCount(phrase); ++i) {
+      ids[row][i] = static_cast<std::size_t>(
+          std::find(kContinuationTexts.begin(), kContinuationTexts.end(),
+                    phrase.Continuations[i]) -
+          kContinuationTexts.begin());
+    }
+  }
+  return ids;
+}();
+
+}  // namespace
+
+// The same results as searching the line afresh for the statement bound and
+// every continuation for every head, but through the line's PhraseSearch, so
+// that the work per line stays about linear in its length however many
+// heads it holds.
+void JoinPhrase(ScanState& state, std::size_t row, std::int32_t pos,
+                std::int32_t tail) {
+  const PhraseRow& phrase = PhraseTable[row];
+  state.IsKeyword = false;
+  // A word at column 1 is the first of its line.
+  if (pos == 1) state.Search.Reset();
+  std::int32_t bound =
+      state.Search.StatementBound(state.Line, state.LineLen, pos);
+  std::span<const std::string_view> continuations = ContinuationsOf(phrase);
+  for (std::size_t i = 0; i < continuations.size(); ++i) {
+    std::string_view continuation = continuations[i];
+    std::int32_t m = state.Search.Find(state.Line, kContinuationTexts,
+                                       kTextIds[row][i], tail);
+    if (m != 0 && m < bound) {
+      state.ContinuationMark = m;
+      state.IsKeyword = true;
+      if (continuation != " FN") {
+        state.Search.Blank(state.Line, kContinuationTexts, m,
+                           static_cast<std::int32_t>(continuation.size()));
+      }
+      std::string joined(phrase.Head);
+      joined += continuation;
+      SetWordToken(state.Token, joined);
+      return;
+    }
+  }
+  SetWordToken(state.Token, phrase.Head);
+}
+
+}  // namespace srcmap

@@ -1,0 +1,79 @@
+#include "symbols/name_hash.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace srcmap {
+namespace {
+
+// Slots to start with: a small program touches no more than this.
+constexpr std::size_t kFirstSlots = 64;
+
+std::size_t At(int index) { return static_cast<std::size_t>(index); }
+
+}  // namespace
+
+// The standard library has no open-addressing table: std::unordered_map
+// would allocate a node per name and copy every name into it, where this
+// one keeps 16-bit record indices in one array and compares against the
+// names already in the pool.
+void NameHash::Reserve(int capacity) {
+  // At most half the slots are in use, so that a probe ends soon.
+  std::size_t most = std::max(std::bit_ceil(2 * At(capacity)), kFirstSlots);
+  std::vector<std::int16_t> slots;
+  slots.reserve(most);
+  slots.assign(kFirstSlots, 0);
+  slots_.swap(slots);
+  mask_ = kFirstSlots - 1;
+  shift_ = 64 - std::bit_width(mask_);
+  max_slots_ = most;
+  count_ = 0;
+}
+
+// std::hash over a string_view is an out-of-line hash of any number of
+// bytes; a name is always five 8-byte words, and five multiply steps inline
+// take a fraction of the instructions. The top bits of the product depend
+// on every bit of every word, so they pick the slot.
+std::size_t NameHash::Home(const SymbolName& name) const {
+  static_assert(kNameLength == 40);
+  std::uint64_t hash = 0;
+  for (std::size_t at = 0; at < 40; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, name.data() + at, sizeof word);
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+  }
+  return static_cast<std::size_t>(hash >> shift_);
+}
+
+int NameHash::Find(const SymbolNode* pool, const SymbolName& name) const {
+  if (slots_.empty()) return 0;
+  for (std::size_t slot = Home(name);; slot = (slot + 1) & mask_) {
+    int index = slots_[slot];
+    if (index == 0 || CompareNames(pool[index].Name, name) == 0) return index;
+  }
+}
+
+void NameHash::Add(const SymbolNode* pool, int index) {
+  if (2 * At(count_ + 1) > slots_.size()) Grow(pool);
+  Place(pool, index);
+  ++count_;
+}
+
+void NameHash::Place(const SymbolNode* pool, int index) {
+  std::size_t slot = Home(pool[index].Name);
+  while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+  slots_[slot] = static_cast<std::int16_t>(index);
+}
+
+// Within the room reserved the slots stay where they are, so the records
+// are placed again from the pool rather than moved from an old array.
+void NameHash::Grow(const SymbolNode* pool) {
+  std::size_t size = std::min(2 * slots_.size(), max_slots_);
+  slots_.assign(size, 0);
+  mask_ = size - 1;
+  shift_ = 64 - std::bit_width(mask_);
+  for (int index = 1; index <= count_; ++index) Place(pool, index);
+}
+
+}  // namespace srcmap

@@ -281,21 +281,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
           "no include read without /I");
 
   // The cross reference starts at its first section title: listing lines
-  // begin with a number field or spaces, page headers with the date.
+  // begin with a number field or spaces, page headers with the date. The
+  // lines are views into the report, so the split is taken on its bytes,
+  // where a source byte after a printer code is still in place.
+  const std::string& out = sink.bytes();
   const std::vector<std::string_view> lines =
-      CheckedLines(sink.bytes(), in, sink.closed());
-  std::string listing;
-  std::string cross_reference;
-  bool in_listing = true;
+      CheckedLines(out, in, sink.closed());
+  const std::string references = std::string(kSourceName) + " References";
+  std::size_t split = out.size();
   bool numbered = false;
   for (std::string_view line : lines) {
-    if (line == "BASIC Keywords" ||
-        line == std::string(kSourceName) + " References") {
-      in_listing = false;
+    if (line == "BASIC Keywords" || line == references) {
+      split = static_cast<std::size_t>(line.data() - out.data());
+      break;
     }
-    if (in_listing && line.substr(0, 5) == "   1 ") numbered = true;
-    (in_listing ? listing : cross_reference).append(line).append("\n");
+    if (line.substr(0, 5) == "   1 ") numbered = true;
   }
+  const std::string listing = out.substr(0, split);
+  const std::string cross_reference = out.substr(split);
   Require(numbered == (!s.CrefOnly && lines_read > 0),
           "the listing starts at line 1, and there is none with /C");
   if (!failed && !s.CrefOnly) CheckListing(listing, expected);

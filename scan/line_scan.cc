@@ -40,18 +40,30 @@ std::int32_t FindApostrophe(const ScanState& state, std::int32_t from) {
 
 LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
                          ProgressDisplay& progress, bool key_words,
-                         bool list_only)
+                         bool list_only, bool collect)
     : symbols_(symbols),
       source_(source),
       progress_(progress),
       key_words_(key_words),
-      list_only_(list_only) {}
+      list_only_(list_only),
+      collect_(collect) {}
 
 void LineScanner::Record(std::uint8_t kind, std::int32_t line_no) {
-  SymbolTable::InsertResult result =
-      symbols_.InsertSymbol(state_.Token, kind, line_no);
-  if (result == SymbolTable::InsertResult::kTableFull) {
-    progress_.MessageAtCursor(kTableFullMessage);
+  if (!list_only_) {
+    SymbolTable::InsertResult result =
+        symbols_.InsertSymbol(state_.Token, kind, line_no);
+    if (result == SymbolTable::InsertResult::kTableFull) {
+      progress_.MessageAtCursor(kTableFullMessage);
+    }
+  }
+  if (collect_) {
+    Occurrence& noted = occurrences_.emplace_back();
+    noted.Column = token_pos_;
+    noted.Length = token_tail_ - token_pos_;
+    noted.Name = state_.Token;
+    noted.Kind = kind;
+    noted.Record = list_only_ ? 0 : symbols_.Find(state_.Token);
+    noted.StartsLine = kind == kLineLabel && token_pos_ == 1;
   }
 }
 
@@ -65,12 +77,12 @@ void LineScanner::ClassifyToken(std::int32_t line_no) {
   }
   if (state.TokenKind == TokenType::kWord) {
     if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state);
-    if (!list_only_ && (key_words_ || !state.IsKeyword)) {
+    if (key_words_ || !state.IsKeyword) {
       Record(state.IsKeyword ? kKeyword : kIdentifier, line_no);
     }
     if (state.IsKeyword) FollowKeyword(state);
   } else if (state.TokenKind == TokenType::kLineLabel) {
-    if (!list_only_) Record(kLineLabel, line_no);
+    Record(kLineLabel, line_no);
   }
 }
 
@@ -99,10 +111,13 @@ Status LineScanner::CheckInclude(std::int32_t& tail) {
 Status LineScanner::ScanLine(const std::string& line, std::int32_t line_no) {
   ScanState& state = state_;
   state.StartLine(line);
+  occurrences_.clear();
   std::int32_t pos = 1;
   std::int32_t tail = 1;
   while (pos <= state.LineLen) {
     if (ScanToken(state, pos, tail)) {
+      token_pos_ = pos;
+      token_tail_ = tail;
       ClassifyToken(line_no);
       if (state.InComment && state.IsKeyword) {
         Status status = CheckInclude(tail);

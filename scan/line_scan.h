@@ -10,6 +10,7 @@
 #include "platform/status.h"
 #include "scan/scan_state.h"
 #include "source/source_reader.h"
+#include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
 
 namespace srcmap {
@@ -19,13 +20,18 @@ class LineScanner {
  public:
   // Names go into `symbols` (unless `list_only`, /L), keywords too with
   // `key_words` (/K); $INCLUDE files are opened through `source`; "Maximum
-  // References Reached" goes to `progress`.
+  // References Reached" goes to `progress`. With `collect`, each scan also
+  // notes where the line's names stand (see occurrences()).
   LineScanner(SymbolTable& symbols, SourceReader& source,
-              ProgressDisplay& progress, bool key_words, bool list_only);
+              ProgressDisplay& progress, bool key_words, bool list_only,
+              bool collect = false);
 
   // Scans `line`, recording names with `line_no`. Fails only when an include
   // file cannot be opened for a reason other than not existing.
   Status ScanLine(const std::string& line, std::int32_t line_no);
+
+  // With `collect`: the names of the line last scanned, in the order found.
+  const LineOccurrences& occurrences() const { return occurrences_; }
 
  private:
   // For the keyword $INCLUDE in a comment: opens the file named between the
@@ -36,6 +42,7 @@ class LineScanner {
   // LineRefContext for the keywords that take line numbers, and stops the
   // scan of the line for DATA and inside comments.
   void ClassifyToken(std::int32_t line_no);
+  // Records the current token (unless /L) and, with `collect`, notes it.
   void Record(std::uint8_t kind, std::int32_t line_no);
 
   ScanState state_;
@@ -44,6 +51,11 @@ class LineScanner {
   ProgressDisplay& progress_;
   bool key_words_;
   bool list_only_;
+  bool collect_;
+  // Where the current token stands, for the occurrences.
+  std::int32_t token_pos_ = 0;
+  std::int32_t token_tail_ = 0;
+  LineOccurrences occurrences_;
 };
 
 }  // namespace srcmap

@@ -237,6 +237,51 @@ TEST(ScanLineTest, FullTableReportsEveryDroppedOccurrence) {
             "Maximum References Reached\nMaximum References Reached\n");
 }
 
+// Each occurrence as "name@column+length", "*" for the label that starts
+// the line, "#" for one without a record.
+std::vector<std::string> Noted(const LineOccurrences& occurrences) {
+  std::vector<std::string> noted;
+  for (const Occurrence& o : occurrences) {
+    std::string name(
+        TrimSpaces(std::string_view(o.Name.data(), o.Name.size())));
+    noted.push_back(name + "@" + std::to_string(o.Column) + "+" +
+                    std::to_string(o.Length) + (o.StartsLine ? "*" : "") +
+                    (o.Record == 0 ? "#" : ""));
+  }
+  return noted;
+}
+
+TEST(ScanLineTest, CollectsWhereEachNameStands) {
+  const struct {
+    const char* label;
+    std::string line;
+    bool key_words;
+    bool list_only;
+    std::vector<std::string> noted;
+  } rows[] = {
+      {"label, references and names", "10 IF X THEN 200 ELSE GOSUB 30",
+       false, false, {"10@1+2*", "X@7+1", "200@14+3", "30@29+2"}},
+      {"keywords with /K, a phrase on its head",
+       "ON ERROR GOTO 5", true, false,
+       {"ON ERROR@1+2", "GOTO@10+4", "5@15+1"}},
+      {"nothing in strings or comments", "PRINT \"A\" ' B", false, false,
+       {}},
+      {"noted without records under /L", "20 GOTO 20", false, true,
+       {"20@1+2*#", "20@9+2#"}},
+  };
+  for (const auto& row : rows) {
+    SymbolTable table;
+    ASSERT_TRUE(table.Create(100).ok());
+    ScreenPipe screen;
+    ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
+    SourceReader source(false, progress);
+    LineScanner scanner(table, source, progress, row.key_words, row.list_only,
+                        true);
+    ASSERT_TRUE(scanner.ScanLine(row.line, 1).ok()) << row.label;
+    EXPECT_EQ(Noted(scanner.occurrences()), row.noted) << row.label;
+  }
+}
+
 // $INCLUDE names are opened through a real source reader over files in a
 // temporary directory, which the reader takes relative names from.
 class IncludeTest : public ::testing::Test {

@@ -31,6 +31,11 @@ class SymbolTable {
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
                             std::int32_t line);
 
+  // The record of `name`, or 0 when it is not in the table.
+  int Find(const SymbolName& name) const {
+    return names_.Find(pool_.data(), name);
+  }
+
   // Calls visit(index) for every record in ascending name order, without
   // recursion.
   template <typename Visit>

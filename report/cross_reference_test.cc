@@ -8,6 +8,8 @@
 
 #include "testing/report_test_util.h"
 
+#include "testing/symbol_names.h"
+
 namespace srcmap {
 namespace {
 
@@ -18,15 +20,6 @@ struct Entry {
   std::string text;  // the name as the scanner found it
   std::vector<std::int32_t> refs;
 };
-
-// The 40-character form: labels right-aligned, words left-aligned.
-SymbolName MakeName(std::uint8_t kind, const std::string& text) {
-  SymbolName name;
-  name.fill(' ');
-  const std::size_t start = kind == kLineLabel ? name.size() - text.size() : 0;
-  text.copy(name.data() + start, text.size());
-  return name;
-}
 
 std::vector<std::int32_t> Lines(std::int32_t first, std::int32_t last) {
   std::vector<std::int32_t> lines;
@@ -177,7 +170,7 @@ TEST(CrossReferenceTest, WritesSections) {
     ASSERT_TRUE(symbols.Create(100).ok());
     for (const Entry& e : c.entries) {
       for (std::int32_t line : e.refs) {
-        symbols.InsertSymbol(MakeName(e.kind, e.text), e.kind, line);
+        symbols.InsertSymbol(srcmap::testing::NameOfKind(e.kind, e.text), e.kind, line);
       }
     }
     TestReport report(c.page_size, false, c.wide);

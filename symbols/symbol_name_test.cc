@@ -4,20 +4,13 @@
 
 #include <string>
 
+#include "testing/symbol_names.h"
+
 namespace srcmap {
 namespace {
 
-SymbolName Word(const std::string& text) {
-  SymbolName name;
-  SetWordToken(name, text);
-  return name;
-}
-
-SymbolName Label(const std::string& digits) {
-  SymbolName name;
-  SetLabelToken(name, digits);
-  return name;
-}
+using srcmap::testing::Label;
+using srcmap::testing::Word;
 
 std::string Form(const SymbolName& name) {
   return std::string(name.begin(), name.end());

@@ -10,20 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/symbol_names.h"
+
 namespace srcmap {
 namespace {
 
-SymbolName Word(const std::string& text) {
-  SymbolName name;
-  SetWordToken(name, text);
-  return name;
-}
-
-SymbolName Label(const std::string& digits) {
-  SymbolName name;
-  SetLabelToken(name, digits);
-  return name;
-}
+using srcmap::testing::Label;
+using srcmap::testing::Word;
 
 std::string Trimmed(const SymbolName& name) {
   std::string text(name.begin(), name.end());

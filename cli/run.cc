@@ -17,7 +17,7 @@ Run::Run(const Settings& settings, const RunContext& context)
       progress_(context.screen, settings.CrefOnly, base_name_),
       source_(settings.IncludeOn, progress_, context.directory),
       scanner_(symbols_, source_, progress_, settings.KeyWords,
-               settings.ListOnly),
+               settings.ListOnly, settings.CheckLines, settings.ExactScan),
       report_(context.report, settings.PageSize, base_name_, context.date) {}
 
 Status Run::Check(const Status& status) const {

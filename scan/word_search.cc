@@ -94,7 +94,9 @@ void WordSearch::Blank(std::string& line,
     if (after >= memo.from && after < memo.known_to &&
         (memo.next == 0 || after < memo.next) &&
         WordOccursAt(line, texts[id], after)) {
+      // The one beyond it, if any, is found again when asked for.
       memo.next = after;
+      memo.known_to = after + 1;
     }
   }
 }

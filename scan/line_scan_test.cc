@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -279,6 +282,106 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
                         true);
     ASSERT_TRUE(scanner.ScanLine(row.line, 1).ok()) << row.label;
     EXPECT_EQ(Noted(scanner.occurrences()), row.noted) << row.label;
+  }
+}
+
+// The columns of `line` inside a string literal or a comment (after an
+// apostrophe or the word REM that begins a statement), found by the plain
+// rules of the language rather than by the scanner.
+std::vector<bool> StringOrCommentColumns(const std::string& line) {
+  std::vector<bool> masked(line.size(), false);
+  bool in_string = false;
+  bool statement_start = true;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (in_string) {
+      masked[i] = true;
+      in_string = c != '"';
+      continue;
+    }
+    bool rem = statement_start && AsciiUpper(line.substr(i, 3)) == "REM" &&
+               (i + 3 == line.size() || !std::isalnum(static_cast<unsigned char>(
+                                            line[i + 3])));
+    if (c == '\'' || rem) {
+      // The comment's text, after the apostrophe or the word REM.
+      std::size_t text = i + (rem ? 3 : 0);
+      std::fill(masked.begin() + static_cast<std::ptrdiff_t>(text),
+                masked.end(), true);
+      break;
+    }
+    if (c == '"') {
+      masked[i] = true;
+      in_string = true;
+    }
+    if (c == ':') {
+      statement_start = true;
+    } else if (c != ' ' && c != '\t' && !std::isdigit(static_cast<unsigned char>(c))) {
+      statement_start = false;
+    }
+  }
+  return masked;
+}
+
+// The digits that begin the line after spaces and tabs, or "".
+std::string LeadingNumber(const std::string& line) {
+  std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  std::size_t end = start;
+  while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) {
+    ++end;
+  }
+  return line.substr(start, end - start);
+}
+
+// Over real programs, exact scanning records nothing from inside a string
+// or a comment but metacommands, and takes the number that begins each line as its label.
+TEST(ScanLineTest, ExactScanOfRealProgramsKeepsOutOfStringsAndFindsLabels) {
+  const struct {
+    const char* file;
+    bool numbered;  // has numbered lines, so the label check is not idle
+  } programs[] = {
+      {"examples/payroll.bas", true},
+      {"examples/payroll.bi", false},
+      {"tests/golden/exact_crunched_line_checks/input/prog.bas", true},
+  };
+  for (const auto& [file, numbered] : programs) {
+    std::string text =
+        srcmap::testing::ReadFileBytes(srcmap::testing::SourceDir() + "/" + file);
+    ASSERT_FALSE(text.empty()) << file;
+    SymbolTable table;
+    ASSERT_TRUE(table.Create(1000).ok());
+    ScreenPipe screen;
+    ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
+    SourceReader source(false, progress);
+    LineScanner scanner(table, source, progress, true, false, true, true);
+    std::istringstream lines(text);
+    std::int32_t line_no = 0;
+    int labels = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++line_no;
+      ASSERT_TRUE(scanner.ScanLine(line, line_no).ok());
+      const std::string where = std::string(file) + ":" + std::to_string(line_no);
+      std::vector<bool> masked = StringOrCommentColumns(line);
+      std::string starts;
+      for (const Occurrence& o : scanner.occurrences()) {
+        // Metacommands are what a comment may hold.
+        const bool metacommand = o.Name[0] == '$';
+        for (std::int64_t c = o.Column;
+             !metacommand && c < o.Column + o.Length; ++c) {
+          EXPECT_FALSE(masked[static_cast<std::size_t>(c - 1)])
+              << where << ": " << TrimSpaces(std::string_view(o.Name.data(), o.Name.size()))
+              << " at column " << o.Column;
+        }
+        if (o.StartsLine) {
+          EXPECT_TRUE(starts.empty()) << where << ": a second line label";
+          starts = std::string(
+              TrimSpaces(std::string_view(o.Name.data(), o.Name.size())));
+        }
+      }
+      EXPECT_EQ(starts, LeadingNumber(line)) << where;
+      if (!starts.empty()) ++labels;
+    }
+    EXPECT_EQ(labels > 0, numbered) << file;
   }
 }
 

@@ -261,6 +261,7 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
     bool key_words;
     bool list_only;
     std::vector<std::string> noted;
+    bool exact_scan = false;
   } rows[] = {
       {"label, references and names", "10 IF X THEN 200 ELSE GOSUB 30",
        false, false, {"10@1+2*", "X@7+1", "200@14+3", "30@29+2"}},
@@ -271,6 +272,13 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
        {}},
       {"noted without records under /L", "20 GOTO 20", false, true,
        {"20@1+2*#", "20@9+2#"}},
+      {"exact: the first token starts the line, glued or indented",
+       "  120PRINT X:GOTO120", false, false,
+       {"120@3+3*", "X@12+1", "120@18+3"}, true},
+      {"exact: a reference alone on its line starts nothing",
+       "GOTO 5", false, false, {"5@6+1"}, true},
+      {"exact: a glued jump is as long as its keyword",
+       "10 GOSUB500", true, false, {"10@1+2*", "GOSUB@4+5", "500@9+3"}, true},
   };
   for (const auto& row : rows) {
     SymbolTable table;
@@ -279,7 +287,7 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
     ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
     SourceReader source(false, progress);
     LineScanner scanner(table, source, progress, row.key_words, row.list_only,
-                        true);
+                        true, row.exact_scan);
     ASSERT_TRUE(scanner.ScanLine(row.line, 1).ok()) << row.label;
     EXPECT_EQ(Noted(scanner.occurrences()), row.noted) << row.label;
   }

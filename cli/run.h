@@ -72,7 +72,7 @@ class Run {
   SourceReader source_;
   LineScanner scanner_;
   ReportWriter report_;
-  LabelStarts label_starts_;      // /D: the lines each label begins
+  LabelStarts label_starts_;     // /D: the lines each label begins
   LineCheckCounts line_checks_;  // /D: what the check sections found
   std::int32_t LineNo = 0;
 };

@@ -74,9 +74,8 @@ void LineScanner::Record(std::uint8_t kind, std::int32_t line_no) {
     noted.Record = list_only_ ? 0 : symbols_.Find(state_.Token);
     // The label that begins the line: at column 1, or with exact scanning
     // the line's first token.
-    noted.StartsLine =
-        kind == kLineLabel &&
-        (exact_scan_ ? state_.LabelStartsLine : token_pos_ == 1);
+    noted.StartsLine = kind == kLineLabel &&
+                       (exact_scan_ ? state_.LabelStartsLine : token_pos_ == 1);
   }
 }
 
@@ -125,6 +124,7 @@ Status LineScanner::CheckInclude(std::int32_t& tail) {
 Status LineScanner::ScanLine(const std::string& line, std::int32_t line_no) {
   state_.StartLine(line);
   occurrences_.clear();
+  data_items_ = false;
   return exact_scan_ ? ScanTokens<true>(line_no) : ScanTokens<false>(line_no);
 }
 
@@ -134,8 +134,8 @@ Status LineScanner::ScanTokens(std::int32_t line_no) {
   std::int32_t pos = 1;
   std::int32_t tail = 1;
   while (pos <= state.LineLen) {
-    bool found = kExact ? ScanTokenExact(state, pos, tail)
-                        : ScanToken(state, pos, tail);
+    bool found =
+        kExact ? ScanTokenExact(state, pos, tail) : ScanToken(state, pos, tail);
     if (found) {
       token_pos_ = pos;
       token_tail_ = tail;

@@ -38,8 +38,8 @@ class LineScanner {
 
  private:
   // For the keyword $INCLUDE in a comment: opens the file named between the
-  // next two apostrophes after `tail`. When it opens, `tail` becomes LineLen
-  // so that the scan of the line ends.
+  // next two apostrophes after `tail`. When it opens, the scan of the line
+  // ends (`tail` becomes LineLen and SkipRest is set).
   Status CheckInclude(std::int32_t& tail);
   // Decides what the token just scanned means: records it (unless /L), sets
   // LineRefContext for the keywords that take line numbers, and stops the

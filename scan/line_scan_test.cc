@@ -308,8 +308,8 @@ std::vector<bool> StringOrCommentColumns(const std::string& line) {
       continue;
     }
     bool rem = statement_start && AsciiUpper(line.substr(i, 3)) == "REM" &&
-               (i + 3 == line.size() || !std::isalnum(static_cast<unsigned char>(
-                                            line[i + 3])));
+               (i + 3 == line.size() ||
+                !std::isalnum(static_cast<unsigned char>(line[i + 3])));
     if (c == '\'' || rem) {
       // The comment's text, after the apostrophe or the word REM.
       std::size_t text = i + (rem ? 3 : 0);
@@ -323,7 +323,8 @@ std::vector<bool> StringOrCommentColumns(const std::string& line) {
     }
     if (c == ':') {
       statement_start = true;
-    } else if (c != ' ' && c != '\t' && !std::isdigit(static_cast<unsigned char>(c))) {
+    } else if (c != ' ' && c != '\t' &&
+               !std::isdigit(static_cast<unsigned char>(c))) {
       statement_start = false;
     }
   }
@@ -335,14 +336,16 @@ std::string LeadingNumber(const std::string& line) {
   std::size_t start = line.find_first_not_of(" \t");
   if (start == std::string::npos) return "";
   std::size_t end = start;
-  while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) {
+  while (end < line.size() &&
+         std::isdigit(static_cast<unsigned char>(line[end]))) {
     ++end;
   }
   return line.substr(start, end - start);
 }
 
 // Over real programs, exact scanning records nothing from inside a string
-// or a comment but metacommands, and takes the number that begins each line as its label.
+// or a comment but metacommands, and takes the number that begins each line
+// as its label.
 TEST(ScanLineTest, ExactScanOfRealProgramsKeepsOutOfStringsAndFindsLabels) {
   const struct {
     const char* file;
@@ -353,8 +356,8 @@ TEST(ScanLineTest, ExactScanOfRealProgramsKeepsOutOfStringsAndFindsLabels) {
       {"tests/golden/exact_crunched_line_checks/input/prog.bas", true},
   };
   for (const auto& [file, numbered] : programs) {
-    std::string text =
-        srcmap::testing::ReadFileBytes(srcmap::testing::SourceDir() + "/" + file);
+    std::string text = srcmap::testing::ReadFileBytes(
+        srcmap::testing::SourceDir() + "/" + file);
     ASSERT_FALSE(text.empty()) << file;
     SymbolTable table;
     ASSERT_TRUE(table.Create(1000).ok());
@@ -368,16 +371,18 @@ TEST(ScanLineTest, ExactScanOfRealProgramsKeepsOutOfStringsAndFindsLabels) {
     for (std::string line; std::getline(lines, line);) {
       ++line_no;
       ASSERT_TRUE(scanner.ScanLine(line, line_no).ok());
-      const std::string where = std::string(file) + ":" + std::to_string(line_no);
+      const std::string where =
+          std::string(file) + ":" + std::to_string(line_no);
       std::vector<bool> masked = StringOrCommentColumns(line);
       std::string starts;
       for (const Occurrence& o : scanner.occurrences()) {
         // Metacommands are what a comment may hold.
         const bool metacommand = o.Name[0] == '$';
-        for (std::int64_t c = o.Column;
-             !metacommand && c < o.Column + o.Length; ++c) {
+        for (std::int64_t c = o.Column; !metacommand && c < o.Column + o.Length;
+             ++c) {
           EXPECT_FALSE(masked[static_cast<std::size_t>(c - 1)])
-              << where << ": " << TrimSpaces(std::string_view(o.Name.data(), o.Name.size()))
+              << where << ": "
+              << TrimSpaces(std::string_view(o.Name.data(), o.Name.size()))
               << " at column " << o.Column;
         }
         if (o.StartsLine) {

@@ -240,8 +240,8 @@ std::int32_t NumberEnd(const ScanState& state, std::int32_t pos) {
     ++t;
     while (t <= len && IsDigit(At(state, t))) ++t;
   }
-  if (t <= len && (UpperCase(At(state, t)) == 'E' ||
-                   UpperCase(At(state, t)) == 'D')) {
+  if (t <= len &&
+      (UpperCase(At(state, t)) == 'E' || UpperCase(At(state, t)) == 'D')) {
     std::int32_t u = t + 1;
     if (u <= len && (At(state, u) == '+' || At(state, u) == '-')) ++u;
     if (u <= len && IsDigit(At(state, u))) {
@@ -256,9 +256,8 @@ std::int32_t NumberEnd(const ScanState& state, std::int32_t pos) {
 // The length of the word once a jump keyword written against its line
 // number is cut off it: the keyword's own length, or `length` as it is.
 // `upper` holds the word's first characters in upper case.
-std::size_t GluedJumpLength(const ScanState& state,
-                            std::span<const char> upper, std::size_t length,
-                            std::int32_t pos) {
+std::size_t GluedJumpLength(const ScanState& state, std::span<const char> upper,
+                            std::size_t length, std::int32_t pos) {
   for (std::string_view jump : kGluedJumps) {
     if (length > jump.size() && jump.size() <= upper.size() &&
         std::string_view(upper.data(), jump.size()) == jump &&
@@ -372,8 +371,7 @@ void ScanWordExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   state.LineRefContext = tail <= state.ContinuationMark;
 }
 
-void ScanNumberExact(ScanState& state, std::int32_t& pos,
-                     std::int32_t& tail) {
+void ScanNumberExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   // The nearest character before the number, spaces and tabs aside; 0 at
   // the start of the line. Each number looks back only over the blanks
   // just before it, so a line costs this once.

@@ -13,11 +13,12 @@ std::string BaseName(const std::string& src_name) {
 
 Run::Run(const Settings& settings, const RunContext& context)
     : settings_(settings),
+      screen_(context.screen),
       base_name_(BaseName(settings.SrcName)),
       progress_(context.screen, settings.CrefOnly, base_name_),
       source_(settings.IncludeOn, progress_, context.directory),
       scanner_(symbols_, source_, progress_, settings.KeyWords,
-               settings.ListOnly),
+               settings.ListOnly, settings.CheckLines, settings.ExactScan),
       report_(context.report, settings.PageSize, base_name_, context.date) {}
 
 Status Run::Check(const Status& status) const {
@@ -39,7 +40,16 @@ Status Run::ProduceReport() {
   progress_.Start();
   status = ProcessLines();
   if (!status.ok()) return status;
-  return report_.CloseReport();
+  status = report_.CloseReport();
+  if (status.ok() && settings_.CheckLines) ShowLineChecks();
+  return status;
+}
+
+void Run::ShowLineChecks() {
+  std::string summary = LineCheckSummary(line_checks_);
+  if (summary.empty()) return;
+  screen_.EndOpenLine();  // after the progress display of /C
+  screen_.WriteLine(summary);
 }
 
 Status Run::ProcessLines() {
@@ -55,6 +65,9 @@ Status Run::ProcessLines() {
   source_.CloseSource();
   if (!settings_.ListOnly) {
     WriteCrossReference(report_, symbols_, settings_.KeyWords, base_name_);
+    if (settings_.CheckLines) {
+      line_checks_ = WriteLineChecks(report_, symbols_, label_starts_);
+    }
   }
   return Check(Status::Ok());
 }
@@ -66,6 +79,7 @@ Status Run::ProcessLine(const std::string& line) {
   }
   Status status = Check(scanner_.ScanLine(line, LineNo));
   if (!status.ok()) return status;
+  if (settings_.CheckLines) label_starts_.Add(scanner_.occurrences(), LineNo);
   progress_.CountLine(LineNo);
   return Status::Ok();
 }

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/report_sink.h"
 #include "platform/status.h"
+#include "report/line_checks.h"
 #include "report/report_writer.h"
 #include "scan/line_scan.h"
 #include "source/source_reader.h"
@@ -60,14 +61,19 @@ class Run {
   Status ProcessLine(const std::string& line);
   // The first failure among `status`, the report's and an interrupt.
   Status Check(const Status& status) const;
+  // /D: the line that sums up the checks, once the report is closed.
+  void ShowLineChecks();
 
   const Settings& settings_;
+  Console& screen_;
   std::string base_name_;
   ProgressDisplay progress_;
   SymbolTable symbols_;
   SourceReader source_;
   LineScanner scanner_;
   ReportWriter report_;
+  LabelStarts label_starts_;     // /D: the lines each label begins
+  LineCheckCounts line_checks_;  // /D: what the check sections found
   std::int32_t LineNo = 0;
 };
 

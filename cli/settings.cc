@@ -83,16 +83,9 @@ Status OptionNumber(const std::string& arg, int* n) {
   return Status::Ok();
 }
 
-// Turns on /C or /L (`flag`) unless the other of the two (`other`) is on
-// already, which is reported as a conflict.
-bool SetUnlessOther(bool* flag, bool other, std::vector<std::string>* messages) {
-  if (other) {
-    messages->push_back("Conflicting Options /C /L");
-    return false;
-  }
-  *flag = true;
-  return true;
-}
+constexpr std::string_view kCrefListConflict = "Conflicting Options /C /L";
+// /D checks the labels the cross reference collects, which /L leaves out.
+constexpr std::string_view kCheckLinesConflict = "Conflicting Options /D /L";
 
 // Reads the options after the source name into `s`. Sets `*accepted` when
 // none was rejected; a failure ends the parse.
@@ -117,13 +110,44 @@ Status ParseArguments(const std::vector<std::string>& args, Settings& s,
     char letter = arg.size() > 1 ? arg[1] : '\0';
     switch (letter) {
       case 'C':
-        if (!SetUnlessOther(&s.CrefOnly, s.ListOnly, messages)) result = false;
+        if (s.ListOnly) {
+          messages->emplace_back(kCrefListConflict);
+          result = false;
+        } else {
+          s.CrefOnly = true;
+        }
         break;
       case 'I':
         s.IncludeOn = true;
         break;
-      case 'L':
-        if (!SetUnlessOther(&s.ListOnly, s.CrefOnly, messages)) result = false;
+      case 'L': {
+        // Each conflict has its message, /C /L first.
+        bool refused = false;
+        if (s.CrefOnly) {
+          messages->emplace_back(kCrefListConflict);
+          refused = true;
+        }
+        if (s.CheckLines) {
+          messages->emplace_back(kCheckLinesConflict);
+          refused = true;
+        }
+        if (refused) {
+          result = false;
+        } else {
+          s.ListOnly = true;
+        }
+        break;
+      }
+      case 'D':  // like /C, a flag that /L excludes
+        if (s.ListOnly) {
+          messages->emplace_back(kCheckLinesConflict);
+          result = false;
+        } else {
+          s.CheckLines = true;
+        }
+        break;
+      case 'X':
+        s.ExactScan = true;
         break;
       case 'K':
         s.KeyWords = true;
@@ -208,6 +232,8 @@ std::vector<std::string> UsageLines() {
       "/K      = Include BASIC Key Words",
       "/Tn     = Tab Size (Default" + number(kDefaultTabSize) + ")",
       "/W      = Wide Listing (Default Narrow)",
+      "/D      = Check Line Numbers",
+      "/X      = Exact Scanning",
   };
 }
 

@@ -21,6 +21,8 @@ struct Settings {
   bool ListOnly = false;   // /L: listing only
   bool CrefOnly = false;   // /C: cross reference only
   bool Wide = false;       // /W: 96-column page
+  bool CheckLines = false;  // /D: report missing and duplicate line numbers
+  bool ExactScan = false;   // /X: read the tokens as an interpreter does
 };
 
 // What the command line asks the run to do.

@@ -52,8 +52,8 @@ TEST(ParseCommandLineTest, NamesOptionsAndMessages) {
        {"Conflicting Options /C /L"}, "PROG.BAS", "PRN"},
       {"conflict /l /c", {"prog", "/l", "/c"}, false,
        {"Conflicting Options /C /L"}, "PROG.BAS", "PRN"},
-      {"unknown options go on", {"prog", "/x", "/y", "/k"}, false,
-       {"Unknown Option /X", "Unknown Option /Y"}, "PROG.BAS", "PRN"},
+      {"unknown options go on", {"prog", "/q", "/y", "/k"}, false,
+       {"Unknown Option /Q", "Unknown Option /Y"}, "PROG.BAS", "PRN"},
       {"lone slash", {"prog", "/"}, false, {"Unknown Option /"}, "PROG.BAS",
        "PRN"},
       {"output name", {"prog", "/oout.lst"}, true, {}, "PROG.BAS", "OUT.LST"},
@@ -87,6 +87,45 @@ TEST(ParseCommandLineTest, FlagsAndDefaults) {
   EXPECT_EQ(plain.settings.PageSize, 60);
   EXPECT_EQ(plain.settings.TabSize, 4);
   EXPECT_EQ(plain.settings.MaxRefs, 1000);
+}
+
+TEST(ParseCommandLineTest, LineChecksAndExactScanning) {
+  const struct {
+    const char* label;
+    Args args;
+    bool accepted;
+    Messages messages;
+    bool check_lines;
+    bool exact_scan;
+  } cases[] = {
+      {"neither", {"prog"}, true, {}, false, false},
+      {"both, letters after them ignored", {"prog", "/dx", "-Xd"}, true, {},
+       true, true},
+      {"/X with every other option",
+       {"prog", "/x", "/c", "/i", "/k", "/w", "/d"}, true, {}, true, true},
+      {"/X with /L", {"prog", "/l", "/x"}, true, {}, false, true},
+      {"/D then /L", {"prog", "/d", "/l"}, false,
+       {"Conflicting Options /D /L"}, true, false},
+      {"/L then /D", {"prog", "/l", "/d"}, false,
+       {"Conflicting Options /D /L"}, false, false},
+      {"/C /D /L: both conflicts, /C /L first", {"prog", "/c", "/d", "/l"},
+       false, {"Conflicting Options /C /L", "Conflicting Options /D /L"},
+       true, false},
+      {"/L /C /D: in the order given", {"prog", "/l", "/c", "/d"}, false,
+       {"Conflicting Options /C /L", "Conflicting Options /D /L"}, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    Parsed p = Parse(c.args);
+    EXPECT_TRUE(p.status.ok()) << c.label;
+    EXPECT_EQ(p.accepted, c.accepted) << c.label;
+    EXPECT_EQ(p.messages, c.messages) << c.label;
+    EXPECT_EQ(p.settings.CheckLines, c.check_lines) << c.label;
+    EXPECT_EQ(p.settings.ExactScan, c.exact_scan) << c.label;
+    if (c.accepted) {
+      EXPECT_FALSE(p.settings.CheckLines && p.settings.ListOnly) << c.label;
+    }
+  }
 }
 
 TEST(ParseCommandLineTest, NumbersReadLikeVal) {
@@ -130,11 +169,11 @@ TEST(ParseCommandLineTest, Actions) {
   } cases[] = {
       {"run", {"prog", "/r5"}, CommandLine::Action::kRun, ""},
       {"usage without a name", {}, CommandLine::Action::kShowUsage, ""},
-      {"usage after a rejected option", {"prog", "/x"},
+      {"usage after a rejected option", {"prog", "/q"},
        CommandLine::Action::kShowUsage, ""},
       {"negative /R", {"prog", "/r-3"}, CommandLine::Action::kFail,
        "Cannot make a symbol table for -3 names: /R needs a positive number"},
-      {"negative /R with the usage", {"prog", "/r-3", "/x"},
+      {"negative /R with the usage", {"prog", "/r-3", "/q"},
        CommandLine::Action::kShowUsage, ""},
       {"overflow", {"prog", "/p99999"}, CommandLine::Action::kFail,
        "Overflow in option /P99999: the value must lie between -32768 and "

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/ascii.h"
@@ -43,47 +44,18 @@ class CrossReferenceWriter {
     if (record_pass != pass_) return;
     if (last_pass_ != pass_) StartSection();
 
-    report_.NewReportLine(section_title_);
     std::string_view name(node.Name.data(), node.Name.size());
     if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
-    name = TrimRight(name);
-    report_.Write(name);
-    report_.TabTo(kRefColumn);
-    if (static_cast<std::int64_t>(name.size()) >= kRefColumn) {
-      report_.CountBodyLines(1);  // the references went to a line of their own
-    }
-
-    std::int64_t col = kRefColumn;
-    for (std::int32_t line : symbols_.RefList(index)) {
-      if (report_.width() < col + kRefFieldWidth) {
-        report_.EndLine();
-        report_.NewReportLine(section_title_);
-        report_.TabTo(kRefColumn);
-        col = kRefColumn;
-      }
-      report_.WriteNumber(line, NumberField::kLine);
-      col += kRefFieldWidth;
-    }
-    report_.EndLine();
+    section_->WriteEntry(TrimRight(name), symbols_.RefList(index));
   }
 
-  // The section's title, and its title block when the block and the first
-  // entry still fit on the page; otherwise the title shows only in the
-  // headers of the pages that follow.
   void StartSection() {
     last_pass_ = pass_;
-    if (pass_ == kKeywordPass) {
-      section_title_ = "BASIC Keywords";
-    } else {
-      section_title_ = std::string(TrimRight(base_name_)) + " References";
-    }
-    if (report_.Fits(kTitleBlockLines + 1)) {
-      report_.EndLine();
-      report_.Write(section_title_);
-      report_.EndLine();
-      report_.EndLine();
-      report_.CountBodyLines(kTitleBlockLines);
-    }
+    section_.emplace(report_,
+                     pass_ == kKeywordPass
+                         ? std::string("BASIC Keywords")
+                         : std::string(TrimRight(base_name_)) + " References");
+    section_->Start();
   }
 
   ReportWriter& report_;
@@ -91,7 +63,7 @@ class CrossReferenceWriter {
   std::string_view base_name_;
   int pass_ = 0;
   int last_pass_ = 0;  // the pass whose section was last started
-  std::string section_title_;
+  std::optional<ReportSection> section_;
 };
 
 }  // namespace
@@ -102,6 +74,39 @@ void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
   CrossReferenceWriter writer(report, symbols, base_name);
   if (key_words) writer.WritePass(kKeywordPass);
   writer.WritePass(kReferencePass);
+}
+
+void ReportSection::Start() {
+  if (report_.Fits(kTitleBlockLines + 1)) {
+    report_.EndLine();
+    report_.Write(title_);
+    report_.EndLine();
+    report_.EndLine();
+    report_.CountBodyLines(kTitleBlockLines);
+  }
+}
+
+void ReportSection::WriteEntry(std::string_view name,
+                               std::span<const std::int32_t> lines) {
+  report_.NewReportLine(title_);
+  report_.Write(name);
+  report_.TabTo(kRefColumn);
+  if (static_cast<std::int64_t>(name.size()) >= kRefColumn) {
+    report_.CountBodyLines(1);  // the references went to a line of their own
+  }
+
+  std::int64_t col = kRefColumn;
+  for (std::int32_t line : lines) {
+    if (report_.width() < col + kRefFieldWidth) {
+      report_.EndLine();
+      report_.NewReportLine(title_);
+      report_.TabTo(kRefColumn);
+      col = kRefColumn;
+    }
+    report_.WriteNumber(line, NumberField::kLine);
+    col += kRefFieldWidth;
+  }
+  report_.EndLine();
 }
 
 }  // namespace srcmap

@@ -12,14 +12,22 @@ namespace {
 constexpr std::string_view kTableFullMessage = "Maximum References Reached";
 
 // What a keyword does to the numbers after it and to the rest of the line.
-void FollowKeyword(ScanState& state) {
+// Exact scanning takes line numbers after RESTORE, RETURN and RUN as well,
+// and leaves the items of DATA to the caller (`*data_items`).
+void FollowKeyword(ScanState& state, bool exact_scan, bool* data_items) {
   std::string_view word = TokenText(state.Token);
   if (word == "GOTO" || word == "GOSUB" || word == "RESUME" || word == "THEN" ||
-      word == "ELSE") {
+      word == "ELSE" ||
+      (exact_scan &&
+       (word == "RESTORE" || word == "RETURN" || word == "RUN"))) {
     state.LineRefContext = true;
   } else if (word == "DATA") {
     state.LineRefContext = false;
-    state.SkipRest = true;
+    if (exact_scan) {
+      *data_items = true;
+    } else {
+      state.SkipRest = true;
+    }
   } else if (word == "REM") {
     state.LineRefContext = false;
     state.InComment = true;
@@ -40,13 +48,14 @@ std::int32_t FindApostrophe(const ScanState& state, std::int32_t from) {
 
 LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
                          ProgressDisplay& progress, bool key_words,
-                         bool list_only, bool collect)
+                         bool list_only, bool collect, bool exact_scan)
     : symbols_(symbols),
       source_(source),
       progress_(progress),
       key_words_(key_words),
       list_only_(list_only),
-      collect_(collect) {}
+      collect_(collect),
+      exact_scan_(exact_scan) {}
 
 void LineScanner::Record(std::uint8_t kind, std::int32_t line_no) {
   if (!list_only_) {
@@ -63,7 +72,10 @@ void LineScanner::Record(std::uint8_t kind, std::int32_t line_no) {
     noted.Name = state_.Token;
     noted.Kind = kind;
     noted.Record = list_only_ ? 0 : symbols_.Find(state_.Token);
-    noted.StartsLine = kind == kLineLabel && token_pos_ == 1;
+    // The label that begins the line: at column 1, or with exact scanning
+    // the line's first token.
+    noted.StartsLine = kind == kLineLabel &&
+                       (exact_scan_ ? state_.LabelStartsLine : token_pos_ == 1);
   }
 }
 
@@ -80,7 +92,7 @@ void LineScanner::ClassifyToken(std::int32_t line_no) {
     if (key_words_ || !state.IsKeyword) {
       Record(state.IsKeyword ? kKeyword : kIdentifier, line_no);
     }
-    if (state.IsKeyword) FollowKeyword(state);
+    if (state.IsKeyword) FollowKeyword(state, exact_scan_, &data_items_);
   } else if (state.TokenKind == TokenType::kLineLabel) {
     Record(kLineLabel, line_no);
   }
@@ -102,6 +114,7 @@ Status LineScanner::CheckInclude(std::int32_t& tail) {
   Status status = source_.OpenInclude(name);
   if (status.ok()) {
     tail = state.LineLen;
+    state_.SkipRest = true;
     return Status::Ok();
   }
   if (status.not_found()) return Status::Ok();
@@ -109,13 +122,21 @@ Status LineScanner::CheckInclude(std::int32_t& tail) {
 }
 
 Status LineScanner::ScanLine(const std::string& line, std::int32_t line_no) {
-  ScanState& state = state_;
-  state.StartLine(line);
+  state_.StartLine(line);
   occurrences_.clear();
+  data_items_ = false;
+  return exact_scan_ ? ScanTokens<true>(line_no) : ScanTokens<false>(line_no);
+}
+
+template <bool kExact>
+Status LineScanner::ScanTokens(std::int32_t line_no) {
+  ScanState& state = state_;
   std::int32_t pos = 1;
   std::int32_t tail = 1;
   while (pos <= state.LineLen) {
-    if (ScanToken(state, pos, tail)) {
+    bool found =
+        kExact ? ScanTokenExact(state, pos, tail) : ScanToken(state, pos, tail);
+    if (found) {
       token_pos_ = pos;
       token_tail_ = tail;
       ClassifyToken(line_no);
@@ -124,7 +145,19 @@ Status LineScanner::ScanLine(const std::string& line, std::int32_t line_no) {
         if (!status.ok()) return status;
       }
     }
-    pos = state.SkipRest ? state.LineLen + 1 : tail + 1;
+    if (state.SkipRest) {
+      pos = state.LineLen + 1;
+    } else if constexpr (kExact) {
+      // Nothing is skipped: the character that ended the token is the
+      // next one looked at.
+      pos = tail;
+      if (data_items_) {
+        data_items_ = false;
+        pos = SkipDataItems(state, tail);
+      }
+    } else {
+      pos = tail + 1;
+    }
   }
   return Status::Ok();
 }

@@ -21,10 +21,13 @@ class LineScanner {
   // Names go into `symbols` (unless `list_only`, /L), keywords too with
   // `key_words` (/K); $INCLUDE files are opened through `source`; "Maximum
   // References Reached" goes to `progress`. With `collect`, each scan also
-  // notes where the line's names stand (see occurrences()).
+  // notes where the line's names stand (see occurrences()). With
+  // `exact_scan` (/X) the tokens are read as an interpreter reads them (see
+  // ScanTokenExact); RESTORE, RETURN and RUN then take line numbers too,
+  // and the scan goes on after the items of a DATA statement.
   LineScanner(SymbolTable& symbols, SourceReader& source,
               ProgressDisplay& progress, bool key_words, bool list_only,
-              bool collect = false);
+              bool collect = false, bool exact_scan = false);
 
   // Scans `line`, recording names with `line_no`. Fails only when an include
   // file cannot be opened for a reason other than not existing.
@@ -35,8 +38,8 @@ class LineScanner {
 
  private:
   // For the keyword $INCLUDE in a comment: opens the file named between the
-  // next two apostrophes after `tail`. When it opens, `tail` becomes LineLen
-  // so that the scan of the line ends.
+  // next two apostrophes after `tail`. When it opens, the scan of the line
+  // ends (`tail` becomes LineLen and SkipRest is set).
   Status CheckInclude(std::int32_t& tail);
   // Decides what the token just scanned means: records it (unless /L), sets
   // LineRefContext for the keywords that take line numbers, and stops the
@@ -44,6 +47,9 @@ class LineScanner {
   void ClassifyToken(std::int32_t line_no);
   // Records the current token (unless /L) and, with `collect`, notes it.
   void Record(std::uint8_t kind, std::int32_t line_no);
+  // The scan of the line in the line's state, by either set of rules.
+  template <bool kExact>
+  Status ScanTokens(std::int32_t line_no);
 
   ScanState state_;
   SymbolTable& symbols_;
@@ -52,6 +58,10 @@ class LineScanner {
   bool key_words_;
   bool list_only_;
   bool collect_;
+  bool exact_scan_;
+  // Exact scanning: the keyword just classified is DATA, whose items the
+  // scan passes over.
+  bool data_items_ = false;
   // Where the current token stands, for the occurrences.
   std::int32_t token_pos_ = 0;
   std::int32_t token_tail_ = 0;

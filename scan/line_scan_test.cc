@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -258,6 +261,7 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
     bool key_words;
     bool list_only;
     std::vector<std::string> noted;
+    bool exact_scan = false;
   } rows[] = {
       {"label, references and names", "10 IF X THEN 200 ELSE GOSUB 30",
        false, false, {"10@1+2*", "X@7+1", "200@14+3", "30@29+2"}},
@@ -268,6 +272,13 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
        {}},
       {"noted without records under /L", "20 GOTO 20", false, true,
        {"20@1+2*#", "20@9+2#"}},
+      {"exact: the first token starts the line, glued or indented",
+       "  120PRINT X:GOTO120", false, false,
+       {"120@3+3*", "X@12+1", "120@18+3"}, true},
+      {"exact: a reference alone on its line starts nothing",
+       "GOTO 5", false, false, {"5@6+1"}, true},
+      {"exact: a glued jump is as long as its keyword",
+       "10 GOSUB500", true, false, {"10@1+2*", "GOSUB@4+5", "500@9+3"}, true},
   };
   for (const auto& row : rows) {
     SymbolTable table;
@@ -276,9 +287,114 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
     ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
     SourceReader source(false, progress);
     LineScanner scanner(table, source, progress, row.key_words, row.list_only,
-                        true);
+                        true, row.exact_scan);
     ASSERT_TRUE(scanner.ScanLine(row.line, 1).ok()) << row.label;
     EXPECT_EQ(Noted(scanner.occurrences()), row.noted) << row.label;
+  }
+}
+
+// The columns of `line` inside a string literal or a comment (after an
+// apostrophe or the word REM that begins a statement), found by the plain
+// rules of the language rather than by the scanner.
+std::vector<bool> StringOrCommentColumns(const std::string& line) {
+  std::vector<bool> masked(line.size(), false);
+  bool in_string = false;
+  bool statement_start = true;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (in_string) {
+      masked[i] = true;
+      in_string = c != '"';
+      continue;
+    }
+    bool rem = statement_start && AsciiUpper(line.substr(i, 3)) == "REM" &&
+               (i + 3 == line.size() ||
+                !std::isalnum(static_cast<unsigned char>(line[i + 3])));
+    if (c == '\'' || rem) {
+      // The comment's text, after the apostrophe or the word REM.
+      std::size_t text = i + (rem ? 3 : 0);
+      std::fill(masked.begin() + static_cast<std::ptrdiff_t>(text),
+                masked.end(), true);
+      break;
+    }
+    if (c == '"') {
+      masked[i] = true;
+      in_string = true;
+    }
+    if (c == ':') {
+      statement_start = true;
+    } else if (c != ' ' && c != '\t' &&
+               !std::isdigit(static_cast<unsigned char>(c))) {
+      statement_start = false;
+    }
+  }
+  return masked;
+}
+
+// The digits that begin the line after spaces and tabs, or "".
+std::string LeadingNumber(const std::string& line) {
+  std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  std::size_t end = start;
+  while (end < line.size() &&
+         std::isdigit(static_cast<unsigned char>(line[end]))) {
+    ++end;
+  }
+  return line.substr(start, end - start);
+}
+
+// Over real programs, exact scanning records nothing from inside a string
+// or a comment but metacommands, and takes the number that begins each line
+// as its label.
+TEST(ScanLineTest, ExactScanOfRealProgramsKeepsOutOfStringsAndFindsLabels) {
+  const struct {
+    const char* file;
+    bool numbered;  // has numbered lines, so the label check is not idle
+  } programs[] = {
+      {"examples/payroll.bas", true},
+      {"examples/payroll.bi", false},
+      {"tests/golden/exact_crunched_line_checks/input/prog.bas", true},
+  };
+  for (const auto& [file, numbered] : programs) {
+    std::string text = srcmap::testing::ReadFileBytes(
+        srcmap::testing::SourceDir() + "/" + file);
+    ASSERT_FALSE(text.empty()) << file;
+    SymbolTable table;
+    ASSERT_TRUE(table.Create(1000).ok());
+    ScreenPipe screen;
+    ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
+    SourceReader source(false, progress);
+    LineScanner scanner(table, source, progress, true, false, true, true);
+    std::istringstream lines(text);
+    std::int32_t line_no = 0;
+    int labels = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ++line_no;
+      ASSERT_TRUE(scanner.ScanLine(line, line_no).ok());
+      const std::string where =
+          std::string(file) + ":" + std::to_string(line_no);
+      std::vector<bool> masked = StringOrCommentColumns(line);
+      std::string starts;
+      for (const Occurrence& o : scanner.occurrences()) {
+        // Metacommands are what a comment may hold.
+        const bool metacommand = o.Name[0] == '$';
+        for (std::int64_t c = o.Column; !metacommand && c < o.Column + o.Length;
+             ++c) {
+          EXPECT_FALSE(masked[static_cast<std::size_t>(c - 1)])
+              << where << ": "
+              << TrimSpaces(std::string_view(o.Name.data(), o.Name.size()))
+              << " at column " << o.Column;
+        }
+        if (o.StartsLine) {
+          EXPECT_TRUE(starts.empty()) << where << ": a second line label";
+          starts = std::string(
+              TrimSpaces(std::string_view(o.Name.data(), o.Name.size())));
+        }
+      }
+      EXPECT_EQ(starts, LeadingNumber(line)) << where;
+      if (!starts.empty()) ++labels;
+    }
+    EXPECT_EQ(labels > 0, numbered) << file;
   }
 }
 

@@ -94,4 +94,33 @@ void JoinPhrase(ScanState& state, std::size_t row, std::int32_t pos,
   SetWordToken(state.Token, phrase.Head);
 }
 
+void JoinPhraseExact(ScanState& state, std::size_t row, std::int32_t pos,
+                     std::int32_t tail) {
+  const PhraseRow& phrase = PhraseTable[row];
+  state.IsKeyword = false;
+  std::int32_t bound =
+      state.Search.StatementBound(state.Line, state.LineLen, pos);
+  std::span<const std::string_view> continuations = ContinuationsOf(phrase);
+  for (std::size_t i = 0; i < continuations.size(); ++i) {
+    std::string_view continuation = continuations[i];
+    // The word begins after the space or tab that precedes it, and that
+    // one stands at or after `tail`.
+    std::int32_t word = state.Words.Find(state.Line, kContinuationTexts,
+                                         kTextIds[row][i], tail + 1);
+    if (word != 0 && word - 1 < bound) {
+      state.ContinuationMark = word - 1;
+      state.IsKeyword = true;
+      if (continuation != " FN") {
+        state.Words.Blank(state.Line, kContinuationTexts, word,
+                          static_cast<std::int32_t>(continuation.size()));
+      }
+      std::string joined(phrase.Head);
+      joined += continuation;
+      SetWordToken(state.Token, joined);
+      return;
+    }
+  }
+  SetWordToken(state.Token, phrase.Head);
+}
+
 }  // namespace srcmap

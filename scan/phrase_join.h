@@ -18,6 +18,14 @@ namespace srcmap {
 void JoinPhrase(ScanState& state, std::size_t row, std::int32_t pos,
                 std::int32_t tail);
 
+// The same for exact scanning: the continuation is found in any case, after
+// any run of spaces and tabs, and only as a whole word (FN aside, which the
+// function name follows). The joined keyword has one space (PRINT USING);
+// ContinuationMark is the column of the space or tab just before the
+// continuation, and that column is blanked with it.
+void JoinPhraseExact(ScanState& state, std::size_t row, std::int32_t pos,
+                     std::int32_t tail);
+
 }  // namespace srcmap
 
 #endif  // SRCMAP_SCAN_PHRASE_JOIN_H_

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "scan/phrase_search.h"
+#include "scan/word_search.h"
 #include "symbols/symbol_table.h"
 
 namespace srcmap {
@@ -35,6 +36,10 @@ struct ScanState {
   bool InComment = false;
   bool SkipRest = false;
   PhraseSearch Search;  // what phrase joining has learnt about this line
+  // Exact scanning only: the whole-word continuations found on this line,
+  // and whether the last label is the one that begins the line.
+  WordSearch Words;
+  bool LabelStartsLine = false;
 
   // Puts `text` in Line and resets what belongs to one line.
   void StartLine(const std::string& text) {

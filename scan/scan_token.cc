@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "scan/keywords.h"
 #include "scan/phrase_join.h"
@@ -51,6 +54,14 @@ constexpr std::array<char, 256> kWordUpper = [] {
   return upper;
 }();
 
+// The same for exact scanning: "_" belongs in a word, the hyphen does not.
+constexpr std::array<char, 256> kExactWordUpper = [] {
+  std::array<char, 256> upper = kWordUpper;
+  upper['-'] = 0;
+  upper['_'] = '_';
+  return upper;
+}();
+
 // A table of 256 flags, one per byte value, set for the bytes of `members`.
 struct CharSet {
   std::array<bool, 256> has{};
@@ -67,7 +78,23 @@ constexpr CharSet kLabelSeparators(" :,\t");
 // What may follow the "&" of a literal such as &HFF or &O17.
 constexpr CharSet kAmpLiteralChars("ABCDEFH0123456789abcdefh");
 
+// What may follow a number as its type.
+constexpr CharSet kNumberSuffixes("!#%&");
+// The digits of the "&" literals by base.
+constexpr CharSet kHexDigits("0123456789ABCDEFabcdef");
+constexpr CharSet kOctalDigits("01234567");
+constexpr CharSet kBinaryDigits("01");
+
+// The keywords that take a line number and may be written against it, as
+// in GOSUB500 or THEN100ELSE200.
+constexpr auto kGluedJumps = std::to_array<std::string_view>(
+    {"GOTO", "GOSUB", "THEN", "ELSE", "RESTORE", "RETURN", "RUN"});
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The character at 1-based column `p`.
 char At(const ScanState& state, std::int32_t p) {
@@ -197,6 +224,207 @@ void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   state.TokenKind = TokenType::kAmpLiteral;
   tail = pos + 1;
   while (tail <= state.LineLen && kAmpLiteralChars(At(state, tail))) ++tail;
+}
+
+// Exact scanning.
+
+namespace {
+
+// The column just past the number at `pos`: digits, a fraction, an
+// exponent (E or D, a sign, digits) and a type suffix, each when present.
+std::int32_t NumberEnd(const ScanState& state, std::int32_t pos) {
+  const std::int32_t len = state.LineLen;
+  std::int32_t t = pos;
+  while (t <= len && IsDigit(At(state, t))) ++t;
+  if (t <= len && At(state, t) == '.') {
+    ++t;
+    while (t <= len && IsDigit(At(state, t))) ++t;
+  }
+  if (t <= len &&
+      (UpperCase(At(state, t)) == 'E' || UpperCase(At(state, t)) == 'D')) {
+    std::int32_t u = t + 1;
+    if (u <= len && (At(state, u) == '+' || At(state, u) == '-')) ++u;
+    if (u <= len && IsDigit(At(state, u))) {
+      t = u;
+      while (t <= len && IsDigit(At(state, t))) ++t;
+    }
+  }
+  if (t <= len && kNumberSuffixes(At(state, t))) ++t;
+  return t;
+}
+
+// The length of the word once a jump keyword written against its line
+// number is cut off it: the keyword's own length, or `length` as it is.
+// `upper` holds the word's first characters in upper case.
+std::size_t GluedJumpLength(const ScanState& state, std::span<const char> upper,
+                            std::size_t length, std::int32_t pos) {
+  for (std::string_view jump : kGluedJumps) {
+    if (length > jump.size() && jump.size() <= upper.size() &&
+        std::string_view(upper.data(), jump.size()) == jump &&
+        IsDigit(At(state, pos + static_cast<std::int32_t>(jump.size())))) {
+      return jump.size();
+    }
+  }
+  return length;
+}
+
+// True when the "_" at column `p` begins a word: a letter or "_" follows.
+bool BeginsWord(const ScanState& state, std::int32_t p) {
+  if (p >= state.LineLen) return false;
+  char next = At(state, p + 1);
+  return IsLetter(next) || next == '_';
+}
+
+}  // namespace
+
+bool ScanTokenExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+  state.TokenKind = TokenType::kNone;
+  state.IsKeyword = false;
+  state.Keyword = {};
+  if (pos == 1) {
+    state.Search.Reset();
+    state.Words.Reset();
+  }
+  for (std::int32_t p = pos;; ++p) {
+    if (p > state.LineLen) {
+      pos = p;
+      tail = p;
+      return false;
+    }
+    char c = At(state, p);
+    switch (ClassOf(c)) {
+      case CharClass::kLetter:
+        pos = p;
+        ScanWordExact(state, pos, tail);
+        return true;
+      case CharClass::kDigit:
+        pos = p;
+        ScanNumberExact(state, pos, tail);
+        return true;
+      case CharClass::kQuote:
+        p = ClosingQuote(state, p);
+        break;
+      case CharClass::kAmpersand:
+        pos = p;
+        ScanAmpLiteralExact(state, pos, tail);
+        return true;
+      case CharClass::kDollar:
+        if (state.InComment) {
+          pos = p;
+          ScanWordExact(state, pos, tail);
+          return true;
+        }
+        break;
+      case CharClass::kApostrophe:
+        state.InComment = true;
+        break;
+      case CharClass::kOther:
+        // A lone "_" continues the line; it is no word.
+        if (c == '_' && BeginsWord(state, p)) {
+          pos = p;
+          ScanWordExact(state, pos, tail);
+          return true;
+        }
+        break;
+    }
+  }
+}
+
+void ScanWordExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+  std::array<char, kLongestVocabularyWord> upper;
+  std::size_t length = 0;
+  std::int32_t end = pos;
+  while (end <= state.LineLen) {
+    char c = kExactWordUpper[static_cast<unsigned char>(At(state, end))];
+    if (c == 0) break;
+    if (length < upper.size()) upper[length] = c;
+    ++length;
+    ++end;
+  }
+  std::size_t cut = GluedJumpLength(state, upper, length, pos);
+  if (cut != length) {
+    length = cut;
+    end = pos + static_cast<std::int32_t>(cut);
+  }
+  tail = end;
+  if (At(state, pos) == '_') {
+    // The words of the modern dialects' own keywords begin with "_".
+    std::string text(Columns(state, pos, tail));
+    for (char& c : text) c = UpperCase(c);
+    SetWordToken(state.Token, text);
+    state.IsKeyword = true;
+  } else {
+    SetWordToken(state.Token, Columns(state, pos, tail));
+    const VocabularyWord* word =
+        length <= upper.size()
+            ? FindWord(std::string_view(upper.data(), length))
+            : nullptr;
+    if (word != nullptr) {
+      if (word->IsKeyword) state.Keyword = word->Text;
+      if (word->Phrase >= 0) {
+        JoinPhraseExact(state, static_cast<std::size_t>(word->Phrase), pos,
+                        tail);
+      }
+    }
+  }
+  state.TokenKind = TokenType::kWord;
+  state.LineRefContext = tail <= state.ContinuationMark;
+}
+
+void ScanNumberExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+  // The nearest character before the number, spaces and tabs aside; 0 at
+  // the start of the line. Each number looks back only over the blanks
+  // just before it, so a line costs this once.
+  std::int32_t before = pos - 1;
+  while (before >= 1 && IsBlank(At(state, before))) --before;
+  state.LabelStartsLine = before == 0;
+  // The event number of ON KEY(11), ON TIMER(1) and the like is no line.
+  bool reference = !state.LabelStartsLine && state.LineRefContext &&
+                   state.ContinuationMark <= pos && At(state, before) != '(';
+  if (!state.LabelStartsLine && !reference) {
+    tail = NumberEnd(state, pos);
+    return;
+  }
+  state.TokenKind = TokenType::kLineLabel;
+  tail = pos;
+  while (tail <= state.LineLen && IsDigit(At(state, tail))) ++tail;
+  SetLabelToken(state.Token, Columns(state, pos, tail));
+}
+
+void ScanAmpLiteralExact(ScanState& state, std::int32_t& pos,
+                         std::int32_t& tail) {
+  state.TokenKind = TokenType::kAmpLiteral;
+  tail = pos + 1;
+  if (tail > state.LineLen) return;
+  const CharSet* digits = &kOctalDigits;
+  switch (UpperCase(At(state, tail))) {
+    case 'H':
+      digits = &kHexDigits;
+      ++tail;
+      break;
+    case 'O':
+      ++tail;
+      break;
+    case 'B':
+      digits = &kBinaryDigits;
+      ++tail;
+      break;
+    default:
+      break;
+  }
+  while (tail <= state.LineLen && (*digits)(At(state, tail))) ++tail;
+}
+
+std::int32_t SkipDataItems(const ScanState& state, std::int32_t from) {
+  for (std::int32_t p = from; p <= state.LineLen; ++p) {
+    char c = At(state, p);
+    if (c == '"') {
+      p = ClosingQuote(state, p);
+    } else if (c == ':') {
+      return p;
+    }
+  }
+  return state.LineLen + 1;
 }
 
 }  // namespace srcmap

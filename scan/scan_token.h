@@ -29,6 +29,32 @@ void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail);
 void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail);
 void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail);
 
+// Exact scanning reads the tokens as a BASIC interpreter does. The results
+// are as above, except:
+//   - after every token the scan resumes at `tail`, the character that
+//     ended it, so nothing is skipped;
+//   - words are made of letters, digits, "_" and !#$%& (no hyphen); one may
+//     begin with "_" when a letter or "_" follows, and is then a keyword;
+//     a word that begins with GOTO, GOSUB, THEN, ELSE, RESTORE, RETURN or
+//     RUN followed by a digit ends before the digit;
+//   - the number that begins the line (after spaces and tabs only) is its
+//     label, and a number met while LineRefContext is on is a reference,
+//     whatever follows either (not one right after "(", spaces aside); any
+//     other number is passed over whole, fraction, exponent and type
+//     suffix included;
+//   - "&" literals are read by their base: &H hex, &O or & octal, &B binary.
+bool ScanTokenExact(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+void ScanWordExact(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+void ScanNumberExact(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+void ScanAmpLiteralExact(ScanState& state, std::int32_t& pos,
+                         std::int32_t& tail);
+
+// The column where the scan goes on after the items of a DATA statement
+// that begin at column `from`: the next ":" outside a string literal, or
+// LineLen + 1 when there is none (an apostrophe among the items is part of
+// them).
+std::int32_t SkipDataItems(const ScanState& state, std::int32_t from);
+
 // Upper-cases the letters a-z only.
 inline char UpperCase(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;

@@ -1,0 +1,106 @@
+#include "scan/word_search.h"
+
+#include <algorithm>
+
+namespace srcmap {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+bool WordOccursAt(const std::string& line, std::string_view text,
+                  std::int32_t column) {
+  std::string_view word = text.substr(1);
+  if (column < 2) return false;
+  auto start = static_cast<std::size_t>(column - 1);
+  if (!IsBlank(line[start - 1]) || start + word.size() > line.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (Upper(line[start + i]) != word[i]) return false;
+  }
+  if (!IsLetter(word.back()) || word == "FN") return true;
+  std::size_t after = start + word.size();
+  if (after == line.size()) return true;
+  char c = line[after];
+  return !IsLetter(c) && !IsDigit(c) && c != '_';
+}
+
+void WordSearch::Reset() {
+  ++generation_;
+  line_data_ = nullptr;
+  line_size_ = 0;
+}
+
+void WordSearch::Follow(const std::string& line) {
+  if (line.data() == line_data_ && line.size() == line_size_) return;
+  ++generation_;
+  line_data_ = line.data();
+  line_size_ = line.size();
+}
+
+// Phrase heads are met from left to right, so each word is asked about
+// columns that never decrease along a line: a search is needed only once
+// the column has passed the occurrence found last, and the searches of one
+// word cover disjoint stretches of the line.
+std::int32_t WordSearch::Find(const std::string& line,
+                              std::span<const std::string_view> texts,
+                              std::size_t id, std::int32_t from) {
+  Follow(line);
+  if (memos_.size() < texts.size()) memos_.resize(texts.size());
+  Memo& memo = memos_[id];
+  if (memo.generation != generation_ || from < memo.from) {
+    memo = Memo{generation_, from, from, 0};
+  }
+  memo.from = from;
+  if (memo.next != 0 && memo.next >= from) return memo.next;
+
+  auto line_size = static_cast<std::int32_t>(line.size());
+  const char first = texts[id][1];
+  for (std::int32_t column = std::max({from, memo.known_to, 2});
+       column <= line_size; ++column) {
+    if (Upper(line[static_cast<std::size_t>(column - 1)]) == first &&
+        WordOccursAt(line, texts[id], column)) {
+      memo.next = column;
+      memo.known_to = column + 1;
+      return column;
+    }
+  }
+  memo.next = 0;
+  memo.known_to = line_size + 1;
+  return 0;
+}
+
+// Blanking removes the one occurrence it covers; the only occurrence it can
+// make is one of a word that stood right after it, which now follows a
+// space.
+void WordSearch::Blank(std::string& line,
+                       std::span<const std::string_view> texts,
+                       std::int32_t word, std::int32_t length) {
+  Follow(line);
+  const std::int32_t first = word - 1;
+  const std::int32_t after = first + length;
+  std::fill_n(line.begin() + (first - 1), length, ' ');
+  for (std::size_t id = 0; id < memos_.size() && id < texts.size(); ++id) {
+    Memo& memo = memos_[id];
+    if (memo.generation != generation_) continue;
+    if (memo.next >= first && memo.next < after) memo.next = 0;
+    if (after >= memo.from && after < memo.known_to &&
+        (memo.next == 0 || after < memo.next) &&
+        WordOccursAt(line, texts[id], after)) {
+      // The one beyond it, if any, is found again when asked for.
+      memo.next = after;
+      memo.known_to = after + 1;
+    }
+  }
+}
+
+}  // namespace srcmap

@@ -1,0 +1,68 @@
+// What exact phrase joining remembers about the line being scanned: where
+// the next whole-word occurrence of each continuation stands. As with
+// PhraseSearch, a line with thousands of phrase heads is searched about once
+// per continuation, and the answers are those of a fresh search of the line
+// as it stands, blanking included.
+#ifndef SRCMAP_SCAN_WORD_SEARCH_H_
+#define SRCMAP_SCAN_WORD_SEARCH_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace srcmap {
+
+// Columns are counted from 1. The texts are the phrase continuations, each
+// with its leading space (" IF"); the word is the text after that space.
+// Every query passes the same line object and the same list of texts; the
+// memory is forgotten when the line is replaced (a different buffer or
+// length, or an explicit Reset).
+class WordSearch {
+ public:
+  // Forgets everything known about the line.
+  void Reset();
+
+  // Column of the first occurrence of the word of texts[id] that begins at
+  // or after column `from`, or 0 when there is none. An occurrence is the
+  // word in any case, right after a space or a tab and, when the word ends
+  // in a letter (FN aside, which a function name follows), not followed by
+  // a letter, a digit or "_".
+  std::int32_t Find(const std::string& line,
+                    std::span<const std::string_view> texts, std::size_t id,
+                    std::int32_t from);
+
+  // Writes spaces into `line` over the occurrence of a word at column
+  // `word` and the space or tab before it, `length` columns in all, and
+  // brings what is known about the other words up to date.
+  void Blank(std::string& line, std::span<const std::string_view> texts,
+             std::int32_t word, std::int32_t length);
+
+ private:
+  // For one word: no occurrence begins in [from, known_to) except at
+  // `next` (0: none there; a column below known_to otherwise).
+  struct Memo {
+    std::uint64_t generation = 0;
+    std::int32_t from = 0;
+    std::int32_t known_to = 0;
+    std::int32_t next = 0;
+  };
+
+  void Follow(const std::string& line);
+
+  std::uint64_t generation_ = 1;
+  const char* line_data_ = nullptr;
+  std::size_t line_size_ = 0;
+  std::vector<Memo> memos_;
+};
+
+// True when the word of `text` (the text after its leading space) occurs
+// at column `column` of `line`, as WordSearch::Find describes.
+bool WordOccursAt(const std::string& line, std::string_view text,
+                  std::int32_t column);
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_SCAN_WORD_SEARCH_H_

@@ -1,0 +1,4 @@
+X = 12E5 + 1.5E-3 + 2D10 + 7# + 3.25! + 40000& + 12%
+Y = .5 + 1. + 6e+2 + 1d-7
+IF A = 1E5 THEN PRINT 2.5E+3
+IF A THEN B=2ELSE B=3E

@@ -22,39 +22,36 @@ enum Pass { kKeywordPass = 1, kReferencePass = 2 };
 constexpr std::uint8_t kKeywordBits = 0xF0;
 constexpr std::uint8_t kTokenKindBits = 0x0F;
 
-// One run of the cross reference: prints the entries of one pass at a
-// time, starting each section with its title.
+// The paginated text: each section starts with its title, each entry is a
+// name followed by its references in fields from column 20.
 class CrossReferenceWriter {
  public:
-  CrossReferenceWriter(ReportWriter& report, const SymbolTable& symbols,
-                       std::string_view base_name)
-      : report_(report), symbols_(symbols), base_name_(base_name) {}
+  explicit CrossReferenceWriter(ReportWriter& report) : report_(report) {}
 
-  void WritePass(int pass) {
-    pass_ = pass;
-    symbols_.TraverseSymbols([this](int index) { PrintSymbolEntry(index); });
+  // The section's title, and its title block when the block and the first
+  // entry still fit on the page; otherwise the title shows only in the
+  // headers of the pages that follow.
+  void StartSection(const std::string& title) {
+    section_title_ = title;
+    if (report_.Fits(kTitleBlockLines + 1)) {
+      report_.EndLine();
+      report_.Write(section_title_);
+      report_.EndLine();
+      report_.EndLine();
+      report_.CountBodyLines(kTitleBlockLines);
+    }
   }
 
- private:
-  void PrintSymbolEntry(int index) {
-    const SymbolNode& node = symbols_.Node(index);
-    const int record_pass =
-        (node.Kind & kKeywordBits) != 0 ? kKeywordPass : kReferencePass;
-    if (record_pass != pass_) return;
-    if (last_pass_ != pass_) StartSection();
-
+  void PrintSymbolEntry(const CrossReferenceEntry& entry) {
     report_.NewReportLine(section_title_);
-    std::string_view name(node.Name.data(), node.Name.size());
-    if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
-    name = TrimRight(name);
-    report_.Write(name);
+    report_.Write(entry.Name);
     report_.TabTo(kRefColumn);
-    if (static_cast<std::int64_t>(name.size()) >= kRefColumn) {
+    if (static_cast<std::int64_t>(entry.Name.size()) >= kRefColumn) {
       report_.CountBodyLines(1);  // the references went to a line of their own
     }
 
     std::int64_t col = kRefColumn;
-    for (std::int32_t line : symbols_.RefList(index)) {
+    for (std::int32_t line : *entry.RefList) {
       if (report_.width() < col + kRefFieldWidth) {
         report_.EndLine();
         report_.NewReportLine(section_title_);
@@ -67,41 +64,47 @@ class CrossReferenceWriter {
     report_.EndLine();
   }
 
-  // The section's title, and its title block when the block and the first
-  // entry still fit on the page; otherwise the title shows only in the
-  // headers of the pages that follow.
-  void StartSection() {
-    last_pass_ = pass_;
-    if (pass_ == kKeywordPass) {
-      section_title_ = "BASIC Keywords";
-    } else {
-      section_title_ = std::string(TrimRight(base_name_)) + " References";
-    }
-    if (report_.Fits(kTitleBlockLines + 1)) {
-      report_.EndLine();
-      report_.Write(section_title_);
-      report_.EndLine();
-      report_.EndLine();
-      report_.CountBodyLines(kTitleBlockLines);
-    }
-  }
-
+ private:
   ReportWriter& report_;
-  const SymbolTable& symbols_;
-  std::string_view base_name_;
-  int pass_ = 0;
-  int last_pass_ = 0;  // the pass whose section was last started
   std::string section_title_;
 };
 
 }  // namespace
 
+void VisitCrossReference(
+    const SymbolTable& symbols, bool key_words, std::string_view base_name,
+    const std::function<void(const std::string& title)>& section,
+    const std::function<void(const CrossReferenceEntry& entry)>& entry) {
+  int last_pass = 0;  // the pass whose section was last started
+  auto visit_pass = [&](int pass) {
+    symbols.TraverseSymbols([&](int index) {
+      const SymbolNode& node = symbols.Node(index);
+      const int record_pass =
+          (node.Kind & kKeywordBits) != 0 ? kKeywordPass : kReferencePass;
+      if (record_pass != pass) return;
+      if (last_pass != pass) {
+        last_pass = pass;
+        section(pass == kKeywordPass
+                    ? std::string("BASIC Keywords")
+                    : std::string(TrimRight(base_name)) + " References");
+      }
+      std::string_view name(node.Name.data(), node.Name.size());
+      if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
+      entry(CrossReferenceEntry{index, TrimRight(name), &symbols.RefList(index)});
+    });
+  };
+  if (key_words) visit_pass(kKeywordPass);
+  visit_pass(kReferencePass);
+}
+
 void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
                          bool key_words, const std::string& base_name) {
   report.StartNewPage();
-  CrossReferenceWriter writer(report, symbols, base_name);
-  if (key_words) writer.WritePass(kKeywordPass);
-  writer.WritePass(kReferencePass);
+  CrossReferenceWriter writer(report);
+  VisitCrossReference(
+      symbols, key_words, base_name,
+      [&writer](const std::string& title) { writer.StartSection(title); },
+      [&writer](const CrossReferenceEntry& e) { writer.PrintSymbolEntry(e); });
 }
 
 }  // namespace srcmap

@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/report_sink.h"
 #include "platform/status.h"
+#include "report/html_report.h"
 #include "report/report_writer.h"
 #include "scan/line_scan.h"
 #include "source/source_reader.h"
@@ -32,6 +33,11 @@ struct RunContext {
 // "\", "/" or ":".
 std::string BaseName(const std::string& src_name);
 
+// The file an HTML report goes to when /O names none: `source_file`
+// (the source's name as spelled on disk) with its extension replaced by
+// ".html".
+std::string DefaultHtmlName(const std::string& source_file);
+
 // One run. It owns the source reader, the line scanner, the symbol table
 // and the report writer, all built here from the settings.
 class Run {
@@ -46,7 +52,7 @@ class Run {
   // open after a failure: see AbortReport.
   Status ProduceReport();
   // Keeps what the report holds after a failure or an interrupt.
-  void AbortReport() { report_.AbortReport(); }
+  void AbortReport();
 
   // Lines read so far.
   std::int32_t line_no() const { return LineNo; }
@@ -60,6 +66,10 @@ class Run {
   Status ProcessLine(const std::string& line);
   // The first failure among `status`, the report's and an interrupt.
   Status Check(const Status& status) const;
+  // With /H: opens the document on /O's name or the default one.
+  Status OpenHtmlReport();
+  // With /H: keeps the include marks the source reader left.
+  void KeepIncludeMarks();
 
   const Settings& settings_;
   std::string base_name_;
@@ -68,6 +78,7 @@ class Run {
   SourceReader source_;
   LineScanner scanner_;
   ReportWriter report_;
+  HtmlReport html_;
   std::int32_t LineNo = 0;
 };
 

@@ -1,0 +1,328 @@
+#include "report/html_report.h"
+
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
+#include "platform/ascii.h"
+#include "report/cross_reference.h"
+#include "report/text_encoding.h"
+
+namespace srcmap {
+
+namespace {
+
+// What a link on a listed line leads to.
+enum LinkTo : std::uint8_t {
+  kToEntry,    // Target is the name's record: its cross-reference entry
+  kToLabel,    // Target is a label index: the first line the label starts
+};
+
+// The document is handed to the sink in pieces of about this size.
+constexpr std::size_t kFlushSize = 1 << 16;
+
+constexpr std::string_view kStyle =
+    "body{margin:0;padding:1em 2em;background:#fff;color:#1b1b1b;"
+    "font:14px/1.4 ui-monospace,\"DejaVu Sans Mono\",monospace}\n"
+    "h1{font-size:1.25em;margin:0 0 1em}\n"
+    "h2{font-size:1.1em;margin:1.5em 0 .5em}\n"
+    ".listing div{white-space:pre}\n"
+    ".listing .n{display:inline-block;min-width:5ch;text-align:right;"
+    "color:#6b6b6b}\n"
+    ".listing .include{color:#6b6b6b;font-style:italic}\n"
+    ".xref div{white-space:pre-wrap;padding-left:20ch;text-indent:-20ch}\n"
+    ".xref .name{display:inline-block;min-width:19ch}\n"
+    "a{color:#0b57d0;text-decoration:none}\n"
+    "a:hover{text-decoration:underline}\n"
+    ".missing{color:#b3261e;font-weight:bold}\n"
+    ":target{background:#fde68a}\n";
+
+constexpr std::uint8_t kTokenKindBits = 0x0F;
+
+// MM-DD-YYYY.
+std::string FormatDate(const Date& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day,
+                date.year);
+  return text;
+}
+
+// A name as recorded, without the padding of its 40-character form.
+std::string_view ShownName(const SymbolName& name) {
+  return TrimSpaces(std::string_view(name.data(), name.size()));
+}
+
+// The spaces a tab at `col` (from 0) expands to: up to the next multiple of
+// `tab_size`, none when that is not positive.
+std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
+  if (tab_size == 0) return 0;
+  return tab_size - col % tab_size;
+}
+
+}  // namespace
+
+HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
+                       HtmlContent content)
+    : sink_(sink),
+      base_name_(std::move(base_name)),
+      date_(date),
+      content_(content) {}
+
+std::string HtmlReport::LineId(std::int32_t line_no) {
+  std::string id(1, 'L');
+  id += std::to_string(line_no);
+  return id;
+}
+
+std::string HtmlReport::EntryId(int record) {
+  std::string id(1, 'S');
+  id += std::to_string(record);
+  return id;
+}
+
+std::string HtmlReport::MissingId(std::string_view label) {
+  std::string id(1, 'M');
+  id += label;
+  return id;
+}
+
+Status HtmlReport::OpenReport(const std::string& out_name,
+                              const FileId& protect) {
+  return sink_.Open(out_name, protect);
+}
+
+int HtmlReport::LabelIndex(const SymbolName& name) {
+  std::string label(ShownName(name));
+  auto [it, added] =
+      label_index_.try_emplace(label, static_cast<int>(labels_.size()));
+  if (added) {
+    labels_.push_back(std::move(label));
+    label_first_line_.push_back(0);
+  }
+  return it->second;
+}
+
+void HtmlReport::AddLine(std::string_view text, std::int32_t line_no, int file,
+                         const LineOccurrences& occurrences) {
+  if (file >= static_cast<int>(file_is_utf8_.size())) {
+    file_is_utf8_.resize(static_cast<std::size_t>(file) + 1, true);
+  }
+  if (file_is_utf8_[file] && !IsValidUtf8(text)) file_is_utf8_[file] = false;
+  text_ += text;
+
+  for (const Occurrence& found : occurrences) {
+    Link link{static_cast<std::int32_t>(found.Column),
+              static_cast<std::int32_t>(found.Length), 0, kToEntry};
+    const bool label = (found.Kind & kTokenKindBits) == kLineLabel;
+    if (label && !found.StartsLine) {
+      link.To = kToLabel;
+      link.Target = LabelIndex(found.Name);
+    } else {
+      if (label) {
+        std::int32_t& first = label_first_line_[LabelIndex(found.Name)];
+        if (first == 0) first = line_no;
+      }
+      if (!content_.CrossRef || found.Record == 0) continue;
+      link.Target = found.Record;
+    }
+    links_.push_back(link);
+  }
+  lines_.push_back(KeptLine{line_no, file, text_.size(), links_.size()});
+}
+
+void HtmlReport::AddIncludeMark(bool begins, std::string_view name) {
+  marks_.push_back(KeptMark{lines_.size(), begins, std::string(name)});
+}
+
+void HtmlReport::WriteDocument(const SymbolTable& symbols) {
+  WriteHead();
+  if (content_.Listing) WriteListing();
+  if (content_.CrossRef) WriteCrossReference(symbols);
+  Put("</body>\n</html>\n");
+  Flush(true);
+}
+
+Status HtmlReport::CloseReport() {
+  Flush(true);
+  return sink_.Close();
+}
+
+void HtmlReport::AbortReport() {
+  Flush(true);
+  sink_.Abort();
+}
+
+void HtmlReport::WriteHead() {
+  const std::string title = "BASIC Cross Reference of " + base_name_;
+  Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, "
+      "initial-scale=1\">\n<title>");
+  PutEscaped(title);
+  Put("</title>\n<style>\n");
+  Put(kStyle);
+  Put("</style>\n</head>\n<body>\n<h1>");
+  Put(FormatDate(date_));
+  Put(" ");
+  PutEscaped(title);
+  Put("</h1>\n");
+}
+
+void HtmlReport::WriteListing() {
+  Put("<div class=\"listing\">\n");
+  std::size_t mark = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    for (; mark < marks_.size() && marks_[mark].BeforeLine == i; ++mark) {
+      WriteMark(marks_[mark]);
+    }
+    WriteLine(i);
+    Flush(false);
+  }
+  for (; mark < marks_.size(); ++mark) WriteMark(marks_[mark]);
+  Put("</div>\n");
+}
+
+void HtmlReport::WriteMark(const KeptMark& mark) {
+  Put(mark.Begins ? "<div class=\"include\">Begin of "
+                  : "<div class=\"include\">End of ");
+  std::int64_t col = 0;
+  WriteText(mark.Name, 0, mark.Name.size(), IsValidUtf8(mark.Name), &col);
+  Put("</div>\n");
+}
+
+void HtmlReport::WriteLine(std::size_t index) {
+  const KeptLine& line = lines_[index];
+  const std::size_t text_begin = index == 0 ? 0 : lines_[index - 1].TextEnd;
+  const std::string_view text(text_.data() + text_begin,
+                              line.TextEnd - text_begin);
+  const bool utf8 = file_is_utf8_[line.File];
+  Put("<div id=\"L");
+  PutNumber(line.LineNo);
+  Put("\"><span class=\"n\">");
+  PutNumber(line.LineNo);
+  Put("</span> ");
+
+  std::int64_t col = 0;  // columns written, for the tab stops
+  std::size_t at = 0;    // the next byte of the text to write
+  const std::size_t links_begin = index == 0 ? 0 : lines_[index - 1].LinksEnd;
+  for (std::size_t k = links_begin; k < line.LinksEnd; ++k) {
+    const Link& link = links_[k];
+    const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
+    const std::size_t end = begin + static_cast<std::size_t>(link.Length);
+    if (begin < at || end > text.size() || link.Length <= 0) continue;
+    WriteText(text, at, begin, utf8, &col);
+    if (link.To == kToEntry) {
+      Put("<a href=\"#S");
+      PutNumber(link.Target);
+      Put("\">");
+    } else if (label_first_line_[link.Target] != 0) {
+      Put("<a href=\"#L");
+      PutNumber(label_first_line_[link.Target]);
+      Put("\">");
+    } else if (content_.CheckLines && labels_[link.Target] != "0") {
+      Put("<a class=\"missing\" href=\"#");
+      Put(MissingId(labels_[link.Target]));
+      Put("\">");
+    } else {
+      WriteText(text, begin, end, utf8, &col);  // names no line: plain text
+      at = end;
+      continue;
+    }
+    WriteText(text, begin, end, utf8, &col);
+    Put("</a>");
+    at = end;
+  }
+  WriteText(text, at, text.size(), utf8, &col);
+  Put("</div>\n");
+}
+
+void HtmlReport::WriteText(std::string_view text, std::size_t from,
+                           std::size_t to, bool utf8, std::int64_t* col) {
+  for (std::size_t i = from; i < to; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\t') {
+      const std::int64_t n = TabSpaces(*col, content_.TabSize);
+      if (n > 0) {
+        out_.append(static_cast<std::size_t>(n), ' ');
+        *col += n;
+      }
+      continue;
+    }
+    *col += 1;
+    switch (byte) {
+      case '<':
+        Put("&lt;");
+        break;
+      case '>':
+        Put("&gt;");
+        break;
+      case '&':
+        Put("&amp;");
+        break;
+      case '"':
+        Put("&quot;");
+        break;
+      default:
+        if (IsControlCode(byte) || (byte >= 0x80 && !utf8)) {
+          Put(Cp437Utf8(byte));
+        } else {
+          out_.push_back(static_cast<char>(byte));
+        }
+        break;
+    }
+  }
+}
+
+void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
+  bool open = false;
+  VisitCrossReference(
+      symbols, content_.KeyWords, base_name_,
+      [this, &open](const std::string& title) {
+        if (open) Put("</div>\n");
+        Put("<h2>");
+        PutEscaped(title);
+        Put("</h2>\n<div class=\"xref\">\n");
+        open = true;
+      },
+      [this](const CrossReferenceEntry& entry) {
+        Put("<div id=\"S");
+        PutNumber(entry.Record);
+        Put("\"><span class=\"name\">");
+        PutEscaped(entry.Name);
+        Put("</span>");
+        for (std::int32_t line : *entry.RefList) {
+          Put(" ");
+          if (content_.Listing) {
+            Put("<a href=\"#L");
+            PutNumber(line);
+            Put("\">");
+            PutNumber(line);
+            Put("</a>");
+          } else {
+            PutNumber(line);
+          }
+        }
+        Put("</div>\n");
+        Flush(false);
+      });
+  if (open) Put("</div>\n");
+}
+
+void HtmlReport::PutNumber(std::int64_t n) {
+  char digits[24];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+  (void)error;
+  out_.append(digits, end);
+}
+
+void HtmlReport::PutEscaped(std::string_view text) {
+  std::int64_t col = 0;
+  WriteText(text, 0, text.size(), IsValidUtf8(text), &col);
+}
+
+void HtmlReport::Flush(bool always) {
+  if (out_.empty() || (!always && out_.size() < kFlushSize)) return;
+  sink_.Write(out_);
+  out_.clear();
+}
+
+}  // namespace srcmap

@@ -34,6 +34,7 @@ constexpr std::string_view kStyle =
     ".xref .name{display:inline-block;min-width:19ch}\n"
     "a{color:#0b57d0;text-decoration:none}\n"
     "a:hover{text-decoration:underline}\n"
+    ".listing a[href^=\"#L\"]{color:#a14a00;font-weight:bold}\n"
     ".missing{color:#b3261e;font-weight:bold}\n"
     ":target{background:#fde68a}\n";
 

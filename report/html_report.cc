@@ -1,5 +1,6 @@
 #include "report/html_report.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <utility>
@@ -40,6 +41,28 @@ constexpr std::string_view kStyle =
 
 constexpr std::uint8_t kTokenKindBits = 0x0F;
 
+// The bytes that a listing writes as they are: all but the tab, the
+// characters HTML escapes and the control codes; in a file read as code
+// page 437 the bytes from 128 up are converted too.
+constexpr std::array<bool, 256> CopiedBytes(bool utf8) {
+  std::array<bool, 256> copied{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    copied[b] = !IsControlCode(b) && b != '<' && b != '>' && b != '&' &&
+                b != '"' && (utf8 || b < 0x80);
+  }
+  return copied;
+}
+constexpr std::array<bool, 256> kCopiedInUtf8 = CopiedBytes(true);
+constexpr std::array<bool, 256> kCopiedIn437 = CopiedBytes(false);
+
+// `n` in decimal, in `digits`.
+std::string_view FormatNumber(std::int64_t n, char (&digits)[24]) {
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+  (void)error;
+  return std::string_view(digits, static_cast<std::size_t>(end - digits));
+}
+
 // MM-DD-YYYY.
 std::string FormatDate(const Date& date) {
   char text[32];
@@ -67,7 +90,9 @@ HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
     : sink_(sink),
       base_name_(std::move(base_name)),
       date_(date),
-      content_(content) {}
+      content_(content) {
+  out_.reserve(2 * kFlushSize);
+}
 
 std::string HtmlReport::LineId(std::int32_t line_no) {
   std::string id(1, 'L');
@@ -196,10 +221,12 @@ void HtmlReport::WriteLine(std::size_t index) {
   const std::string_view text(text_.data() + text_begin,
                               line.TextEnd - text_begin);
   const bool utf8 = file_is_utf8_[line.File];
+  char digits[24];
+  const std::string_view number = FormatNumber(line.LineNo, digits);
   Put("<div id=\"L");
-  PutNumber(line.LineNo);
+  Put(number);
   Put("\"><span class=\"n\">");
-  PutNumber(line.LineNo);
+  Put(number);
   Put("</span> ");
 
   std::int64_t col = 0;  // columns written, for the tab stops
@@ -238,8 +265,19 @@ void HtmlReport::WriteLine(std::size_t index) {
 
 void HtmlReport::WriteText(std::string_view text, std::size_t from,
                            std::size_t to, bool utf8, std::int64_t* col) {
-  for (std::size_t i = from; i < to; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
+  const bool* const copied = utf8 ? kCopiedInUtf8.data() : kCopiedIn437.data();
+  std::size_t i = from;
+  while (i < to) {
+    // The run of bytes written as they are, in one piece.
+    std::size_t run = i;
+    while (run < to && copied[static_cast<unsigned char>(text[run])]) ++run;
+    if (run > i) {
+      out_.append(text.data() + i, run - i);
+      *col += static_cast<std::int64_t>(run - i);
+      i = run;
+      if (i == to) break;
+    }
+    const auto byte = static_cast<unsigned char>(text[i++]);
     if (byte == '\t') {
       const std::int64_t n = TabSpaces(*col, content_.TabSize);
       if (n > 0) {
@@ -263,11 +301,7 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
         Put("&quot;");
         break;
       default:
-        if (IsControlCode(byte) || (byte >= 0x80 && !utf8)) {
-          Put(Cp437Utf8(byte));
-        } else {
-          out_.push_back(static_cast<char>(byte));
-        }
+        Put(Cp437Utf8(byte));  // a control code, or a byte of code page 437
         break;
     }
   }
@@ -291,15 +325,17 @@ void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
         PutEscaped(entry.Name);
         Put("</span>");
         for (std::int32_t line : *entry.RefList) {
-          Put(" ");
+          char digits[24];
+          const std::string_view number = FormatNumber(line, digits);
           if (content_.Listing) {
-            Put("<a href=\"#L");
-            PutNumber(line);
+            Put(" <a href=\"#L");
+            Put(number);
             Put("\">");
-            PutNumber(line);
+            Put(number);
             Put("</a>");
           } else {
-            PutNumber(line);
+            Put(" ");
+            Put(number);
           }
         }
         Put("</div>\n");
@@ -310,9 +346,7 @@ void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
 
 void HtmlReport::PutNumber(std::int64_t n) {
   char digits[24];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-  (void)error;
-  out_.append(digits, end);
+  Put(FormatNumber(n, digits));
 }
 
 void HtmlReport::PutEscaped(std::string_view text) {

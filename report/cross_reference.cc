@@ -90,7 +90,8 @@ void VisitCrossReference(
       }
       std::string_view name(node.Name.data(), node.Name.size());
       if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
-      entry(CrossReferenceEntry{index, TrimRight(name), &symbols.RefList(index)});
+      entry(
+          CrossReferenceEntry{index, TrimRight(name), &symbols.RefList(index)});
     });
   };
   if (key_words) visit_pass(kKeywordPass);

@@ -15,8 +15,8 @@ namespace {
 
 // What a link on a listed line leads to.
 enum LinkTo : std::uint8_t {
-  kToEntry,    // Target is the name's record: its cross-reference entry
-  kToLabel,    // Target is a label index: the first line the label starts
+  kToEntry,  // Target is the name's record: its cross-reference entry
+  kToLabel,  // Target is a label index: the first line the label starts
 };
 
 // The document is handed to the sink in pieces of about this size.

@@ -7,6 +7,7 @@ namespace srcmap {
 namespace {
 
 // Code page 437, byte by byte, as UTF-8.
+// clang-format off
 constexpr std::string_view kCp437[256] = {
     " ", "\xE2\x98\xBA", "\xE2\x98\xBB", "\xE2\x99\xA5", "\xE2\x99\xA6",
     "\xE2\x99\xA3", "\xE2\x99\xA0", "\xE2\x80\xA2", "\xE2\x97\x98",
@@ -49,6 +50,7 @@ constexpr std::string_view kCp437[256] = {
     "\xE2\x89\x88", "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A",
     "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", "\xC2\xA0",
 };
+// clang-format on
 
 }  // namespace
 

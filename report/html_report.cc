@@ -161,6 +161,7 @@ void HtmlReport::AddIncludeMark(bool begins, std::string_view name) {
 }
 
 void HtmlReport::WriteDocument(const SymbolTable& symbols) {
+  started_ = true;
   WriteHead();
   if (content_.Listing) WriteListing();
   if (content_.CrossRef) WriteCrossReference(symbols);
@@ -174,6 +175,14 @@ Status HtmlReport::CloseReport() {
 }
 
 void HtmlReport::AbortReport() {
+  if (!started_) {
+    // Stopped while the program was read: the lines read so far, as the
+    // text report keeps its listing so far.
+    started_ = true;
+    WriteHead();
+    if (content_.Listing) WriteListing();
+    Put("</body>\n</html>\n");
+  }
   Flush(true);
   sink_.Abort();
 }

@@ -54,7 +54,8 @@ class HtmlReport {
   void WriteDocument(const SymbolTable& symbols);
 
   Status CloseReport();
-  // After an interrupt or a failure: what was written is kept.
+  // After an interrupt or a failure: what was written is kept; stopped
+  // before WriteDocument, the document holds the lines kept so far.
   void AbortReport();
   // The first write error met, if any.
   const Status& status() const { return sink_.status(); }
@@ -104,6 +105,7 @@ class HtmlReport {
   Date date_;
   HtmlContent content_;
   std::string out_;  // written to the sink in large pieces
+  bool started_ = false;  // the document is being written
 
   std::vector<KeptLine> lines_;
   std::string text_;

@@ -163,5 +163,19 @@ TEST(HtmlReportTest, IncludeMarksStandBetweenTheirLines) {
   EXPECT_EQ(doc.substr(doc.size() - 16), "</body>\n</html>\n");
 }
 
+TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
+  StringSink sink;
+  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+  html.AddLine("GOTO 20", 1, 0, {Noted("20", 6, kLineLabel, 1)});
+  html.AbortReport();
+  const std::string& doc = sink.bytes();
+  EXPECT_NE(doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
+                     "<div class=\"listing\">\n" +
+                     Line(1, "GOTO 20") + "\n</div>\n</body>\n</html>\n"),
+            std::string::npos)
+      << doc;
+}
+
 }  // namespace
 }  // namespace srcmap

@@ -19,6 +19,11 @@ enum LinkTo : std::uint8_t {
   kToLabel,  // Target is a label index: the first line the label starts
 };
 
+// Lines and entries are grouped in blocks of this many rows, which the
+// browser lays out only when they come into view: a document of 32,767 lines
+// opens in a fraction of the time.
+constexpr int kChunkRows = 100;
+
 // The document is handed to the sink in pieces of about this size.
 constexpr std::size_t kFlushSize = 1 << 16;
 
@@ -27,11 +32,13 @@ constexpr std::string_view kStyle =
     "font:14px/1.4 ui-monospace,\"DejaVu Sans Mono\",monospace}\n"
     "h1{font-size:1.25em;margin:0 0 1em}\n"
     "h2{font-size:1.1em;margin:1.5em 0 .5em}\n"
-    ".listing div{white-space:pre}\n"
+    // A block of rows, until laid out, is taken as 100 lines of 1.4em.
+    ".c{content-visibility:auto;contain-intrinsic-size:auto 140em}\n"
+    ".listing .c>div{white-space:pre}\n"
     ".listing .n{display:inline-block;min-width:5ch;text-align:right;"
     "color:#6b6b6b}\n"
     ".listing .include{color:#6b6b6b;font-style:italic}\n"
-    ".xref div{white-space:pre-wrap;padding-left:20ch;text-indent:-20ch}\n"
+    ".xref .c>div{white-space:pre-wrap;padding-left:20ch;text-indent:-20ch}\n"
     ".xref .name{display:inline-block;min-width:19ch}\n"
     "a{color:#0b57d0;text-decoration:none}\n"
     "a:hover{text-decoration:underline}\n"
@@ -176,6 +183,7 @@ Status HtmlReport::CloseReport() {
 
 void HtmlReport::AbortReport() {
   if (!started_) {
+    rows_in_chunk_ = 0;
     // Stopped while the program was read: the lines read so far, as the
     // text report keeps its listing so far.
     started_ = true;
@@ -202,17 +210,37 @@ void HtmlReport::WriteHead() {
   Put("</h1>\n");
 }
 
+void HtmlReport::StartRow() {
+  if (rows_in_chunk_ == kChunkRows) {
+    Put("</div>\n");
+    rows_in_chunk_ = 0;
+  }
+  if (rows_in_chunk_ == 0) Put("<div class=\"c\">\n");
+  ++rows_in_chunk_;
+}
+
+void HtmlReport::EndRows() {
+  if (rows_in_chunk_ > 0) Put("</div>\n");
+  rows_in_chunk_ = 0;
+}
+
 void HtmlReport::WriteListing() {
   Put("<div class=\"listing\">\n");
   std::size_t mark = 0;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     for (; mark < marks_.size() && marks_[mark].BeforeLine == i; ++mark) {
+      StartRow();
       WriteMark(marks_[mark]);
     }
+    StartRow();
     WriteLine(i);
     Flush(false);
   }
-  for (; mark < marks_.size(); ++mark) WriteMark(marks_[mark]);
+  for (; mark < marks_.size(); ++mark) {
+    StartRow();
+    WriteMark(marks_[mark]);
+  }
+  EndRows();
   Put("</div>\n");
 }
 
@@ -321,6 +349,7 @@ void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
   VisitCrossReference(
       symbols, content_.KeyWords, base_name_,
       [this, &open](const std::string& title) {
+        EndRows();
         if (open) Put("</div>\n");
         Put("<h2>");
         PutEscaped(title);
@@ -328,6 +357,7 @@ void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
         open = true;
       },
       [this](const CrossReferenceEntry& entry) {
+        StartRow();
         Put("<div id=\"S");
         PutNumber(entry.Record);
         Put("\"><span class=\"name\">");
@@ -350,6 +380,7 @@ void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
         Put("</div>\n");
         Flush(false);
       });
+  EndRows();
   if (open) Put("</div>\n");
 }
 

@@ -89,6 +89,10 @@ class HtmlReport {
   int LabelIndex(const SymbolName& name);
   void WriteHead();
   void WriteListing();
+  // Before each line, mark or entry: opens a new block of rows when needed.
+  void StartRow();
+  // Closes the open block of rows, if any.
+  void EndRows();
   void WriteLine(std::size_t index);
   void WriteMark(const KeptMark& mark);
   void WriteCrossReference(const SymbolTable& symbols);
@@ -106,6 +110,7 @@ class HtmlReport {
   HtmlContent content_;
   std::string out_;  // written to the sink in large pieces
   bool started_ = false;  // the document is being written
+  int rows_in_chunk_ = 0;  // rows in the open block, 0 when none is open
 
   std::vector<KeptLine> lines_;
   std::string text_;

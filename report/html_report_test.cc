@@ -153,14 +153,38 @@ TEST(HtmlReportTest, IncludeMarksStandBetweenTheirLines) {
   ASSERT_TRUE(html.CloseReport().ok());
   const std::string& doc = sink.bytes();
   const std::string expected =
-      "<div class=\"listing\">\n" + Line(1, "A") +
+      "<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "A") +
       "\n<div class=\"include\">Begin of Sub/&lt;x&gt;.bi</div>\n"
       "<div class=\"include\">End of Sub/&lt;x&gt;.bi</div>\n" +
       Line(2, "B") +
       "\n<div class=\"include\">Begin of last.bi</div>\n"
-      "<div class=\"include\">End of last.bi</div>\n</div>\n";
+      "<div class=\"include\">End of last.bi</div>\n</div>\n</div>\n";
   EXPECT_NE(doc.find(expected), std::string::npos) << doc;
   EXPECT_EQ(doc.substr(doc.size() - 16), "</body>\n</html>\n");
+}
+
+// Rows come in blocks of 100 that the browser lays out when they are seen;
+// include marks count as rows.
+TEST(HtmlReportTest, RowsComeInBlocks) {
+  StringSink sink;
+  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+  for (int n = 1; n <= 150; ++n) {
+    html.AddLine("X", n, 0, {});
+    if (n == 10) html.AddIncludeMark(true, "a.bi");
+  }
+  SymbolTable symbols;
+  ASSERT_TRUE(symbols.Create(10).ok());
+  html.WriteDocument(symbols);
+  const std::string& doc = sink.bytes();
+  EXPECT_NE(doc.find("<div class=\"listing\">\n<div class=\"c\">\n" +
+                     Line(1, "X")),
+            std::string::npos);
+  EXPECT_NE(doc.find(Line(99, "X") + "\n</div>\n<div class=\"c\">\n" +
+                     Line(100, "X")),
+            std::string::npos);
+  EXPECT_NE(doc.find(Line(150, "X") + "\n</div>\n</div>\n"),
+            std::string::npos);
 }
 
 TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
@@ -171,8 +195,9 @@ TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
   html.AbortReport();
   const std::string& doc = sink.bytes();
   EXPECT_NE(doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
-                     "<div class=\"listing\">\n" +
-                     Line(1, "GOTO 20") + "\n</div>\n</body>\n</html>\n"),
+                     "<div class=\"listing\">\n<div class=\"c\">\n" +
+                     Line(1, "GOTO 20") +
+                     "\n</div>\n</div>\n</body>\n</html>\n"),
             std::string::npos)
       << doc;
 }

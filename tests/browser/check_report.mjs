@@ -2,9 +2,11 @@
 // Chromium: every fragment link has its target, clicking a GOSUB's number
 // reaches the line with that label, clicking a name reaches its entry,
 // clicking a line number in an entry comes back to the listing, and the
-// page logs no errors. Keeps a screenshot and reports the load time.
+// page logs no errors. Keeps a screenshot and reports the load time; with
+// the benchmark's generator, also the load time of a 32,767-line program's
+// report, whose links are checked too.
 //
-// Usage: node check_report.mjs SRCMAP EXAMPLES_DIR WORK_DIR
+// Usage: node check_report.mjs SRCMAP EXAMPLES_DIR WORK_DIR [GENERATOR]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -12,7 +14,8 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 
-const [srcmap, examples, work] = process.argv.slice(2).map((p) => path.resolve(p));
+const [srcmap, examples, work, generator] =
+  process.argv.slice(2).map((p) => path.resolve(p));
 const require = createRequire(path.join(path.resolve(work), 'package.json'));
 const { chromium } = require('playwright-core');
 
@@ -41,6 +44,22 @@ const html = fs.readFileSync(report, 'utf8');
 check('the document has no script and no event attributes',
       !/<script|\son[a-z]+=/i.test(html));
 
+// Every href="#..." of the page has an element with that id.
+async function checkLinks(page, what) {
+  const dangling = await page.evaluate(() => {
+    const missing = [];
+    const links = document.querySelectorAll('a[href^="#"]');
+    for (const a of links) {
+      const id = decodeURIComponent(a.getAttribute('href').slice(1));
+      if (!document.getElementById(id)) missing.push(a.getAttribute('href'));
+    }
+    return { count: links.length, missing };
+  });
+  check(`${what}: every one of ${dangling.count} fragment links has its id`,
+        dangling.count > 0 && dangling.missing.length === 0,
+        dangling.missing.slice(0, 5).join(' '));
+}
+
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM,
   args: ['--headless', '--disable-gpu', '--no-first-run',
@@ -63,22 +82,11 @@ try {
   await page.goto(pathToFileURL(report).href, { waitUntil: 'load' });
   const loadMs = Date.now() - started;
 
-  const dangling = await page.evaluate(() => {
-    const missing = [];
-    const links = document.querySelectorAll('a[href^="#"]');
-    for (const a of links) {
-      const id = decodeURIComponent(a.getAttribute('href').slice(1));
-      if (!document.getElementById(id)) missing.push(a.getAttribute('href'));
-    }
-    return { count: links.length, missing };
-  });
-  check(`every one of ${dangling.count} fragment links has its id`,
-        dangling.count > 0 && dangling.missing.length === 0,
-        dangling.missing.slice(0, 5).join(' '));
+  await checkLinks(page, 'payroll.html');
 
   // Whether the element with `id` is the location's target and on screen.
-  async function reached(id) {
-    return page.evaluate((id) => {
+  async function reached(id, on = page) {
+    return on.evaluate((id) => {
       const target = document.getElementById(id);
       if (!target) return { hash: location.hash, inView: false };
       const box = target.getBoundingClientRect();
@@ -156,10 +164,50 @@ try {
   await page.screenshot({ path: screenshot });
   check(`screenshot kept in ${screenshot}`, fs.existsSync(screenshot));
 
+  console.log(`load time: ${loadMs} ms for payroll.html, ${html.length} bytes (reported, not checked)`);
+
+  // The largest program srcmap numbers: 32,767 lines.
+  if (generator) {
+    const big = execFileSync(generator, ['--style', 'structured', '--lines', '32767'],
+                             { maxBuffer: 1 << 28 });
+    fs.writeFileSync(path.join(dir, 'big.bas'), big);
+    execFileSync(srcmap, ['big', '/H', '/K', '/R32767'], { cwd: dir, stdio: 'pipe' });
+    const bigReport = path.join(dir, 'big.html');
+    const bigPage = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+    bigPage.on('pageerror', (error) => errors.push(String(error)));
+    const bigStarted = Date.now();
+    await bigPage.goto(pathToFileURL(bigReport).href, { waitUntil: 'load' });
+    const bigMs = Date.now() - bigStarted;
+    await checkLinks(bigPage, 'big.html');
+    // Far jumps land on their line although the blocks between them were
+    // never laid out: a line near the end from the first entry, and back.
+    const last = await bigPage.evaluate(() => {
+      let most = 0;
+      for (const a of document.querySelectorAll('.xref a[href^="#L"]')) {
+        most = Math.max(most, Number(a.getAttribute('href').slice(2)));
+      }
+      return most;
+    });
+    const far = bigPage.locator(`.xref a[href="#L${last}"]`).first();
+    await far.scrollIntoViewIfNeeded();
+    await far.click();
+    const at = await reached(`L${last}`, bigPage);
+    check(`big.html: a line number in an entry reaches line ${last}`,
+          last > 30000 && at.hash === `#L${last}` && at.inView, at.hash);
+    const early = bigPage.locator('.listing a[href^="#S"]').first();
+    const earlyHref = await early.getAttribute('href');
+    await early.click();
+    const entry = await reached(earlyHref.slice(1), bigPage);
+    check(`big.html: a name on line 1 reaches its entry ${earlyHref}`,
+          entry.hash === earlyHref && entry.inView, entry.hash);
+    console.log(`load time: ${bigMs} ms for big.html (32,767 lines), ` +
+                `${fs.statSync(bigReport).size} bytes (reported, not checked)`);
+    await bigPage.close();
+  }
+
   check('no console errors', errors.length === 0, errors.join(' | '));
   check('no requests leave the file', requests.length === 0,
         requests.join(' '));
-  console.log(`load time: ${loadMs} ms for ${html.length} bytes (reported, not checked)`);
 } finally {
   await browser.close();
   fs.rmSync(dir, { recursive: true, force: true });

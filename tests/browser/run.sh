@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs the browser check of the HTML report: srcmap's binary, the source
-# tree and a work folder in the build tree. Installs the pinned driver there
+# tree, a work folder in the build tree and, optionally, the benchmark's
+# input generator. Installs the pinned driver there
 # with `npm ci` when it is missing; skips (exit 77) with a message when node,
 # npm or chromium is not on this machine, except in CI, which must run it.
 set -euo pipefail
 srcmap=$1
 source_dir=$2
 work=$3
+generator=${4:-}
 
 skip() {
   if [ -n "${CI:-}" ]; then
@@ -29,6 +31,5 @@ if ! cmp -s "$lock" "$work/package-lock.json" ||
   (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-CHROMIUM="$chromium" NODE_PATH="$work/node_modules" \
-  node "$source_dir/tests/browser/check_report.mjs" "$srcmap" \
-  "$source_dir/examples" "$work"
+CHROMIUM="$chromium" node "$source_dir/tests/browser/check_report.mjs" "$srcmap" \
+  "$source_dir/examples" "$work" ${generator:+"$generator"}

@@ -101,18 +101,6 @@ HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
   out_.reserve(2 * kFlushSize);
 }
 
-std::string HtmlReport::LineId(std::int32_t line_no) {
-  std::string id(1, 'L');
-  id += std::to_string(line_no);
-  return id;
-}
-
-std::string HtmlReport::EntryId(int record) {
-  std::string id(1, 'S');
-  id += std::to_string(record);
-  return id;
-}
-
 std::string HtmlReport::MissingId(std::string_view label) {
   std::string id(1, 'M');
   id += label;
@@ -121,7 +109,9 @@ std::string HtmlReport::MissingId(std::string_view label) {
 
 Status HtmlReport::OpenReport(const std::string& out_name,
                               const FileId& protect) {
-  return sink_.Open(out_name, protect);
+  Status status = sink_.Open(out_name, protect);
+  opened_ = status.ok();
+  return status;
 }
 
 int HtmlReport::LabelIndex(const SymbolName& name) {
@@ -182,8 +172,8 @@ Status HtmlReport::CloseReport() {
 }
 
 void HtmlReport::AbortReport() {
+  if (!opened_) return;
   if (!started_) {
-    rows_in_chunk_ = 0;
     // Stopped while the program was read: the lines read so far, as the
     // text report keeps its listing so far.
     started_ = true;

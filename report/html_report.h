@@ -60,10 +60,8 @@ class HtmlReport {
   // The first write error met, if any.
   const Status& status() const { return sink_.status(); }
 
-  // The id of listing line `line_no` and of the entry of record `record`.
-  static std::string LineId(std::int32_t line_no);
-  static std::string EntryId(int record);
-  // The id of the Missing Line Numbers entry of `label` (digits as written).
+  // Ids: listing line n is "L" and n; the entry of record r is "S" and r;
+  // the Missing Line Numbers entry of a label (/D) is MissingId(label).
   static std::string MissingId(std::string_view label);
 
  private:
@@ -109,6 +107,7 @@ class HtmlReport {
   Date date_;
   HtmlContent content_;
   std::string out_;  // written to the sink in large pieces
+  bool opened_ = false;   // the sink was opened
   bool started_ = false;  // the document is being written
   int rows_in_chunk_ = 0;  // rows in the open block, 0 when none is open
 

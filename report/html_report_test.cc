@@ -177,14 +177,21 @@ TEST(HtmlReportTest, RowsComeInBlocks) {
   ASSERT_TRUE(symbols.Create(10).ok());
   html.WriteDocument(symbols);
   const std::string& doc = sink.bytes();
-  EXPECT_NE(doc.find("<div class=\"listing\">\n<div class=\"c\">\n" +
-                     Line(1, "X")),
-            std::string::npos);
+  EXPECT_NE(
+      doc.find("<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "X")),
+      std::string::npos);
   EXPECT_NE(doc.find(Line(99, "X") + "\n</div>\n<div class=\"c\">\n" +
                      Line(100, "X")),
             std::string::npos);
-  EXPECT_NE(doc.find(Line(150, "X") + "\n</div>\n</div>\n"),
-            std::string::npos);
+  EXPECT_NE(doc.find(Line(150, "X") + "\n</div>\n</div>\n"), std::string::npos);
+}
+
+TEST(HtmlReportTest, NothingIsWrittenWhenTheReportNeverOpened) {
+  StringSink sink;
+  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+  html.AddLine("X", 1, 0, {});
+  html.AbortReport();
+  EXPECT_EQ(sink.bytes(), "");
 }
 
 TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
@@ -194,11 +201,12 @@ TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
   html.AddLine("GOTO 20", 1, 0, {Noted("20", 6, kLineLabel, 1)});
   html.AbortReport();
   const std::string& doc = sink.bytes();
-  EXPECT_NE(doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
-                     "<div class=\"listing\">\n<div class=\"c\">\n" +
-                     Line(1, "GOTO 20") +
-                     "\n</div>\n</div>\n</body>\n</html>\n"),
-            std::string::npos)
+  EXPECT_FALSE(sink.closed());
+  EXPECT_NE(
+      doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
+               "<div class=\"listing\">\n<div class=\"c\">\n" +
+               Line(1, "GOTO 20") + "\n</div>\n</div>\n</body>\n</html>\n"),
+      std::string::npos)
       << doc;
 }
 

@@ -11,6 +11,26 @@ std::string BaseName(const std::string& src_name) {
   return last == std::string::npos ? src_name : src_name.substr(last + 1);
 }
 
+std::string DefaultHtmlName(const std::string& source_file) {
+  const std::size_t dot = source_file.find_last_of('.');
+  return (dot == std::string::npos ? source_file : source_file.substr(0, dot)) +
+         ".html";
+}
+
+namespace {
+
+HtmlContent HtmlContentOf(const Settings& settings) {
+  HtmlContent content;
+  content.TabSize = settings.TabSize;
+  content.KeyWords = settings.KeyWords;
+  content.Listing = !settings.CrefOnly;
+  content.CrossRef = !settings.ListOnly;
+  content.CheckLines = settings.CheckLines;
+  return content;
+}
+
+}  // namespace
+
 Run::Run(const Settings& settings, const RunContext& context)
     : settings_(settings),
       screen_(context.screen),
@@ -18,12 +38,46 @@ Run::Run(const Settings& settings, const RunContext& context)
       progress_(context.screen, settings.CrefOnly, base_name_),
       source_(settings.IncludeOn, progress_, context.directory),
       scanner_(symbols_, source_, progress_, settings.KeyWords,
-               settings.ListOnly, settings.CheckLines, settings.ExactScan),
-      report_(context.report, settings.PageSize, base_name_, context.date) {}
+               settings.ListOnly,
+               settings.CheckLines ||
+                   (settings.HtmlReport && !settings.CrefOnly),
+               settings.ExactScan),
+      report_(context.report, settings.PageSize, base_name_, context.date),
+      html_(context.report, base_name_, context.date,
+            HtmlContentOf(settings)) {
+  source_.KeepIncludeMarks(settings.HtmlReport && !settings.CrefOnly);
+}
+
+void Run::AbortReport() {
+  if (settings_.HtmlReport) {
+    html_.AbortReport();
+  } else {
+    report_.AbortReport();
+  }
+}
+
+Status Run::OpenHtmlReport() {
+  std::string out_name = settings_.OutName;
+  if (settings_.OutNameTyped.empty()) {
+    std::string source_file = source_.SourceFileName();
+    if (source_file.empty()) source_file = base_name_;
+    out_name = DefaultHtmlName(source_file);
+  }
+  return html_.OpenReport(out_name, source_.source_id());
+}
+
+void Run::KeepIncludeMarks() {
+  if (!source_.has_include_marks()) return;
+  for (const IncludeMark& mark : source_.TakeIncludeMarks()) {
+    html_.AddIncludeMark(mark.Begins, mark.Name);
+  }
+}
 
 Status Run::Check(const Status& status) const {
   if (!status.ok()) return status;
-  if (!report_.status().ok()) return report_.status();
+  const Status& written =
+      settings_.HtmlReport ? html_.status() : report_.status();
+  if (!written.ok()) return written;
   if (InterruptRequested()) return Status::Interrupted();
   return Status::Ok();
 }
@@ -33,14 +87,16 @@ Status Run::ProduceReport() {
   if (!status.ok()) return status;
   status = source_.OpenSource(settings_.SrcName);
   if (!status.ok()) return status;
-  status = report_.OpenReport(settings_.OutName, settings_.Wide,
-                              source_.source_id());
+  status = settings_.HtmlReport
+               ? OpenHtmlReport()
+               : report_.OpenReport(settings_.OutName, settings_.Wide,
+                                    source_.source_id());
   if (!status.ok()) return status;
   LineNo = 0;
   progress_.Start();
   status = ProcessLines();
   if (!status.ok()) return status;
-  status = report_.CloseReport();
+  status = settings_.HtmlReport ? html_.CloseReport() : report_.CloseReport();
   if (status.ok() && settings_.CheckLines) ShowLineChecks();
   return status;
 }
@@ -63,7 +119,10 @@ Status Run::ProcessLines() {
     if (!status.ok()) return status;
   }
   source_.CloseSource();
-  if (!settings_.ListOnly) {
+  if (settings_.HtmlReport) {
+    KeepIncludeMarks();
+    html_.WriteDocument(symbols_);
+  } else if (!settings_.ListOnly) {
     WriteCrossReference(report_, symbols_, settings_.KeyWords, base_name_);
     if (settings_.CheckLines) {
       line_checks_ = WriteLineChecks(report_, symbols_, label_starts_);
@@ -74,12 +133,21 @@ Status Run::ProcessLines() {
 
 Status Run::ProcessLine(const std::string& line) {
   ++LineNo;
-  if (!settings_.CrefOnly) {
+  const bool html_listing = settings_.HtmlReport && !settings_.CrefOnly;
+  if (!settings_.CrefOnly && !settings_.HtmlReport) {
     ListSourceLine(report_, line, LineNo, settings_.TabSize);
   }
+  // The HTML listing shows where the scan found each name, so it takes the
+  // line after the scan; the marks of included files that ended come before
+  // it, the mark of one the line opens after it.
+  if (html_listing) KeepIncludeMarks();
   Status status = Check(scanner_.ScanLine(line, LineNo));
   if (!status.ok()) return status;
   if (settings_.CheckLines) label_starts_.Add(scanner_.occurrences(), LineNo);
+  if (html_listing) {
+    html_.AddLine(line, LineNo, source_.file_index(), scanner_.occurrences());
+    KeepIncludeMarks();
+  }
   progress_.CountLine(LineNo);
   return Status::Ok();
 }

@@ -12,6 +12,7 @@
 #include "platform/report_sink.h"
 #include "platform/status.h"
 #include "report/line_checks.h"
+#include "report/html_report.h"
 #include "report/report_writer.h"
 #include "scan/line_scan.h"
 #include "source/source_reader.h"
@@ -33,6 +34,11 @@ struct RunContext {
 // "\", "/" or ":".
 std::string BaseName(const std::string& src_name);
 
+// The file an HTML report goes to when /O names none: `source_file`
+// (the source's name as spelled on disk) with its extension replaced by
+// ".html".
+std::string DefaultHtmlName(const std::string& source_file);
+
 // One run. It owns the source reader, the line scanner, the symbol table
 // and the report writer, all built here from the settings.
 class Run {
@@ -47,7 +53,7 @@ class Run {
   // open after a failure: see AbortReport.
   Status ProduceReport();
   // Keeps what the report holds after a failure or an interrupt.
-  void AbortReport() { report_.AbortReport(); }
+  void AbortReport();
 
   // Lines read so far.
   std::int32_t line_no() const { return LineNo; }
@@ -63,6 +69,10 @@ class Run {
   Status Check(const Status& status) const;
   // /D: the line that sums up the checks, once the report is closed.
   void ShowLineChecks();
+  // With /H: opens the document on /O's name or the default one.
+  Status OpenHtmlReport();
+  // With /H: keeps the include marks the source reader left.
+  void KeepIncludeMarks();
 
   const Settings& settings_;
   Console& screen_;
@@ -74,6 +84,7 @@ class Run {
   ReportWriter report_;
   LabelStarts label_starts_;     // /D: the lines each label begins
   LineCheckCounts line_checks_;  // /D: what the check sections found
+  HtmlReport html_;
   std::int32_t LineNo = 0;
 };
 

@@ -167,3 +167,23 @@ TEST(RunTest, ListingThenCrossReference) {
 
 }  // namespace
 }  // namespace srcmap
+
+namespace srcmap {
+namespace {
+
+TEST(DefaultHtmlNameTest, ReplacesTheExtension) {
+  static const struct {
+    const char* source_file;
+    const char* html;
+  } cases[] = {
+      {"prog.bas", "prog.html"},     {"Prog.Bas", "Prog.html"},
+      {"PROG.BAS", "PROG.html"},     {"prog.", "prog.html"},
+      {"my.prog.bas", "my.prog.html"}, {"prog", "prog.html"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DefaultHtmlName(c.source_file), c.html) << c.source_file;
+  }
+}
+
+}  // namespace
+}  // namespace srcmap

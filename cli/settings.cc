@@ -155,8 +155,13 @@ Status ParseArguments(const std::vector<std::string>& args, Settings& s,
       case 'W':
         s.Wide = true;
         break;
+      case 'H':
+        s.HtmlReport = true;
+        break;
       case 'O':
         s.OutName = arg.substr(2);
+        // The same text in the letter case it was typed in.
+        s.OutNameTyped = std::string(TrimSpaces(raw)).substr(2);
         break;
       case 'P':
       case 'T':
@@ -199,6 +204,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     command.failure = status;
   } else if (!accepted) {
     command.action = CommandLine::Action::kShowUsage;
+  } else if (s.HtmlReport && s.OutName == "PRN" && !s.OutNameTyped.empty()) {
+    command.action = CommandLine::Action::kFail;
+    command.failure = Status::Failed(
+        "The HTML report cannot go to the printer: name a file with /OFile");
   } else if (s.MaxRefs < 0) {
     command.action = CommandLine::Action::kFail;
     command.failure = Status::Failed("Cannot make a symbol table for " +
@@ -233,6 +242,7 @@ std::vector<std::string> UsageLines() {
       "/Tn     = Tab Size (Default" + number(kDefaultTabSize) + ")",
       "/W      = Wide Listing (Default Narrow)",
       "/D      = Check Line Numbers",
+      "/H      = HTML Report",
       "/X      = Exact Scanning",
   };
 }

@@ -13,6 +13,7 @@ namespace srcmap {
 struct Settings {
   std::string SrcName;   // upper-cased, ".BAS" appended when it has no "."
   std::string OutName;   // "PRN" (the printer) when not given
+  std::string OutNameTyped;  // the /O name as typed, "" when /O gave none
   int PageSize = 60;     // body lines a page
   int TabSize = 4;       // distance between tab stops in the listing
   int MaxRefs = 1000;    // capacity of the symbol table
@@ -22,6 +23,7 @@ struct Settings {
   bool CrefOnly = false;   // /C: cross reference only
   bool Wide = false;       // /W: 96-column page
   bool CheckLines = false;  // /D: report missing and duplicate line numbers
+  bool HtmlReport = false;  // /H: one hyperlinked HTML document
   bool ExactScan = false;   // /X: read the tokens as an interpreter does
 };
 
@@ -41,7 +43,8 @@ struct CommandLine {
 
 // Parses the process arguments (each one upper-cased and trimmed, empty ones
 // skipped). Fails when a /P, /T or /R value lies outside -32768 to 32767 (an
-// overflow), or when /R asks for a negative number of names.
+// overflow), when /R asks for a negative number of names, or when /H is
+// asked to go to the printer.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The usage text, one entry a screen line.

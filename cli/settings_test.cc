@@ -83,7 +83,13 @@ TEST(ParseCommandLineTest, FlagsAndDefaults) {
   Parsed plain = Parse({"prog"});
   EXPECT_FALSE(plain.settings.IncludeOn || plain.settings.KeyWords ||
                plain.settings.Wide || plain.settings.CrefOnly ||
-               plain.settings.ListOnly);
+               plain.settings.ListOnly || plain.settings.HtmlReport);
+  EXPECT_EQ(plain.settings.OutNameTyped, "");
+
+  Parsed html = Parse({"prog", "/hx", " /oSub/Prog.Htm "});
+  EXPECT_TRUE(html.settings.HtmlReport);
+  EXPECT_EQ(html.settings.OutName, "SUB/PROG.HTM");
+  EXPECT_EQ(html.settings.OutNameTyped, "Sub/Prog.Htm");
   EXPECT_EQ(plain.settings.PageSize, 60);
   EXPECT_EQ(plain.settings.TabSize, 4);
   EXPECT_EQ(plain.settings.MaxRefs, 1000);
@@ -175,6 +181,14 @@ TEST(ParseCommandLineTest, Actions) {
        "Cannot make a symbol table for -3 names: /R needs a positive number"},
       {"negative /R with the usage", {"prog", "/r-3", "/q"},
        CommandLine::Action::kShowUsage, ""},
+      {"html report", {"prog", "/h"}, CommandLine::Action::kRun, ""},
+      {"html report to a file", {"prog", "/H", "/oprog.htm"},
+       CommandLine::Action::kRun, ""},
+      {"html report to the printer", {"prog", "/oPrn", "/h"},
+       CommandLine::Action::kFail,
+       "The HTML report cannot go to the printer: name a file with /OFile"},
+      {"html report to the printer after a rejected option",
+       {"prog", "/h", "/oprn", "/q"}, CommandLine::Action::kShowUsage, ""},
       {"overflow", {"prog", "/p99999"}, CommandLine::Action::kFail,
        "Overflow in option /P99999: the value must lie between -32768 and "
        "32767"},

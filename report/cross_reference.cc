@@ -23,57 +23,48 @@ enum Pass { kKeywordPass = 1, kReferencePass = 2 };
 constexpr std::uint8_t kKeywordBits = 0xF0;
 constexpr std::uint8_t kTokenKindBits = 0x0F;
 
-// One run of the cross reference: prints the entries of one pass at a
-// time, starting each section with its title.
-class CrossReferenceWriter {
- public:
-  CrossReferenceWriter(ReportWriter& report, const SymbolTable& symbols,
-                       std::string_view base_name)
-      : report_(report), symbols_(symbols), base_name_(base_name) {}
-
-  void WritePass(int pass) {
-    pass_ = pass;
-    symbols_.TraverseSymbols([this](int index) { PrintSymbolEntry(index); });
-  }
-
- private:
-  void PrintSymbolEntry(int index) {
-    const SymbolNode& node = symbols_.Node(index);
-    const int record_pass =
-        (node.Kind & kKeywordBits) != 0 ? kKeywordPass : kReferencePass;
-    if (record_pass != pass_) return;
-    if (last_pass_ != pass_) StartSection();
-
-    std::string_view name(node.Name.data(), node.Name.size());
-    if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
-    section_->WriteEntry(TrimRight(name), symbols_.RefList(index));
-  }
-
-  void StartSection() {
-    last_pass_ = pass_;
-    section_.emplace(report_,
-                     pass_ == kKeywordPass
-                         ? std::string("BASIC Keywords")
-                         : std::string(TrimRight(base_name_)) + " References");
-    section_->Start();
-  }
-
-  ReportWriter& report_;
-  const SymbolTable& symbols_;
-  std::string_view base_name_;
-  int pass_ = 0;
-  int last_pass_ = 0;  // the pass whose section was last started
-  std::optional<ReportSection> section_;
-};
-
 }  // namespace
+
+void VisitCrossReference(
+    const SymbolTable& symbols, bool key_words, std::string_view base_name,
+    const std::function<void(const std::string& title)>& section,
+    const std::function<void(const CrossReferenceEntry& entry)>& entry) {
+  int last_pass = 0;  // the pass whose section was last started
+  auto visit_pass = [&](int pass) {
+    symbols.TraverseSymbols([&](int index) {
+      const SymbolNode& node = symbols.Node(index);
+      const int record_pass =
+          (node.Kind & kKeywordBits) != 0 ? kKeywordPass : kReferencePass;
+      if (record_pass != pass) return;
+      if (last_pass != pass) {
+        last_pass = pass;
+        section(pass == kKeywordPass
+                    ? std::string("BASIC Keywords")
+                    : std::string(TrimRight(base_name)) + " References");
+      }
+      std::string_view name(node.Name.data(), node.Name.size());
+      if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
+      entry(
+          CrossReferenceEntry{index, TrimRight(name), &symbols.RefList(index)});
+    });
+  };
+  if (key_words) visit_pass(kKeywordPass);
+  visit_pass(kReferencePass);
+}
 
 void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
                          bool key_words, const std::string& base_name) {
   report.StartNewPage();
-  CrossReferenceWriter writer(report, symbols, base_name);
-  if (key_words) writer.WritePass(kKeywordPass);
-  writer.WritePass(kReferencePass);
+  std::optional<ReportSection> section;
+  VisitCrossReference(
+      symbols, key_words, base_name,
+      [&](const std::string& title) {
+        section.emplace(report, title);
+        section->Start();
+      },
+      [&](const CrossReferenceEntry& e) {
+        section->WriteEntry(e.Name, *e.RefList);
+      });
 }
 
 void ReportSection::Start() {

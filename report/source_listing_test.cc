@@ -54,7 +54,8 @@ TEST(SourceListingTest, ListsLines) {
        Header("  1") + "%12345 " + Repeat('a', 73) + "\na\n     a\n"},
       // A negative tab size moves the fold column back: 78 characters
       // follow before it, the last three past the page edge.
-      {"negative tab size", false, -4, 60, 1, {"\t" + Repeat('a', 78)},
+      {"negative tab size", false, -4, 60, 1,
+       {std::string(1, '\t') + Repeat('a', 78)},
        Header("  1") + "   1 " + Repeat('a', 75) + "\naaa\n"},
       {"bytes unchanged", false, 4, 60, 1, {std::string("\x01\x80\xff\f", 4)},
        Header("  1") + "   1 " + std::string("\x01\x80\xff\f", 4) + "\n"},

@@ -108,10 +108,10 @@ Status LineScanner::CheckInclude(std::int32_t& tail) {
   std::int32_t start = open + 1;
   std::int32_t close = FindApostrophe(state, start);
   if (close == 0) return Status::Ok();
-  std::string name = AsciiUpper(std::string_view(state.Line).substr(
+  const std::string written = state.Line.substr(
       static_cast<std::size_t>(start - 1),
-      static_cast<std::size_t>(close - start)));
-  Status status = source_.OpenInclude(name);
+      static_cast<std::size_t>(close - start));
+  Status status = source_.OpenInclude(AsciiUpper(written), written);
   if (status.ok()) {
     tail = state.LineLen;
     state_.SkipRest = true;

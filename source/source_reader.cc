@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/file_names.h"
+
 namespace srcmap {
 
 SourceReader::SourceReader(bool include_on, ProgressDisplay& progress,
@@ -18,6 +20,7 @@ std::string SourceReader::InDirectory(const std::string& name) const {
 }
 
 Status SourceReader::OpenSource(const std::string& src_name) {
+  src_name_ = src_name;
   return main_.Open(InDirectory(src_name), "source file");
 }
 
@@ -25,14 +28,39 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
   while (include_on_ && !include_stack_.empty()) {
     TextFileReader& top = include_stack_.back();
     Status status = top.ReadLine(line, at_end);
-    if (!status.ok() || !*at_end) return status;
+    if (!status.ok() || !*at_end) {
+      file_index_ = include_files_.back().File;
+      return status;
+    }
     top.Close();
     include_stack_.pop_back();
+    if (keep_marks_) {
+      OpenFile& done = include_files_.back();
+      marks_.push_back(IncludeMark{false, done.File, std::move(done.Name)});
+    }
+    include_files_.pop_back();
   }
+  file_index_ = 0;
   return main_.ReadLine(line, at_end);
 }
 
-Status SourceReader::OpenInclude(const std::string& inc_name) {
+std::string SourceReader::SourceFileName() const {
+  std::string path;
+  if (!ResolveInputName(InDirectory(src_name_), "source file", &path).ok()) {
+    return "";
+  }
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<IncludeMark> SourceReader::TakeIncludeMarks() {
+  std::vector<IncludeMark> marks;
+  marks.swap(marks_);
+  return marks;
+}
+
+Status SourceReader::OpenInclude(const std::string& inc_name,
+                                 const std::string& written_name) {
   TextFileReader file;
   Status status = file.Open(InDirectory(inc_name), "$INCLUDE file");
   if (status.not_found()) {
@@ -48,11 +76,16 @@ Status SourceReader::OpenInclude(const std::string& inc_name) {
     include_stack_.back().Park();
   }
   include_stack_.push_back(std::move(file));
+  const int index = ++files_opened_;
+  include_files_.push_back(
+      OpenFile{index, keep_marks_ ? written_name : std::string()});
+  if (keep_marks_) marks_.push_back(IncludeMark{true, index, written_name});
   return Status::Ok();
 }
 
 void SourceReader::CloseSource() {
   include_stack_.clear();
+  include_files_.clear();
   main_.Close();
 }
 

@@ -13,6 +13,13 @@
 
 namespace srcmap {
 
+// Where an included file's lines begin or end, for reports that show it.
+struct IncludeMark {
+  bool Begins = true;  // its first line comes next; else its last has been read
+  int File = 0;        // see SourceReader::file_index()
+  std::string Name;    // as written in the metacommand
+};
+
 class SourceReader {
  public:
   // `include_on` is /I; the include-not-found message goes to `progress`.
@@ -28,15 +35,30 @@ class SourceReader {
 
   // Opens an included file: its lines come next with /I; without /I it is
   // closed again unread. A missing file is reported on the screen and gives
-  // NotFound; any other failure gives Failed.
-  Status OpenInclude(const std::string& inc_name);
+  // NotFound; any other failure gives Failed. `written_name` is the name
+  // as the line spells it, for the include marks.
+  Status OpenInclude(const std::string& inc_name,
+                     const std::string& written_name = "");
 
   void CloseSource();
+
+  // The main file's name as it is spelled on disk, without its directory;
+  // empty when it cannot be found.
+  std::string SourceFileName() const;
 
   // Identity of the main file, so the report never overwrites it.
   FileId source_id() const { return main_.id(); }
   // The number of include files open, innermost last.
   int include_depth() const { return static_cast<int>(include_stack_.size()); }
+  // The file the last line read came from: 0 for the main file, then 1, 2,
+  // ... for the included files in the order they were opened.
+  int file_index() const { return file_index_; }
+
+  // With `on`, each included file whose lines are read leaves a mark where
+  // they begin and one where they end; TakeIncludeMarks hands them over.
+  void KeepIncludeMarks(bool on) { keep_marks_ = on; }
+  std::vector<IncludeMark> TakeIncludeMarks();
+  bool has_include_marks() const { return !marks_.empty(); }
 
  private:
   // `name` as a path from the reader's directory.
@@ -45,8 +67,19 @@ class SourceReader {
   bool include_on_;
   ProgressDisplay& progress_;
   std::string directory_;
+  std::string src_name_;
   TextFileReader main_;
   std::vector<TextFileReader> include_stack_;
+  // For each open include file: its file index and its name as written.
+  struct OpenFile {
+    int File;
+    std::string Name;
+  };
+  std::vector<OpenFile> include_files_;
+  int file_index_ = 0;
+  int files_opened_ = 0;
+  bool keep_marks_ = false;
+  std::vector<IncludeMark> marks_;
 };
 
 }  // namespace srcmap

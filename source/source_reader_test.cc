@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,47 @@ TEST_F(SourceReaderTest, IncludedLinesComeWhereTheyAreNamed) {
     reader.CloseSource();
   }
   EXPECT_EQ(Screen(), "");
+}
+
+// Each line delivered as "file:text", and the include marks between them as
+// "+name" and "-name".
+TEST_F(SourceReaderTest, LinesKnowTheirFileAndIncludesLeaveMarks) {
+  dir_.Write("Main.Bas", "m1\nINC a.Bi\nm3\nINC c.bi");
+  dir_.Write("a.bi", "a1\nINC C.BI\na3\n");
+  dir_.Write("c.bi", "c1\n");
+  Console console(screen_fd_);
+  ProgressDisplay progress(console, false, "MAIN.BAS");
+  SourceReader reader(true, progress);
+  reader.KeepIncludeMarks(true);
+  ASSERT_TRUE(reader.OpenSource("MAIN.BAS").ok());
+  EXPECT_EQ(reader.SourceFileName(), "Main.Bas");
+  Lines seen;
+  auto take_marks = [&] {
+    for (const IncludeMark& mark : reader.TakeIncludeMarks()) {
+      seen.push_back((mark.Begins ? "+" : "-") + mark.Name + "@" +
+                     std::to_string(mark.File));
+    }
+  };
+  for (;;) {
+    std::string line;
+    bool at_end = false;
+    ASSERT_TRUE(reader.ReadNextLine(&line, &at_end).ok());
+    take_marks();
+    if (at_end) break;
+    seen.push_back(std::to_string(reader.file_index()) + ":" + line);
+    if (line.rfind("INC ", 0) == 0) {
+      const std::string written = line.substr(4);
+      std::string upper = written;
+      for (char& c : upper) c = static_cast<char>(std::toupper(c));
+      ASSERT_TRUE(reader.OpenInclude(upper, written).ok());
+      take_marks();
+    }
+  }
+  EXPECT_EQ(seen, (Lines{"0:m1", "0:INC a.Bi", "+a.Bi@1", "1:a1", "1:INC C.BI",
+                         "+C.BI@2", "2:c1", "-C.BI@2", "1:a3", "-a.Bi@1",
+                         "0:m3", "0:INC c.bi", "+c.bi@3", "3:c1", "-c.bi@3"}));
+  EXPECT_FALSE(reader.has_include_marks());
+  reader.CloseSource();
 }
 
 TEST_F(SourceReaderTest, WithoutIncludeOnFilesAreOpenedAndClosedUnread) {

@@ -1,0 +1,393 @@
+#include "report/html_report.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
+#include "platform/ascii.h"
+#include "report/cross_reference.h"
+#include "report/text_encoding.h"
+
+namespace srcmap {
+
+namespace {
+
+// What a link on a listed line leads to.
+enum LinkTo : std::uint8_t {
+  kToEntry,  // Target is the name's record: its cross-reference entry
+  kToLabel,  // Target is a label index: the first line the label starts
+};
+
+// Lines and entries are grouped in blocks of this many rows, which the
+// browser lays out only when they come into view: a document of 32,767 lines
+// opens in a fraction of the time.
+constexpr int kChunkRows = 100;
+
+// The document is handed to the sink in pieces of about this size.
+constexpr std::size_t kFlushSize = 1 << 16;
+
+constexpr std::string_view kStyle =
+    "body{margin:0;padding:1em 2em;background:#fff;color:#1b1b1b;"
+    "font:14px/1.4 ui-monospace,\"DejaVu Sans Mono\",monospace}\n"
+    "h1{font-size:1.25em;margin:0 0 1em}\n"
+    "h2{font-size:1.1em;margin:1.5em 0 .5em}\n"
+    // A block of rows, until laid out, is taken as 100 lines of 1.4em.
+    ".c{content-visibility:auto;contain-intrinsic-size:auto 140em}\n"
+    ".listing .c>div{white-space:pre}\n"
+    ".listing .n{display:inline-block;min-width:5ch;text-align:right;"
+    "color:#6b6b6b}\n"
+    ".listing .include{color:#6b6b6b;font-style:italic}\n"
+    ".xref .c>div{white-space:pre-wrap;padding-left:20ch;text-indent:-20ch}\n"
+    ".xref .name{display:inline-block;min-width:19ch}\n"
+    "a{color:#0b57d0;text-decoration:none}\n"
+    "a:hover{text-decoration:underline}\n"
+    ".listing a[href^=\"#L\"]{color:#a14a00;font-weight:bold}\n"
+    ".missing{color:#b3261e;font-weight:bold}\n"
+    ":target{background:#fde68a}\n";
+
+constexpr std::uint8_t kTokenKindBits = 0x0F;
+
+// The bytes that a listing writes as they are: all but the tab, the
+// characters HTML escapes and the control codes; in a file read as code
+// page 437 the bytes from 128 up are converted too.
+constexpr std::array<bool, 256> CopiedBytes(bool utf8) {
+  std::array<bool, 256> copied{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    copied[b] = !IsControlCode(b) && b != '<' && b != '>' && b != '&' &&
+                b != '"' && (utf8 || b < 0x80);
+  }
+  return copied;
+}
+constexpr std::array<bool, 256> kCopiedInUtf8 = CopiedBytes(true);
+constexpr std::array<bool, 256> kCopiedIn437 = CopiedBytes(false);
+
+// `n` in decimal, in `digits`.
+std::string_view FormatNumber(std::int64_t n, char (&digits)[24]) {
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+  (void)error;
+  return std::string_view(digits, static_cast<std::size_t>(end - digits));
+}
+
+// MM-DD-YYYY.
+std::string FormatDate(const Date& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day,
+                date.year);
+  return text;
+}
+
+// A name as recorded, without the padding of its 40-character form.
+std::string_view ShownName(const SymbolName& name) {
+  return TrimSpaces(std::string_view(name.data(), name.size()));
+}
+
+// The spaces a tab at `col` (from 0) expands to: up to the next multiple of
+// `tab_size`, none when that is not positive.
+std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
+  if (tab_size == 0) return 0;
+  return tab_size - col % tab_size;
+}
+
+}  // namespace
+
+HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
+                       HtmlContent content)
+    : sink_(sink),
+      base_name_(std::move(base_name)),
+      date_(date),
+      content_(content) {
+  out_.reserve(2 * kFlushSize);
+}
+
+std::string HtmlReport::MissingId(std::string_view label) {
+  std::string id(1, 'M');
+  id += label;
+  return id;
+}
+
+Status HtmlReport::OpenReport(const std::string& out_name,
+                              const FileId& protect) {
+  Status status = sink_.Open(out_name, protect);
+  opened_ = status.ok();
+  return status;
+}
+
+int HtmlReport::LabelIndex(const SymbolName& name) {
+  std::string label(ShownName(name));
+  auto [it, added] =
+      label_index_.try_emplace(label, static_cast<int>(labels_.size()));
+  if (added) {
+    labels_.push_back(std::move(label));
+    label_first_line_.push_back(0);
+  }
+  return it->second;
+}
+
+void HtmlReport::AddLine(std::string_view text, std::int32_t line_no, int file,
+                         const LineOccurrences& occurrences) {
+  if (file >= static_cast<int>(file_is_utf8_.size())) {
+    file_is_utf8_.resize(static_cast<std::size_t>(file) + 1, true);
+  }
+  if (file_is_utf8_[file] && !IsValidUtf8(text)) file_is_utf8_[file] = false;
+  text_ += text;
+
+  for (const Occurrence& found : occurrences) {
+    Link link{static_cast<std::int32_t>(found.Column),
+              static_cast<std::int32_t>(found.Length), 0, kToEntry};
+    const bool label = (found.Kind & kTokenKindBits) == kLineLabel;
+    if (label && !found.StartsLine) {
+      link.To = kToLabel;
+      link.Target = LabelIndex(found.Name);
+    } else {
+      if (label) {
+        std::int32_t& first = label_first_line_[LabelIndex(found.Name)];
+        if (first == 0) first = line_no;
+      }
+      if (!content_.CrossRef || found.Record == 0) continue;
+      link.Target = found.Record;
+    }
+    links_.push_back(link);
+  }
+  lines_.push_back(KeptLine{line_no, file, text_.size(), links_.size()});
+}
+
+void HtmlReport::AddIncludeMark(bool begins, std::string_view name) {
+  marks_.push_back(KeptMark{lines_.size(), begins, std::string(name)});
+}
+
+void HtmlReport::WriteDocument(const SymbolTable& symbols) {
+  started_ = true;
+  WriteHead();
+  if (content_.Listing) WriteListing();
+  if (content_.CrossRef) WriteCrossReference(symbols);
+  Put("</body>\n</html>\n");
+  Flush(true);
+}
+
+Status HtmlReport::CloseReport() {
+  Flush(true);
+  return sink_.Close();
+}
+
+void HtmlReport::AbortReport() {
+  if (!opened_) return;
+  if (!started_) {
+    // Stopped while the program was read: the lines read so far, as the
+    // text report keeps its listing so far.
+    started_ = true;
+    WriteHead();
+    if (content_.Listing) WriteListing();
+    Put("</body>\n</html>\n");
+  }
+  Flush(true);
+  sink_.Abort();
+}
+
+void HtmlReport::WriteHead() {
+  const std::string title = "BASIC Cross Reference of " + base_name_;
+  Put("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, "
+      "initial-scale=1\">\n<title>");
+  PutEscaped(title);
+  Put("</title>\n<style>\n");
+  Put(kStyle);
+  Put("</style>\n</head>\n<body>\n<h1>");
+  Put(FormatDate(date_));
+  Put(" ");
+  PutEscaped(title);
+  Put("</h1>\n");
+}
+
+void HtmlReport::StartRow() {
+  if (rows_in_chunk_ == kChunkRows) {
+    Put("</div>\n");
+    rows_in_chunk_ = 0;
+  }
+  if (rows_in_chunk_ == 0) Put("<div class=\"c\">\n");
+  ++rows_in_chunk_;
+}
+
+void HtmlReport::EndRows() {
+  if (rows_in_chunk_ > 0) Put("</div>\n");
+  rows_in_chunk_ = 0;
+}
+
+void HtmlReport::WriteListing() {
+  Put("<div class=\"listing\">\n");
+  std::size_t mark = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    for (; mark < marks_.size() && marks_[mark].BeforeLine == i; ++mark) {
+      StartRow();
+      WriteMark(marks_[mark]);
+    }
+    StartRow();
+    WriteLine(i);
+    Flush(false);
+  }
+  for (; mark < marks_.size(); ++mark) {
+    StartRow();
+    WriteMark(marks_[mark]);
+  }
+  EndRows();
+  Put("</div>\n");
+}
+
+void HtmlReport::WriteMark(const KeptMark& mark) {
+  Put(mark.Begins ? "<div class=\"include\">Begin of "
+                  : "<div class=\"include\">End of ");
+  std::int64_t col = 0;
+  WriteText(mark.Name, 0, mark.Name.size(), IsValidUtf8(mark.Name), &col);
+  Put("</div>\n");
+}
+
+void HtmlReport::WriteLine(std::size_t index) {
+  const KeptLine& line = lines_[index];
+  const std::size_t text_begin = index == 0 ? 0 : lines_[index - 1].TextEnd;
+  const std::string_view text(text_.data() + text_begin,
+                              line.TextEnd - text_begin);
+  const bool utf8 = file_is_utf8_[line.File];
+  char digits[24];
+  const std::string_view number = FormatNumber(line.LineNo, digits);
+  Put("<div id=\"L");
+  Put(number);
+  Put("\"><span class=\"n\">");
+  Put(number);
+  Put("</span> ");
+
+  std::int64_t col = 0;  // columns written, for the tab stops
+  std::size_t at = 0;    // the next byte of the text to write
+  const std::size_t links_begin = index == 0 ? 0 : lines_[index - 1].LinksEnd;
+  for (std::size_t k = links_begin; k < line.LinksEnd; ++k) {
+    const Link& link = links_[k];
+    const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
+    const std::size_t end = begin + static_cast<std::size_t>(link.Length);
+    if (begin < at || end > text.size() || link.Length <= 0) continue;
+    WriteText(text, at, begin, utf8, &col);
+    if (link.To == kToEntry) {
+      Put("<a href=\"#S");
+      PutNumber(link.Target);
+      Put("\">");
+    } else if (label_first_line_[link.Target] != 0) {
+      Put("<a href=\"#L");
+      PutNumber(label_first_line_[link.Target]);
+      Put("\">");
+    } else if (content_.CheckLines && labels_[link.Target] != "0") {
+      Put("<a class=\"missing\" href=\"#");
+      Put(MissingId(labels_[link.Target]));
+      Put("\">");
+    } else {
+      WriteText(text, begin, end, utf8, &col);  // names no line: plain text
+      at = end;
+      continue;
+    }
+    WriteText(text, begin, end, utf8, &col);
+    Put("</a>");
+    at = end;
+  }
+  WriteText(text, at, text.size(), utf8, &col);
+  Put("</div>\n");
+}
+
+void HtmlReport::WriteText(std::string_view text, std::size_t from,
+                           std::size_t to, bool utf8, std::int64_t* col) {
+  const bool* const copied = utf8 ? kCopiedInUtf8.data() : kCopiedIn437.data();
+  std::size_t i = from;
+  while (i < to) {
+    // The run of bytes written as they are, in one piece.
+    std::size_t run = i;
+    while (run < to && copied[static_cast<unsigned char>(text[run])]) ++run;
+    if (run > i) {
+      out_.append(text.data() + i, run - i);
+      *col += static_cast<std::int64_t>(run - i);
+      i = run;
+      if (i == to) break;
+    }
+    const auto byte = static_cast<unsigned char>(text[i++]);
+    if (byte == '\t') {
+      const std::int64_t n = TabSpaces(*col, content_.TabSize);
+      if (n > 0) {
+        out_.append(static_cast<std::size_t>(n), ' ');
+        *col += n;
+      }
+      continue;
+    }
+    *col += 1;
+    switch (byte) {
+      case '<':
+        Put("&lt;");
+        break;
+      case '>':
+        Put("&gt;");
+        break;
+      case '&':
+        Put("&amp;");
+        break;
+      case '"':
+        Put("&quot;");
+        break;
+      default:
+        Put(Cp437Utf8(byte));  // a control code, or a byte of code page 437
+        break;
+    }
+  }
+}
+
+void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
+  bool open = false;
+  VisitCrossReference(
+      symbols, content_.KeyWords, base_name_,
+      [this, &open](const std::string& title) {
+        EndRows();
+        if (open) Put("</div>\n");
+        Put("<h2>");
+        PutEscaped(title);
+        Put("</h2>\n<div class=\"xref\">\n");
+        open = true;
+      },
+      [this](const CrossReferenceEntry& entry) {
+        StartRow();
+        Put("<div id=\"S");
+        PutNumber(entry.Record);
+        Put("\"><span class=\"name\">");
+        PutEscaped(entry.Name);
+        Put("</span>");
+        for (std::int32_t line : *entry.RefList) {
+          char digits[24];
+          const std::string_view number = FormatNumber(line, digits);
+          if (content_.Listing) {
+            Put(" <a href=\"#L");
+            Put(number);
+            Put("\">");
+            Put(number);
+            Put("</a>");
+          } else {
+            Put(" ");
+            Put(number);
+          }
+        }
+        Put("</div>\n");
+        Flush(false);
+      });
+  EndRows();
+  if (open) Put("</div>\n");
+}
+
+void HtmlReport::PutNumber(std::int64_t n) {
+  char digits[24];
+  Put(FormatNumber(n, digits));
+}
+
+void HtmlReport::PutEscaped(std::string_view text) {
+  std::int64_t col = 0;
+  WriteText(text, 0, text.size(), IsValidUtf8(text), &col);
+}
+
+void HtmlReport::Flush(bool always) {
+  if (out_.empty() || (!always && out_.size() < kFlushSize)) return;
+  sink_.Write(out_);
+  out_.clear();
+}
+
+}  // namespace srcmap

@@ -1,0 +1,214 @@
+#include "report/html_report.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/string_sink.h"
+
+namespace srcmap {
+namespace {
+
+using testing::StringSink;
+
+// A name noted on a line: `text` at `column`, with its record (0: none).
+Occurrence Noted(const std::string& text, std::int64_t column,
+                 std::uint8_t kind, int record, bool starts_line = false) {
+  Occurrence found;
+  found.Column = column;
+  found.Length = static_cast<std::int64_t>(text.size());
+  found.Name.fill(' ');
+  const std::size_t at =
+      kind == kLineLabel ? found.Name.size() - text.size() : 0;
+  text.copy(found.Name.data() + at, text.size());
+  found.Kind = kind;
+  found.Record = record;
+  found.StartsLine = starts_line;
+  return found;
+}
+
+struct Kept {
+  std::string text;
+  int file = 0;
+  LineOccurrences occurrences;
+};
+
+// The listing's lines of the document made from `lines`.
+std::vector<std::string> Listing(const std::vector<Kept>& lines,
+                                 HtmlContent content) {
+  StringSink sink;
+  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, content);
+  EXPECT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+  std::int32_t line_no = 0;
+  for (const Kept& line : lines) {
+    html.AddLine(line.text, ++line_no, line.file, line.occurrences);
+  }
+  SymbolTable symbols;
+  EXPECT_TRUE(symbols.Create(10).ok());
+  html.WriteDocument(symbols);
+  EXPECT_TRUE(html.CloseReport().ok());
+
+  std::vector<std::string> listed;
+  std::istringstream in(sink.bytes());
+  for (std::string text; std::getline(in, text);) {
+    if (text.rfind("<div id=\"L", 0) == 0) listed.push_back(text);
+  }
+  return listed;
+}
+
+std::string Line(int n, const std::string& body) {
+  const std::string number = std::to_string(n);
+  return "<div id=\"L" + number + "\"><span class=\"n\">" + number +
+         "</span> " + body + "</div>";
+}
+
+TEST(HtmlReportTest, LinksNamesAndLabels) {
+  HtmlContent checks;
+  checks.CheckLines = true;
+  HtmlContent negative_tabs;
+  negative_tabs.TabSize = -3;
+  const struct {
+    const char* label;
+    std::vector<Kept> lines;
+    HtmlContent content;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a reference to a label that starts a later line",
+       {{"GOTO 20", 0, {Noted("20", 6, kLineLabel, 1)}},
+        {"20 END", 0, {Noted("20", 1, kLineLabel, 1, true)}}},
+       {},
+       {Line(1, "GOTO <a href=\"#L2\">20</a>"),
+        Line(2, "<a href=\"#S1\">20</a> END")}},
+      {"with /D, a missing line is marked; line 0 names no line",
+       {{"GOTO 99: GOTO 0",
+         0,
+         {Noted("99", 6, kLineLabel, 1), Noted("0", 15, kLineLabel, 2)}}},
+       checks,
+       {Line(1, "GOTO <a class=\"missing\" href=\"#M99\">99</a>: GOTO 0")}},
+      {"without /D, a missing line is plain text",
+       {{"GOTO 99", 0, {Noted("99", 6, kLineLabel, 1)}}},
+       {},
+       {Line(1, "GOTO 99")}},
+      {"a name the table had no room for is plain text",
+       {{"X = Y",
+         0,
+         {Noted("X", 1, kIdentifier, 3), Noted("Y", 5, kIdentifier, 0)}}},
+       {},
+       {Line(1, "<a href=\"#S3\">X</a> = Y")}},
+      {"no entry links without the cross reference",
+       {{"10 X = 1",
+         0,
+         {Noted("10", 1, kLineLabel, 0, true), Noted("X", 4, kIdentifier, 0)}},
+        {"GOTO 10", 0, {Noted("10", 6, kLineLabel, 0)}}},
+       [] {
+         HtmlContent c;
+         c.CrossRef = false;
+         return c;
+       }(),
+       {Line(1, "10 X = 1"), Line(2, "GOTO <a href=\"#L1\">10</a>")}},
+      {"names that overlap or run past the text stay plain",
+       {{"AB",
+         0,
+         {Noted("AB", 1, kIdentifier, 1), Noted("B", 2, kIdentifier, 2),
+          Noted("BCD", 2, kIdentifier, 3)}}},
+       {},
+       {Line(1, "<a href=\"#S1\">AB</a>")}},
+      {"tabs count from the line's first byte; a link keeps the columns",
+       {{"\tX\t1", 0, {Noted("X", 2, kIdentifier, 1)}}},
+       {},
+       {Line(1, "    <a href=\"#S1\">X</a>   1")}},
+      {"a negative tab size writes nothing for a tab",
+       {{"A\tB", 0, {}}},
+       negative_tabs,
+       {Line(1, "AB")}},
+      {"a file with one line that is not UTF-8 is code page 437 throughout",
+       {{"' caf\xC3\xA9", 1, {}}, {"' \x82", 1, {}}, {"' caf\xC3\xA9", 0, {}}},
+       {},
+       {Line(1, "' caf\xE2\x94\x9C\xE2\x8C\x90"), Line(2, "' \xC3\xA9"),
+        Line(3, "' caf\xC3\xA9")}},
+      {"escapes and control glyphs",
+       {{"\"<&>\"\x01\x7F", 0, {}}},
+       {},
+       {Line(1, "&quot;&lt;&amp;&gt;&quot;\xE2\x98\xBA\xE2\x8C\x82")}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Listing(c.lines, c.content), c.expected) << c.label;
+  }
+}
+
+TEST(HtmlReportTest, IncludeMarksStandBetweenTheirLines) {
+  StringSink sink;
+  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+  html.AddLine("A", 1, 0, {});
+  html.AddIncludeMark(true, "Sub/<x>.bi");
+  html.AddIncludeMark(false, "Sub/<x>.bi");
+  html.AddLine("B", 2, 0, {});
+  html.AddIncludeMark(true, "last.bi");
+  html.AddIncludeMark(false, "last.bi");
+  SymbolTable symbols;
+  ASSERT_TRUE(symbols.Create(10).ok());
+  html.WriteDocument(symbols);
+  ASSERT_TRUE(html.CloseReport().ok());
+  const std::string& doc = sink.bytes();
+  const std::string expected =
+      "<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "A") +
+      "\n<div class=\"include\">Begin of Sub/&lt;x&gt;.bi</div>\n"
+      "<div class=\"include\">End of Sub/&lt;x&gt;.bi</div>\n" +
+      Line(2, "B") +
+      "\n<div class=\"include\">Begin of last.bi</div>\n"
+      "<div class=\"include\">End of last.bi</div>\n</div>\n</div>\n";
+  EXPECT_NE(doc.find(expected), std::string::npos) << doc;
+  EXPECT_EQ(doc.substr(doc.size() - 16), "</body>\n</html>\n");
+}
+
+// Rows come in blocks of 100 that the browser lays out when they are seen;
+// include marks count as rows.
+TEST(HtmlReportTest, RowsComeInBlocks) {
+  StringSink sink;
+  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+  for (int n = 1; n <= 150; ++n) {
+    html.AddLine("X", n, 0, {});
+    if (n == 10) html.AddIncludeMark(true, "a.bi");
+  }
+  SymbolTable symbols;
+  ASSERT_TRUE(symbols.Create(10).ok());
+  html.WriteDocument(symbols);
+  const std::string& doc = sink.bytes();
+  EXPECT_NE(
+      doc.find("<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "X")),
+      std::string::npos);
+  EXPECT_NE(doc.find(Line(99, "X") + "\n</div>\n<div class=\"c\">\n" +
+                     Line(100, "X")),
+            std::string::npos);
+  EXPECT_NE(doc.find(Line(150, "X") + "\n</div>\n</div>\n"), std::string::npos);
+}
+
+TEST(HtmlReportTest, NothingIsWrittenWhenTheReportNeverOpened) {
+  StringSink sink;
+  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+  html.AddLine("X", 1, 0, {});
+  html.AbortReport();
+  EXPECT_EQ(sink.bytes(), "");
+}
+
+TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
+  StringSink sink;
+  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+  html.AddLine("GOTO 20", 1, 0, {Noted("20", 6, kLineLabel, 1)});
+  html.AbortReport();
+  const std::string& doc = sink.bytes();
+  EXPECT_FALSE(sink.closed());
+  EXPECT_NE(
+      doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
+               "<div class=\"listing\">\n<div class=\"c\">\n" +
+               Line(1, "GOTO 20") + "\n</div>\n</div>\n</body>\n</html>\n"),
+      std::string::npos)
+      << doc;
+}
+
+}  // namespace
+}  // namespace srcmap

@@ -1,0 +1,3 @@
+' tools in code page 437: ‚ „ á ÄÄ
+500 Total = Total + 1: RETURN
+' $INCLUDE: 'deep.bi'

@@ -1,0 +1,3 @@
+10 X = 1: GOSUB 20
+20 Y$ = "<&>": RETURN
+30 GOTO 40

@@ -13,6 +13,7 @@ std::string BaseName(const std::string& src_name) {
 
 Run::Run(const Settings& settings, const RunContext& context)
     : settings_(settings),
+      screen_(context.screen),
       base_name_(BaseName(settings.SrcName)),
       progress_(context.screen, settings.CrefOnly, base_name_),
       source_(settings.IncludeOn, progress_, context.directory),
@@ -23,6 +24,7 @@ Run::Run(const Settings& settings, const RunContext& context)
 Status Run::Check(const Status& status) const {
   if (!status.ok()) return status;
   if (!report_.status().ok()) return report_.status();
+  if (!screen_.status().ok()) return screen_.status();
   if (InterruptRequested()) return Status::Interrupted();
   return Status::Ok();
 }
@@ -32,9 +34,10 @@ Status Run::ProduceReport() {
   if (!status.ok()) return status;
   status = source_.OpenSource(settings_.SrcName);
   if (!status.ok()) return status;
-  status = report_.OpenReport(settings_.OutName, settings_.Wide,
+  status = report_.OpenReport(TypedOutName(settings_), settings_.Wide,
                               source_.source_id());
   if (!status.ok()) return status;
+  source_.ProtectOutput(report_.replaced_file(), settings_.OutName);
   LineNo = 0;
   progress_.Start();
   status = ProcessLines();
@@ -63,6 +66,8 @@ Status Run::ProcessLine(const std::string& line) {
   ++LineNo;
   if (!settings_.CrefOnly) {
     ListSourceLine(report_, line, LineNo, settings_.TabSize);
+    Status listed = Check(Status::Ok());
+    if (!listed.ok()) return listed;
   }
   Status status = Check(scanner_.ScanLine(line, LineNo));
   if (!status.ok()) return status;

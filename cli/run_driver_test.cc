@@ -95,7 +95,7 @@ TEST(InterruptTest, BlockedReadEndsWithAbortMessage) {
 
   EXPECT_EQ(run.status, 130);
   EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");
-  std::string report = dir.Read("OUT.LST");
+  std::string report = dir.Read("out.lst");
   EXPECT_NE(report.find("  15 150 PRINT 15\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("References"), std::string::npos);
   EXPECT_EQ(report.find('\f'), std::string::npos);

@@ -13,6 +13,9 @@ namespace srcmap {
 struct Settings {
   std::string SrcName;   // upper-cased, ".BAS" appended when it has no "."
   std::string OutName;   // "PRN" (the printer) when not given
+  // /O as typed, letter case kept: the name a new output file is created
+  // under. Empty means OutName.
+  std::string OutNameTyped;
   int PageSize = 60;     // body lines a page
   int TabSize = 4;       // distance between tab stops in the listing
   int MaxRefs = 1000;    // capacity of the symbol table
@@ -29,6 +32,8 @@ struct CommandLine {
     kRun,        // a source name was taken and no option was rejected
     kShowUsage,  // no source name, or an option was rejected
     kFail,       // `failure` ends the run
+    kShowHelp,     // --help where the file name stands: banner and usage
+    kShowVersion,  // --version there: the program's name and version
   };
   Action action = Action::kShowUsage;
   Settings settings;
@@ -38,9 +43,13 @@ struct CommandLine {
 };
 
 // Parses the process arguments (each one upper-cased and trimmed, empty ones
-// skipped). Fails when a /P, /T or /R value lies outside -32768 to 32767 (an
+// skipped). A first argument of --help or --version asks for just that. Fails when a /P, /T or /R value lies outside -32768 to 32767 (an
 // overflow), or when /R asks for a negative number of names.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The name a report file is created under: OutNameTyped, or OutName when
+// that is empty.
+const std::string& TypedOutName(const Settings& settings);
 
 // The usage text, one entry a screen line.
 std::vector<std::string> UsageLines();

@@ -28,6 +28,9 @@ Status ResolveInputName(const std::string& name, const char* role,
 // when a directory is missing.
 Status ResolveOutputName(const std::string& name, const char* role,
                          std::string* path);
+// The same, calling the file `shown` in the messages.
+Status ResolveOutputName(const std::string& name, const std::string& shown,
+                         const char* role, std::string* path);
 
 // Finds an $INCLUDE file: `name` relative to the current directory first,
 // then relative to `including_dir`, the directory of the file whose line

@@ -40,7 +40,7 @@ class CrossReferenceWriter {
     const SymbolNode& node = symbols_.Node(index);
     const int record_pass =
         (node.Kind & kKeywordBits) != 0 ? kKeywordPass : kReferencePass;
-    if (record_pass != pass_) return;
+    if (record_pass != pass_ || report_.stopped()) return;
     if (last_pass_ != pass_) StartSection();
 
     report_.NewReportLine(section_title_);
@@ -54,8 +54,9 @@ class CrossReferenceWriter {
     }
 
     std::int64_t col = kRefColumn;
-    for (std::int32_t line : symbols_.RefList(index)) {
+    for (LineNumber line : symbols_.RefList(index)) {
       if (report_.width() < col + kRefFieldWidth) {
+        if (report_.stopped()) return;
         report_.EndLine();
         report_.NewReportLine(section_title_);
         report_.TabTo(kRefColumn);

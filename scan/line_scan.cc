@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/interrupt.h"
 #include "scan/keywords.h"
 #include "scan/scan_token.h"
 
@@ -30,10 +31,10 @@ void FollowKeyword(ScanState& state) {
 }
 
 // Column of the first apostrophe at or after column `from`, or 0.
-std::int32_t FindApostrophe(const ScanState& state, std::int32_t from) {
+ColumnNumber FindApostrophe(const ScanState& state, ColumnNumber from) {
   if (from > state.LineLen) return 0;
   std::size_t found = state.Line.find('\'', static_cast<std::size_t>(from - 1));
-  return found == std::string::npos ? 0 : static_cast<std::int32_t>(found) + 1;
+  return found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
       key_words_(key_words),
       list_only_(list_only) {}
 
-void LineScanner::Record(std::uint8_t kind, std::int32_t line_no) {
+void LineScanner::Record(std::uint8_t kind, LineNumber line_no) {
   SymbolTable::InsertResult result =
       symbols_.InsertSymbol(state_.Token, kind, line_no);
   if (result == SymbolTable::InsertResult::kTableFull) {
@@ -55,7 +56,7 @@ void LineScanner::Record(std::uint8_t kind, std::int32_t line_no) {
   }
 }
 
-void LineScanner::ClassifyToken(std::int32_t line_no) {
+void LineScanner::ClassifyToken(LineNumber line_no) {
   ScanState& state = state_;
   // Inside a comment only metacommands are looked at. For a refused number
   // or an "&" literal this tests the Token left by the word before it.
@@ -74,15 +75,15 @@ void LineScanner::ClassifyToken(std::int32_t line_no) {
   }
 }
 
-Status LineScanner::CheckInclude(std::int32_t& tail) {
+Status LineScanner::CheckInclude(ColumnNumber& tail) {
   const ScanState& state = state_;
   if (state.Token[0] != '$' || TokenText(state.Token) != "$INCLUDE") {
     return Status::Ok();
   }
-  std::int32_t open = FindApostrophe(state, tail + 1);
+  ColumnNumber open = FindApostrophe(state, tail + 1);
   if (open == 0) return Status::Ok();
-  std::int32_t start = open + 1;
-  std::int32_t close = FindApostrophe(state, start);
+  ColumnNumber start = open + 1;
+  ColumnNumber close = FindApostrophe(state, start);
   if (close == 0) return Status::Ok();
   std::string name = AsciiUpper(std::string_view(state.Line).substr(
       static_cast<std::size_t>(start - 1),
@@ -96,12 +97,14 @@ Status LineScanner::CheckInclude(std::int32_t& tail) {
   return status;
 }
 
-Status LineScanner::ScanLine(const std::string& line, std::int32_t line_no) {
+Status LineScanner::ScanLine(const std::string& line, LineNumber line_no) {
   ScanState& state = state_;
   state.StartLine(line);
-  std::int32_t pos = 1;
-  std::int32_t tail = 1;
+  ColumnNumber pos = 1;
+  ColumnNumber tail = 1;
   while (pos <= state.LineLen) {
+    // A long line is left at once when the interrupt key is pressed.
+    if (InterruptRequested()) return Status::Interrupted();
     if (ScanToken(state, pos, tail)) {
       ClassifyToken(line_no);
       if (state.InComment && state.IsKeyword) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/counts.h"
 #include "platform/status.h"
 #include "scan/scan_state.h"
 #include "source/source_reader.h"
@@ -25,18 +26,18 @@ class LineScanner {
 
   // Scans `line`, recording names with `line_no`. Fails only when an include
   // file cannot be opened for a reason other than not existing.
-  Status ScanLine(const std::string& line, std::int32_t line_no);
+  Status ScanLine(const std::string& line, LineNumber line_no);
 
  private:
   // For the keyword $INCLUDE in a comment: opens the file named between the
   // next two apostrophes after `tail`. When it opens, `tail` becomes LineLen
   // so that the scan of the line ends.
-  Status CheckInclude(std::int32_t& tail);
+  Status CheckInclude(ColumnNumber& tail);
   // Decides what the token just scanned means: records it (unless /L), sets
   // LineRefContext for the keywords that take line numbers, and stops the
   // scan of the line for DATA and inside comments.
-  void ClassifyToken(std::int32_t line_no);
-  void Record(std::uint8_t kind, std::int32_t line_no);
+  void ClassifyToken(LineNumber line_no);
+  void Record(std::uint8_t kind, LineNumber line_no);
 
   ScanState state_;
   SymbolTable& symbols_;

@@ -70,36 +70,36 @@ constexpr CharSet kAmpLiteralChars("ABCDEFH0123456789abcdefh");
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The character at 1-based column `p`.
-char At(const ScanState& state, std::int32_t p) {
+char At(const ScanState& state, ColumnNumber p) {
   return state.Line[static_cast<std::size_t>(p - 1)];
 }
 
 // The text from column `from` up to, not including, column `to`.
-std::string_view Columns(const ScanState& state, std::int32_t from,
-                         std::int32_t to) {
+std::string_view Columns(const ScanState& state, ColumnNumber from,
+                         ColumnNumber to) {
   return std::string_view(state.Line)
       .substr(static_cast<std::size_t>(from - 1),
               static_cast<std::size_t>(to - from));
 }
 
 // Column of the next double quote after column `p`, or LineLen.
-std::int32_t ClosingQuote(const ScanState& state, std::int32_t p) {
+ColumnNumber ClosingQuote(const ScanState& state, ColumnNumber p) {
   std::size_t found = state.Line.find('"', static_cast<std::size_t>(p));
   if (found == std::string::npos ||
       found >= static_cast<std::size_t>(state.LineLen)) {
     return state.LineLen;
   }
-  return static_cast<std::int32_t>(found) + 1;
+  return static_cast<ColumnNumber>(found) + 1;
 }
 
 }  // namespace
 
-bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   state.Keyword = {};
   if (pos == 1) state.Search.Reset();
-  for (std::int32_t p = pos;; ++p) {
+  for (ColumnNumber p = pos;; ++p) {
     if (p > state.LineLen) {
       pos = p;
       tail = p;
@@ -143,10 +143,10 @@ bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
 // The word is upper-cased once, as far as any vocabulary word reaches, and
 // looked up once: the answer says whether it heads a phrase and whether it
 // is a keyword.
-void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   std::array<char, kLongestVocabularyWord> upper;
   std::size_t length = 0;
-  std::int32_t end = pos;  // a local: the loop then keeps it in a register
+  ColumnNumber end = pos;  // a local: the loop then keeps it in a register
   while (end <= state.LineLen) {
     char c = kWordUpper[static_cast<unsigned char>(At(state, end))];
     if (c == 0) break;
@@ -171,7 +171,7 @@ void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   state.LineRefContext = tail <= state.ContinuationMark;
 }
 
-void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   bool may_be_label =
       (pos == 1 || state.LineRefContext) && state.ContinuationMark <= pos;
   if (!may_be_label) {
@@ -193,7 +193,7 @@ void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   }
 }
 
-void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kAmpLiteral;
   tail = pos + 1;
   while (tail <= state.LineLen && kAmpLiteralChars(At(state, tail))) ++tail;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/counts.h"
 #include "scan/scan_state.h"
 #include "symbols/symbol_name.h"
 #include "symbols/symbol_table.h"
@@ -21,13 +22,13 @@ namespace srcmap {
 //   "&" literal             the first column past it
 //   end of line             pos (and the result is false)
 // The caller resumes at tail + 1: the character at `tail` is never examined.
-bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
 
 // The three scanners ScanToken dispatches to; `pos` is the token's first
 // column, `tail` is set as above.
-void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail);
-void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail);
-void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
 
 // Upper-cases the letters a-z only.
 inline char UpperCase(char c) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/file_names.h"
+
 namespace srcmap {
 
 SourceReader::SourceReader(bool include_on, ProgressDisplay& progress,
@@ -32,14 +34,34 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
   return main_.ReadLine(line, at_end);
 }
 
+const TextFileReader& SourceReader::current() const {
+  return include_stack_.empty() ? main_ : include_stack_.back();
+}
+
+void SourceReader::ProtectOutput(const FileId& output,
+                                 const std::string& out_name) {
+  output_ = output;
+  out_name_ = out_name;
+}
+
 Status SourceReader::OpenInclude(const std::string& inc_name) {
-  TextFileReader file;
-  Status status = file.Open(InDirectory(inc_name), "$INCLUDE file");
+  static constexpr char kRole[] = "$INCLUDE file";
+  const std::string name = InDirectory(inc_name);
+  std::string path;
+  Status status = ResolveIncludeName(
+      name, DirectoryOf(current().path()), kRole, &path);
   if (status.not_found()) {
     progress_.Message("$INCLUDE: '" + inc_name + "' Not Found");
     return status;
   }
   if (!status.ok()) return status;
+  TextFileReader file;
+  status = file.OpenRegular(path, name, kRole);
+  if (!status.ok()) return status;
+  if (SameFile(file.id(), output_)) {
+    return Status::Failed("Output file " + out_name_ + " is the " + kRole +
+                          " " + inc_name + "; it was not overwritten");
+  }
   if (!include_on_) return Status::Ok();  // closed again, unread
   // The file being read waits underneath; it need not hold a buffer.
   if (include_stack_.empty()) {

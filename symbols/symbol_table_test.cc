@@ -61,7 +61,7 @@ TEST(SymbolTableTest, FullTableDropsNewNamesButKeepsAddingToOldOnes) {
     R result;
   } feed[] = {{"A", R::kCreated},   {"B", R::kCreated}, {"C", R::kCreated},
               {"D", R::kTableFull}, {"A", R::kAdded},   {"D", R::kTableFull}};
-  std::int32_t line = 1;
+  LineNumber line = 1;
   for (const auto& item : feed) {
     EXPECT_EQ(table.InsertSymbol(Word(item.name), kIdentifier, line++),
               item.result)
@@ -69,7 +69,7 @@ TEST(SymbolTableTest, FullTableDropsNewNamesButKeepsAddingToOldOnes) {
   }
   EXPECT_EQ(table.NodeCount(), 3);
   EXPECT_EQ(NamesInOrder(table), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(table.RefList(1), (std::vector<std::int32_t>{1, 5}));
+  EXPECT_EQ(table.RefList(1), (std::vector<LineNumber>{1, 5}));
 }
 
 TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
@@ -79,7 +79,7 @@ TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
   table.InsertSymbol(Word("X"), kKeyword, 5);
   table.InsertSymbol(Word("X"), kIdentifier, 40000);
   ASSERT_EQ(table.NodeCount(), 1);
-  EXPECT_EQ(table.RefList(1), (std::vector<std::int32_t>{5, 5, 40000}));
+  EXPECT_EQ(table.RefList(1), (std::vector<LineNumber>{5, 5, 40000}));
   EXPECT_EQ(table.Node(1).Kind, kIdentifier);
 }
 
@@ -185,7 +185,7 @@ struct NameLess {
 // What the table must hold: each name's first kind and its lines.
 struct Expected {
   std::uint8_t kind;
-  std::vector<std::int32_t> lines;
+  std::vector<LineNumber> lines;
 };
 using Model = std::map<SymbolName, Expected, NameLess>;
 
@@ -272,7 +272,7 @@ TEST(SymbolTableTest, EveryInsertionOrderGivesABalancedTreeThatFindsEachName) {
     SymbolTable table;
     ASSERT_TRUE(table.Create(row.capacity).ok()) << row.label;
     Model model;
-    std::int32_t line = 0;
+    LineNumber line = 0;
     for (const SymbolName& name : row.names) {
       std::uint8_t kind = name[0] == ' ' ? kLineLabel : kIdentifier;
       ++line;

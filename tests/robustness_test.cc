@@ -35,9 +35,8 @@ TEST(RobustnessTest, SelfInclusionEndsAtTheOpenFileLimit) {
   EXPECT_EQ(run.screen, std::string(kBanner) +
                             "Cannot open $INCLUDE file SELF.BAS: Too many "
                             "open files\n");
-  // The listing so far is kept: one line of every file opened.
-  EXPECT_NE(dir.Read("SELF.LST").find("' $INCLUDE: 'SELF.BAS'"),
-            std::string::npos);
+  // A fatal error drops the report: no report file, and no temporary one.
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"self.bas"});
 }
 
 TEST(RobustnessTest, UnreadableSourceIsAFatalError) {
@@ -60,7 +59,7 @@ TEST(RobustnessTest, LineNumbersAndPagesBeyondTheirFields) {
   dir.Write("long.bas", std::string(10000, '\n'));
   RunResult run = RunSrcmap({"long", "/p10", "/l", "/olong.lst"}, In(dir));
   EXPECT_EQ(run.status, 0);
-  std::string report = dir.Read("LONG.LST");
+  std::string report = dir.Read("long.lst");
   EXPECT_NE(report.find("\n9999 \n%10000 \n"), std::string::npos);
   EXPECT_NE(report.find("Page%1000\n"), std::string::npos);
   EXPECT_NE(report.find("Page999\n"), std::string::npos);

@@ -30,14 +30,23 @@ void FollowKeyword(ScanState& state) {
   }
 }
 
-// Column of the first apostrophe at or after column `from`, or 0.
-ColumnNumber FindApostrophe(const ScanState& state, ColumnNumber from) {
+}  // namespace
+
+ColumnNumber LineScanner::ApostropheSearch::Find(const ScanState& state,
+                                                 ColumnNumber from) {
   if (from > state.LineLen) return 0;
+  // Nothing lies between `from_` and `found_`: the answer stands for any
+  // column in that stretch (and for any column after `from_` when there
+  // is no apostrophe at all).
+  if (from_ != 0 && from >= from_ && (found_ == 0 || found_ >= from)) {
+    return found_;
+  }
   std::size_t found = state.Line.find('\'', static_cast<std::size_t>(from - 1));
-  return found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
+  from_ = from;
+  found_ = found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
+  return found_;
 }
 
-}  // namespace
 
 LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
                          ProgressDisplay& progress, bool key_words,
@@ -80,10 +89,10 @@ Status LineScanner::CheckInclude(ColumnNumber& tail) {
   if (state.Token[0] != '$' || TokenText(state.Token) != "$INCLUDE") {
     return Status::Ok();
   }
-  ColumnNumber open = FindApostrophe(state, tail + 1);
+  ColumnNumber open = opening_.Find(state, tail + 1);
   if (open == 0) return Status::Ok();
   ColumnNumber start = open + 1;
-  ColumnNumber close = FindApostrophe(state, start);
+  ColumnNumber close = closing_.Find(state, start);
   if (close == 0) return Status::Ok();
   std::string name = AsciiUpper(std::string_view(state.Line).substr(
       static_cast<std::size_t>(start - 1),
@@ -100,6 +109,8 @@ Status LineScanner::CheckInclude(ColumnNumber& tail) {
 Status LineScanner::ScanLine(const std::string& line, LineNumber line_no) {
   ScanState& state = state_;
   state.StartLine(line);
+  opening_ = ApostropheSearch();
+  closing_ = ApostropheSearch();
   ColumnNumber pos = 1;
   ColumnNumber tail = 1;
   while (pos <= state.LineLen) {

@@ -39,7 +39,24 @@ class LineScanner {
   void ClassifyToken(LineNumber line_no);
   void Record(std::uint8_t kind, LineNumber line_no);
 
+  // The first apostrophe at or after a column of the line being scanned,
+  // remembered: the queries of one line come with columns that only grow,
+  // so a comment full of $INCLUDE words is searched once, not once a word.
+  class ApostropheSearch {
+   public:
+    // Column of the first apostrophe at or after column `from`, or 0.
+    ColumnNumber Find(const ScanState& state, ColumnNumber from);
+
+   private:
+    ColumnNumber from_ = 0;   // the column last asked about; 0: none yet
+    ColumnNumber found_ = 0;  // its answer
+  };
+
   ScanState state_;
+  // One for the apostrophe that opens an include name, one for the one that
+  // closes it.
+  ApostropheSearch opening_;
+  ApostropheSearch closing_;
   SymbolTable& symbols_;
   SourceReader& source_;
   ProgressDisplay& progress_;

@@ -323,7 +323,7 @@ void OutputChannel::Abort() {
   if (kind_ == Kind::kFile) {
     if (fd_ >= 0) {
       std::size_t done = 0;
-      WriteAll(fd_, buffer_, &done, [] { return true; });
+      WriteAll(fd_, buffer_, &done, [] { return false; });
       buffer_.clear();
       fd_ = -1;
       temporary_.Commit();

@@ -77,9 +77,9 @@ TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
   ASSERT_TRUE(table.Create(10).ok());
   table.InsertSymbol(Word("X"), kIdentifier, 5);
   table.InsertSymbol(Word("X"), kKeyword, 5);
-  table.InsertSymbol(Word("X"), kIdentifier, 40000);
+  table.InsertSymbol(Word("X"), kIdentifier, LineNumber{1} << 33);
   ASSERT_EQ(table.NodeCount(), 1);
-  EXPECT_EQ(table.RefList(1), (std::vector<LineNumber>{5, 5, 40000}));
+  EXPECT_EQ(table.RefList(1), (std::vector<LineNumber>{5, 5, LineNumber{1} << 33}));
   EXPECT_EQ(table.Node(1).Kind, kIdentifier);
 }
 

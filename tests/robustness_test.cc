@@ -146,7 +146,9 @@ TEST(RobustnessTest, InterruptWhileThePrinterSpoolerIsFrozen) {
   ASSERT_TRUE(notify.Await("started", kSafetyNetMs));
   ASSERT_TRUE(process.WaitUntilBlocked(kSafetyNetMs));
   // The run ends at once, the spooler still frozen: it is not waited for.
-  EXPECT_LT(SecondsToEndAfterInterrupt(process), kInterruptBoundSeconds);
+  const double seconds = SecondsToEndAfterInterrupt(process);
+  EXPECT_LT(seconds, kInterruptBoundSeconds);
+  std::printf("[ measured ] ended %.3f s after the key\n", seconds);
   hold.Send("go");
   RunResult run = process.Wait();
   // The spooler keeps what it was sent; it may still be saving it.
@@ -159,6 +161,33 @@ TEST(RobustnessTest, InterruptWhileThePrinterSpoolerIsFrozen) {
   EXPECT_LT(part.size(), complete.size());
   EXPECT_EQ(complete.compare(0, part.size(), part), 0)
       << "the interrupted report is not what the full one starts with";
+}
+
+// A spooler that has read the whole report but does not exit: the run waits
+// for it until the interrupt key, and then not a moment longer.
+TEST(RobustnessTest, InterruptWhileWaitingForAStuckSpooler) {
+  TempDir dir;
+  dir.Write("prog.bas", "10 GOTO 10\n");
+  TempDir spool;
+  Handshake notify(spool.File("notify"));
+  Handshake hold(spool.File("hold"));
+  RunOptions stuck = In(dir);
+  stuck.env = {{"SRCMAP_TEST_LP_OUT", spool.File("printed")},
+               {"SRCMAP_TEST_LP_NOTIFY", notify.path()},
+               {"SRCMAP_TEST_LP_HOLD", hold.path()},
+               {"SRCMAP_TEST_LP_HOLD_AT", "end"}};
+  SrcmapProcess process({"prog"}, stuck);
+  ASSERT_TRUE(notify.Await("done", kSafetyNetMs));
+  ASSERT_TRUE(process.WaitUntilBlocked(kSafetyNetMs));
+  const double seconds = SecondsToEndAfterInterrupt(process);
+  EXPECT_LT(seconds, kInterruptBoundSeconds);
+  std::printf("[ measured ] ended %.3f s after the key\n", seconds);
+  hold.Send("go");
+  RunResult run = process.Wait();
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");
+  EXPECT_NE(spool.Read("printed").find("   1 10 GOTO 10\r\n"),
+            std::string::npos);
 }
 
 // The report goes to a temporary file and replaces nothing that is read:

@@ -52,8 +52,11 @@ int Report(const Settings& settings, Console& screen, Console& fallback) {
     return kExitInterrupted;
   }
   if (!status.ok()) {
+    // The message first: dropping the report may wait for the spooler to
+    // take what it was sent.
+    const int exit_status = Fail(screen, fallback, status.message());
     run.DiscardReport();
-    return Fail(screen, fallback, status.message());
+    return exit_status;
   }
   screen.EndOpenLine();
   Status flushed = screen.Flush();

@@ -181,7 +181,14 @@ Status ResolveOutputName(const std::string& name, const std::string& shown,
 Status ResolveIncludeName(const std::string& name,
                           const std::string& including_dir, const char* role,
                           std::string* path) {
-  Status first = Resolve(name, name, role, false, "", path);
+  return ResolveIncludeName(name, "", including_dir, role, path);
+}
+
+Status ResolveIncludeName(const std::string& name,
+                          const std::string& current_dir,
+                          const std::string& including_dir, const char* role,
+                          std::string* path) {
+  Status first = Resolve(name, name, role, false, current_dir, path);
   if (first.ok() || StartsAtRoot(name) || including_dir.empty()) return first;
   std::string beside;
   Status second = Resolve(name, name, role, false, including_dir, &beside);

@@ -40,6 +40,12 @@ Status ResolveOutputName(const std::string& name, const std::string& shown,
 Status ResolveIncludeName(const std::string& name,
                           const std::string& including_dir, const char* role,
                           std::string* path);
+// The same with `current_dir` standing for the current directory ("" is
+// the current directory itself).
+Status ResolveIncludeName(const std::string& name,
+                          const std::string& current_dir,
+                          const std::string& including_dir, const char* role,
+                          std::string* path);
 
 // The directory part of a path the resolvers returned: "" for a file in the
 // current directory, "/" for one in the root.

@@ -46,17 +46,16 @@ void SourceReader::ProtectOutput(const FileId& output,
 
 Status SourceReader::OpenInclude(const std::string& inc_name) {
   static constexpr char kRole[] = "$INCLUDE file";
-  const std::string name = InDirectory(inc_name);
   std::string path;
   Status status = ResolveIncludeName(
-      name, DirectoryOf(current().path()), kRole, &path);
+      inc_name, directory_, DirectoryOf(current().path()), kRole, &path);
   if (status.not_found()) {
     progress_.Message("$INCLUDE: '" + inc_name + "' Not Found");
     return status;
   }
   if (!status.ok()) return status;
   TextFileReader file;
-  status = file.OpenRegular(path, name, kRole);
+  status = file.OpenRegular(path, inc_name, kRole);
   if (!status.ok()) return status;
   if (SameFile(file.id(), output_)) {
     return Status::Failed("Output file " + out_name_ + " is the " + kRole +

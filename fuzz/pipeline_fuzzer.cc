@@ -191,7 +191,8 @@ void CheckListing(const std::string& listing,
 // The symbol table: references within the lines read and in order, names
 // strictly ascending, every record visited once; the cross reference shows
 // every name in that order, keywords first (with /K).
-void CheckSymbols(const srcmap::SymbolTable& symbols, srcmap::LineNumber lines_read,
+void CheckSymbols(const srcmap::SymbolTable& symbols,
+                  srcmap::LineNumber lines_read,
                   const std::string& cross_reference, bool printed,
                   bool key_words) {
   std::vector<int> order;

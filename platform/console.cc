@@ -65,10 +65,10 @@ Status Console::Flush() {
     return Status::Interrupted();
   }
   if (error != 0) {
-    status_ = Status::Failed(std::string("Cannot write to ") +
-                             (fd_ == STDERR_FILENO ? "standard error: "
-                                                   : "standard output: ") +
-                             std::strerror(error));
+    status_ = Status::Failed(
+        std::string("Cannot write to ") +
+        (fd_ == STDERR_FILENO ? "standard error: " : "standard output: ") +
+        std::strerror(error));
   }
   buffer_.clear();
   return status_;

@@ -320,7 +320,8 @@ TEST(PhraseSearchTest, AnswersMatchAPlainSearchAfterEveryBlanking) {
       }
       if (below(3) == 0) {
         ColumnNumber first = below(size) + 1;
-        ColumnNumber count = below(std::min<ColumnNumber>(5, size - first + 1)) + 1;
+        ColumnNumber count =
+            below(std::min<ColumnNumber>(5, size - first + 1)) + 1;
         std::string expected = line;
         std::fill_n(expected.begin() + (first - 1), count, ' ');
         search.Blank(line, texts, first, count);

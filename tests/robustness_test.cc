@@ -38,8 +38,7 @@ RunOptions In(const TempDir& dir) {
 using Strings = std::vector<std::string>;
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                       start)
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
       .count();
 }
 
@@ -309,10 +308,14 @@ TEST(RobustnessTest, InterruptEndsTheRunAtOnceWhereverItIs) {
     std::string busy;  // on standard output once the run is there
   } cases[] = {
       {"listing a long line", long_line, {"prog", "/l", "/ocon"}, "   1 AAAA"},
-      {"scanning a long line", repeated_names, {"prog", "/c", "/r1", "/onul"},
+      {"scanning a long line",
+       repeated_names,
+       {"prog", "/c", "/r1", "/onul"},
        "Maximum References Reached\n"},
-      {"writing the cross reference", one_name_everywhere,
-       {"prog", "/c", "/ocon"}, "PROG.BAS References"},
+      {"writing the cross reference",
+       one_name_everywhere,
+       {"prog", "/c", "/ocon"},
+       "PROG.BAS References"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -339,13 +342,19 @@ TEST(RobustnessTest, FailedWriteEndsTheRunAtOnce) {
     bool ignore_broken_pipes;
     const char* errors;
   } cases[] = {
-      {"report to a closed pipe, SIGPIPE ignored", {"prog", "/r32767", "/ocon"}, true,
+      {"report to a closed pipe, SIGPIPE ignored",
+       {"prog", "/r32767", "/ocon"},
+       true,
        "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"
        "Cannot write the report to standard output: Broken pipe\n"},
-      {"report to a closed pipe", {"prog", "/r32767", "/ocon"}, false,
+      {"report to a closed pipe",
+       {"prog", "/r32767", "/ocon"},
+       false,
        "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"
        "Cannot write the report to standard output: Broken pipe\n"},
-      {"screen to a closed pipe", {"prog", "/c", "/onul"}, true,
+      {"screen to a closed pipe",
+       {"prog", "/c", "/onul"},
+       true,
        "Cannot write to standard output: Broken pipe\n"},
   };
   for (const auto& c : cases) {

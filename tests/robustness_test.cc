@@ -234,6 +234,32 @@ TEST(RobustnessTest, ReplacedReportKeepsItsRights) {
   EXPECT_EQ(dir.List(), (Strings{"Prog.Lst", "prog.bas"}));
 }
 
+// A FIFO named as the output is written directly: no temporary file beside
+// it, and it stays a FIFO.
+TEST(RobustnessTest, OutputToAFifoIsWrittenDirectly) {
+  TempDir dir;
+  dir.Write("prog.bas", "X = 1\n");
+  // Held open for reading (and writing) here, so the run's open does not
+  // wait and the small report fits in the FIFO.
+  int fifo = FifoHolding(dir, "report", "");
+  ASSERT_GE(fifo, 0);
+  RunResult run = RunSrcmap({"prog", "/oREPORT"}, In(dir));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.screen, kBanner);
+  ASSERT_EQ(::fcntl(fifo, F_SETFL, O_NONBLOCK), 0);
+  std::string report(65536, '\0');
+  ssize_t n = ::read(fifo, report.data(), report.size());
+  ::close(fifo);
+  ASSERT_GT(n, 0);
+  report.resize(static_cast<std::size_t>(n));
+  EXPECT_NE(report.find("   1 X = 1\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("PROG.BAS References"), std::string::npos) << report;
+  EXPECT_EQ(dir.List(), (Strings{"prog.bas", "report"}));
+  struct stat info;
+  ASSERT_EQ(::lstat(dir.File("report").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // With /OCON standard output carries the report alone, byte for byte what
 // /O writes to a file; the banner and the progress display go to standard
 // error.

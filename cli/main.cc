@@ -1,4 +1,6 @@
 // srcmap: a listing and cross reference of a BASIC program.
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  srcmap::Console screen;
-  return srcmap::RunDriver(args, screen);
+  srcmap::Console standard_output(STDOUT_FILENO);
+  srcmap::Console standard_error(STDERR_FILENO);
+  return srcmap::RunDriver(args, standard_output, standard_error);
 }

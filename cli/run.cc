@@ -56,14 +56,19 @@ void Run::AbortReport() {
   }
 }
 
-Status Run::OpenHtmlReport() {
-  std::string out_name = settings_.OutName;
-  if (settings_.OutNameTyped.empty()) {
-    std::string source_file = source_.SourceFileName();
-    if (source_file.empty()) source_file = base_name_;
-    out_name = DefaultHtmlName(source_file);
+std::string Run::HtmlOutName() {
+  if (!settings_.OutNameTyped.empty()) return settings_.OutNameTyped;
+  std::string source_file = source_.SourceFileName();
+  if (source_file.empty()) source_file = base_name_;
+  return DefaultHtmlName(source_file);
+}
+
+void Run::DiscardReport() {
+  if (settings_.HtmlReport) {
+    html_.DiscardReport();
+  } else {
+    report_.DiscardReport();
   }
-  return html_.OpenReport(out_name, source_.source_id());
 }
 
 void Run::KeepIncludeMarks() {
@@ -78,6 +83,7 @@ Status Run::Check(const Status& status) const {
   const Status& written =
       settings_.HtmlReport ? html_.status() : report_.status();
   if (!written.ok()) return written;
+  if (!screen_.status().ok()) return screen_.status();
   if (InterruptRequested()) return Status::Interrupted();
   return Status::Ok();
 }
@@ -87,11 +93,15 @@ Status Run::ProduceReport() {
   if (!status.ok()) return status;
   status = source_.OpenSource(settings_.SrcName);
   if (!status.ok()) return status;
+  const std::string out_name =
+      settings_.HtmlReport ? HtmlOutName() : TypedOutName(settings_);
   status = settings_.HtmlReport
-               ? OpenHtmlReport()
-               : report_.OpenReport(settings_.OutName, settings_.Wide,
+               ? html_.OpenReport(out_name, source_.source_id())
+               : report_.OpenReport(out_name, settings_.Wide,
                                     source_.source_id());
   if (!status.ok()) return status;
+  source_.ProtectOutput(report_.replaced_file(),
+                        settings_.HtmlReport ? out_name : settings_.OutName);
   LineNo = 0;
   progress_.Start();
   status = ProcessLines();
@@ -136,6 +146,8 @@ Status Run::ProcessLine(const std::string& line) {
   const bool html_listing = settings_.HtmlReport && !settings_.CrefOnly;
   if (!settings_.CrefOnly && !settings_.HtmlReport) {
     ListSourceLine(report_, line, LineNo, settings_.TabSize);
+    Status listed = Check(Status::Ok());
+    if (!listed.ok()) return listed;
   }
   // The HTML listing shows where the scan found each name, so it takes the
   // line after the scan; the marks of included files that ended come before

@@ -9,6 +9,7 @@
 #include "cli/settings.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/counts.h"
 #include "platform/report_sink.h"
 #include "platform/status.h"
 #include "report/line_checks.h"
@@ -49,14 +50,18 @@ class Run {
 
   // From the opening of the source to the closing of the report. NotFound
   // when the source does not exist; Interrupted when the interrupt key was
-  // pressed; Failed with the message that ends the run. The report is left
-  // open after a failure: see AbortReport.
+  // pressed; Failed with the message that ends the run (a write to the
+  // report or the screen that failed included). The report is left open
+  // after a failure or an interrupt: see AbortReport and DiscardReport.
   Status ProduceReport();
-  // Keeps what the report holds after a failure or an interrupt.
+  // After an interrupt: keeps what the report holds and puts it in place.
   void AbortReport();
+  // After a fatal error: drops the report, so that a file it would have
+  // replaced keeps its old content.
+  void DiscardReport();
 
   // Lines read so far.
-  std::int32_t line_no() const { return LineNo; }
+  LineNumber line_no() const { return LineNo; }
   // The names recorded so far.
   const SymbolTable& symbols() const { return symbols_; }
 
@@ -65,12 +70,13 @@ class Run {
   Status ProcessLines();
   // The per-line step: the listing, the scan and the progress count.
   Status ProcessLine(const std::string& line);
-  // The first failure among `status`, the report's and an interrupt.
+  // The first failure among `status`, the report's, the screen's and an
+  // interrupt.
   Status Check(const Status& status) const;
   // /D: the line that sums up the checks, once the report is closed.
   void ShowLineChecks();
-  // With /H: opens the document on /O's name or the default one.
-  Status OpenHtmlReport();
+  // With /H: the document's file, /O's name as typed or the default one.
+  std::string HtmlOutName();
   // With /H: keeps the include marks the source reader left.
   void KeepIncludeMarks();
 
@@ -85,7 +91,7 @@ class Run {
   LabelStarts label_starts_;     // /D: the lines each label begins
   LineCheckCounts line_checks_;  // /D: what the check sections found
   HtmlReport html_;
-  std::int32_t LineNo = 0;
+  LineNumber LineNo = 0;
 };
 
 }  // namespace srcmap

@@ -15,18 +15,23 @@ namespace {
 
 constexpr char kBanner[] =
     "Tarnwick, BASIC Cross Reference Utility  Version 1.22";
+constexpr char kVersion[] = "srcmap 1.22";
 
-int Fail(Console& screen, const std::string& message) {
+// The run's last words on the screen. When the screen itself failed they go
+// to `fallback` (standard error), so that the failure is seen.
+int Fail(Console& screen, Console& fallback, const std::string& message) {
   screen.EndOpenLine();
-  screen.WriteLine(message);
+  Console& shown = screen.status().ok() ? screen : fallback;
+  shown.WriteLine(message);
   return kExitFailed;
 }
 
 // Runs the report and turns its outcome into the screen's last words and
 // the exit status.
-int Report(const Settings& settings, Console& screen) {
-  OutputChannel channel(screen);
+int Report(const Settings& settings, Console& screen, Console& fallback) {
+  OutputChannel channel;
   InterruptGuard interrupt_guard;
+  BrokenPipeGuard broken_pipe_guard;
   Run run(settings, RunContext{screen, channel, Today(), ""});
   Status status;
   try {
@@ -47,32 +52,49 @@ int Report(const Settings& settings, Console& screen) {
     return kExitInterrupted;
   }
   if (!status.ok()) {
-    run.AbortReport();
-    return Fail(screen, status.message());
+    // The message first: dropping the report may wait for the spooler to
+    // take what it was sent.
+    const int exit_status = Fail(screen, fallback, status.message());
+    run.DiscardReport();
+    return exit_status;
   }
   screen.EndOpenLine();
   Status flushed = screen.Flush();
-  return flushed.ok() ? kExitReportWritten : kExitFailed;
+  if (!flushed.ok()) return Fail(screen, fallback, flushed.message());
+  return kExitReportWritten;
 }
 
 }  // namespace
 
-int RunDriver(const std::vector<std::string>& args, Console& screen) {
-  screen.WriteLine(kBanner);
+int RunDriver(const std::vector<std::string>& args, Console& standard_output,
+              Console& standard_error) {
   const CommandLine command = ParseCommandLine(args);
+  if (command.action == CommandLine::Action::kShowVersion) {
+    standard_output.WriteLine(kVersion);
+    return kExitShown;
+  }
+  // With the report on standard output, everything the screen shows goes
+  // to standard error, so that standard output carries the report alone.
+  const bool report_on_stdout = command.settings.OutName == "CON";
+  Console& screen = report_on_stdout ? standard_error : standard_output;
+  Console& fallback = standard_error;
+  screen.WriteLine(kBanner);
   for (const std::string& message : command.messages) {
     screen.WriteLine(message);
   }
   switch (command.action) {
     case CommandLine::Action::kFail:
-      return Fail(screen, command.failure.message());
+      return Fail(screen, fallback, command.failure.message());
     case CommandLine::Action::kShowUsage:
+    case CommandLine::Action::kShowHelp:
       for (const std::string& line : UsageLines()) screen.WriteLine(line);
-      return kExitUsage;
+      return command.action == CommandLine::Action::kShowHelp ? kExitShown
+                                                              : kExitUsage;
+    case CommandLine::Action::kShowVersion:
     case CommandLine::Action::kRun:
       break;
   }
-  return Report(command.settings, screen);
+  return Report(command.settings, screen, fallback);
 }
 
 }  // namespace srcmap

@@ -13,14 +13,17 @@ namespace srcmap {
 // Exit statuses of a run.
 enum ExitStatus {
   kExitReportWritten = 0,
+  kExitShown = 0,        // --help or --version
   kExitFailed = 1,       // source not found, or a fatal error
   kExitUsage = 2,        // the usage text was shown
   kExitInterrupted = 130,
 };
 
-// Runs srcmap on the process arguments (without the program name), with
-// `screen` as the screen. Returns the exit status.
-int RunDriver(const std::vector<std::string>& args, Console& screen);
+// Runs srcmap on the process arguments (without the program name). The
+// screen is `standard_output`, or `standard_error` when the report goes to
+// standard output (/OCON). Returns the exit status.
+int RunDriver(const std::vector<std::string>& args, Console& standard_output,
+              Console& standard_error);
 
 }  // namespace srcmap
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "testing/test_support.h"
@@ -95,7 +96,10 @@ TEST(InterruptTest, BlockedReadEndsWithAbortMessage) {
 
   EXPECT_EQ(run.status, 130);
   EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");
-  std::string report = dir.Read("OUT.LST");
+  // What was listed is put in place under the name as typed; no temporary
+  // file is left.
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"out.lst", "prog.bas"}));
+  std::string report = dir.Read("out.lst");
   EXPECT_NE(report.find("  15 150 PRINT 15\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("References"), std::string::npos);
   EXPECT_EQ(report.find('\f'), std::string::npos);

@@ -31,7 +31,7 @@ std::string NumberedLines(int count) {
 // One run over `dir`/prog.bas, its screen kept in a file of `dir`.
 struct RunOutcome {
   Status status;
-  std::int32_t lines = 0;
+  LineNumber lines = 0;
   int names = 0;
   std::string screen;
   std::string report;
@@ -115,7 +115,7 @@ TEST(RunTest, Outcomes) {
     bool include_on;
     bool list_only;
     Status::Code code;
-    std::int32_t lines;
+    LineNumber lines;
     int names;
     bool opened;
     bool closed;

@@ -184,15 +184,36 @@ Status ParseArguments(const std::vector<std::string>& args, Settings& s,
   if (s.PageSize == 0) s.PageSize = kDefaultPageSize;
   if (s.TabSize == 0) s.TabSize = kDefaultTabSize;
   if (s.MaxRefs == 0) s.MaxRefs = kDefaultMaxRefs;
-  if (s.OutName.empty()) s.OutName = "PRN";
+  if (s.OutName.empty()) {
+    s.OutName = "PRN";
+    s.OutNameTyped.clear();
+  }
   *accepted = result;
   return Status::Ok();
+}
+
+// The first argument that is not empty, upper-cased and trimmed.
+std::string FirstArgument(const std::vector<std::string>& args) {
+  for (const std::string& raw : args) {
+    std::string arg(TrimSpaces(AsciiUpper(raw)));
+    if (!arg.empty()) return arg;
+  }
+  return "";
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine command;
+  const std::string first = FirstArgument(args);
+  if (first == "--HELP") {
+    command.action = CommandLine::Action::kShowHelp;
+    return command;
+  }
+  if (first == "--VERSION") {
+    command.action = CommandLine::Action::kShowVersion;
+    return command;
+  }
   Settings& s = command.settings;
   s.PageSize = kDefaultPageSize;
   s.TabSize = kDefaultTabSize;
@@ -217,6 +238,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     command.action = CommandLine::Action::kRun;
   }
   return command;
+}
+
+const std::string& TypedOutName(const Settings& settings) {
+  return settings.OutNameTyped.empty() ? settings.OutName
+                                       : settings.OutNameTyped;
 }
 
 std::vector<std::string> UsageLines() {

@@ -33,6 +33,8 @@ struct CommandLine {
     kRun,        // a source name was taken and no option was rejected
     kShowUsage,  // no source name, or an option was rejected
     kFail,       // `failure` ends the run
+    kShowHelp,     // --help where the file name stands: banner and usage
+    kShowVersion,  // --version there: the program's name and version
   };
   Action action = Action::kShowUsage;
   Settings settings;
@@ -42,10 +44,15 @@ struct CommandLine {
 };
 
 // Parses the process arguments (each one upper-cased and trimmed, empty ones
-// skipped). Fails when a /P, /T or /R value lies outside -32768 to 32767 (an
+// skipped). A first argument of --help or --version asks for just that.
+// Fails when a /P, /T or /R value lies outside -32768 to 32767 (an
 // overflow), when /R asks for a negative number of names, or when /H is
 // asked to go to the printer.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The name a report file is created under: OutNameTyped, or OutName when
+// that is empty.
+const std::string& TypedOutName(const Settings& settings);
 
 // The usage text, one entry a screen line.
 std::vector<std::string> UsageLines();

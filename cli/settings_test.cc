@@ -71,6 +71,45 @@ TEST(ParseCommandLineTest, NamesOptionsAndMessages) {
   }
 }
 
+// The output name keeps its typed spelling for the file it creates; the
+// upper-cased OutName is what devices and messages go by.
+TEST(ParseCommandLineTest, OutputNameAsTyped) {
+  static const struct {
+    Args args;
+    std::string out_name;
+    std::string typed;  // TypedOutName
+  } cases[] = {
+      {{"prog", " /oSub\\Prog.Lst "}, "SUB\\PROG.LST", "Sub\\Prog.Lst"},
+      {{"prog", "/ocon"}, "CON", "con"},
+      {{"prog", "/oa.lst", "/OB.lst"}, "B.LST", "B.lst"},
+      {{"prog", "/oa.lst", "/o"}, "PRN", "PRN"},
+      {{"prog"}, "PRN", "PRN"},
+  };
+  for (const auto& c : cases) {
+    Parsed p = Parse(c.args);
+    ASSERT_TRUE(p.accepted) << c.args.back();
+    EXPECT_EQ(p.settings.OutName, c.out_name) << c.args.back();
+    EXPECT_EQ(TypedOutName(p.settings), c.typed) << c.args.back();
+  }
+}
+
+// --help and --version count only where the file name stands.
+TEST(ParseCommandLineTest, HelpAndVersion) {
+  static const struct {
+    Args args;
+    CommandLine::Action action;
+  } cases[] = {
+      {{"--help"}, CommandLine::Action::kShowHelp},
+      {{"", " --HELP ", "/x"}, CommandLine::Action::kShowHelp},
+      {{"--version"}, CommandLine::Action::kShowVersion},
+      {{"prog", "--help"}, CommandLine::Action::kShowUsage},
+      {{"--helpme"}, CommandLine::Action::kRun},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseCommandLine(c.args).action, c.action) << c.args.back();
+  }
+}
+
 TEST(ParseCommandLineTest, FlagsAndDefaults) {
   Parsed p = Parse({"prog", "/i", "-K", "/w", "/c"});
   ASSERT_TRUE(p.accepted);

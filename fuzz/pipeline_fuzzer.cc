@@ -191,7 +191,8 @@ void CheckListing(const std::string& listing,
 // The symbol table: references within the lines read and in order, names
 // strictly ascending, every record visited once; the cross reference shows
 // every name in that order, keywords first (with /K).
-void CheckSymbols(const srcmap::SymbolTable& symbols, std::int32_t lines_read,
+void CheckSymbols(const srcmap::SymbolTable& symbols,
+                  srcmap::LineNumber lines_read,
                   const std::string& cross_reference, bool printed,
                   bool key_words) {
   std::vector<int> order;
@@ -202,10 +203,10 @@ void CheckSymbols(const srcmap::SymbolTable& symbols, std::int32_t lines_read,
         order.empty() || srcmap::CompareNames(symbols.Node(order.back()).Name,
                                               node.Name) < 0,
         "names strictly ascending");
-    const std::vector<std::int32_t>& refs = symbols.RefList(index);
+    const std::vector<srcmap::LineNumber>& refs = symbols.RefList(index);
     Require(!refs.empty(), "every name has a reference");
-    std::int32_t last = 1;
-    for (std::int32_t line : refs) {
+    srcmap::LineNumber last = 1;
+    for (srcmap::LineNumber line : refs) {
       Require(line >= last && line <= lines_read,
               "references in order within the lines read");
       last = line;

@@ -65,8 +65,10 @@ Status Console::Flush() {
     return Status::Interrupted();
   }
   if (error != 0) {
-    status_ = Status::Failed(std::string("Cannot write to standard output: ") +
-                             std::strerror(error));
+    status_ = Status::Failed(
+        std::string("Cannot write to ") +
+        (fd_ == STDERR_FILENO ? "standard error: " : "standard output: ") +
+        std::strerror(error));
   }
   buffer_.clear();
   return status_;
@@ -80,7 +82,7 @@ void ProgressDisplay::Start() {
   if (active_) screen_.Write(base_name_ + "(");
 }
 
-void ProgressDisplay::CountLine(std::int32_t line_no) {
+void ProgressDisplay::CountLine(std::int64_t line_no) {
   if (!active_ || line_no % kLinesPerCount != 0) return;
   std::string count = std::to_string(line_no);
   screen_.Write(count + ")");

@@ -1,5 +1,6 @@
-// The screen: standard output, with the backspace cursor moves that the
-// progress display needs. Report output sent to CON goes through the same
+// The screen: standard output, or standard error when the report goes to
+// standard output, with the backspace cursor moves that the progress
+// display needs. Report output sent to CON goes through the same
 // buffer, so messages and report lines keep their order.
 #ifndef SRCMAP_PLATFORM_CONSOLE_H_
 #define SRCMAP_PLATFORM_CONSOLE_H_
@@ -32,6 +33,8 @@ class Console {
   void WriteReport(std::string_view bytes);
   // Writes out what is buffered. The first write error met, if any.
   Status Flush();
+  // The first write error met, if any; later output is dropped.
+  const Status& status() const { return status_; }
 
  private:
   void Append(std::string_view bytes);
@@ -55,7 +58,7 @@ class ProgressDisplay {
   // Opens the display: "<base name>(".
   void Start();
   // Shows `line_no` when it is a multiple of ten.
-  void CountLine(std::int32_t line_no);
+  void CountLine(std::int64_t line_no);
   // A message on a line of its own: an open display is ended before it and
   // started again after it.
   void Message(std::string_view text);
@@ -63,7 +66,7 @@ class ProgressDisplay {
   void MessageAtCursor(std::string_view text);
 
  private:
-  static constexpr std::int32_t kLinesPerCount = 10;
+  static constexpr std::int64_t kLinesPerCount = 10;
 
   Console& screen_;
   bool active_;

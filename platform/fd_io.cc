@@ -14,6 +14,9 @@ int WriteAll(int fd, std::string_view bytes, std::size_t* done,
     ssize_t n = ::write(fd, bytes.data() + *done, bytes.size() - *done);
     if (n >= 0) {
       *done += static_cast<std::size_t>(n);
+      // A signal that comes after part of the bytes went ends the write
+      // short instead of with EINTR.
+      if (*done < bytes.size() && stop_on_interrupt()) return EINTR;
       continue;
     }
     if (errno == EINTR && !stop_on_interrupt()) continue;

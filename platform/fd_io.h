@@ -10,7 +10,8 @@
 
 namespace srcmap {
 
-// Writes all of `bytes` to `fd`, continuing short writes. An EINTR is
+// Writes all of `bytes` to `fd`, continuing short writes. An EINTR, or a
+// short write (which is how a signal ends a write that had begun), is
 // retried unless `stop_on_interrupt()` says to stop. Returns 0, EINTR or the
 // errno of the failed write; `*done` counts the bytes written.
 int WriteAll(int fd, std::string_view bytes, std::size_t* done,

@@ -103,9 +103,11 @@ Status OpenFailure(const char* role, const std::string& name, int error) {
 }
 
 // Resolves `name` component by component, starting in `base` ("" is the
-// current directory) unless it starts at the root.
-Status Resolve(const std::string& name, const char* role, bool for_output,
-               const std::string& base, std::string* path) {
+// current directory) unless it starts at the root. Messages call the file
+// `shown`.
+Status Resolve(const std::string& name, const std::string& shown,
+               const char* role, bool for_output, const std::string& base,
+               std::string* path) {
   std::vector<std::string> parts = SplitComponents(name);
   std::string dir = StartsAtRoot(name) ? "/" : base;
   if (parts.empty()) {
@@ -113,8 +115,8 @@ Status Resolve(const std::string& name, const char* role, bool for_output,
       *path = dir;
       return Status::Ok();
     }
-    if (for_output) return OpenFailure(role, name, ENOENT);
-    return Status::NotFound(std::string(role) + " " + name + " not found");
+    if (for_output) return OpenFailure(role, shown, ENOENT);
+    return Status::NotFound(std::string(role) + " " + shown + " not found");
   }
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
@@ -130,11 +132,11 @@ Status Resolve(const std::string& name, const char* role, bool for_output,
         dir = JoinPath(dir, entry);
         break;
       case Match::kError:
-        return OpenFailure(role, name, error);
+        return OpenFailure(role, shown, error);
       case Match::kNone:
-        if (!last) return OpenFailure(role, name, ENOENT);
+        if (!last) return OpenFailure(role, shown, ENOENT);
         if (!for_output) {
-          return Status::NotFound(std::string(role) + " " + name +
+          return Status::NotFound(std::string(role) + " " + shown +
                                   " not found");
         }
         dir = JoinPath(dir, part);
@@ -163,21 +165,33 @@ Status NotRegular(const char* role, const std::string& name, mode_t mode) {
 
 Status ResolveInputName(const std::string& name, const char* role,
                         std::string* path) {
-  return Resolve(name, role, false, "", path);
+  return Resolve(name, name, role, false, "", path);
 }
 
 Status ResolveOutputName(const std::string& name, const char* role,
                          std::string* path) {
-  return Resolve(name, role, true, "", path);
+  return Resolve(name, name, role, true, "", path);
+}
+
+Status ResolveOutputName(const std::string& name, const std::string& shown,
+                         const char* role, std::string* path) {
+  return Resolve(name, shown, role, true, "", path);
 }
 
 Status ResolveIncludeName(const std::string& name,
                           const std::string& including_dir, const char* role,
                           std::string* path) {
-  Status first = Resolve(name, role, false, "", path);
+  return ResolveIncludeName(name, "", including_dir, role, path);
+}
+
+Status ResolveIncludeName(const std::string& name,
+                          const std::string& current_dir,
+                          const std::string& including_dir, const char* role,
+                          std::string* path) {
+  Status first = Resolve(name, name, role, false, current_dir, path);
   if (first.ok() || StartsAtRoot(name) || including_dir.empty()) return first;
   std::string beside;
-  Status second = Resolve(name, role, false, including_dir, &beside);
+  Status second = Resolve(name, name, role, false, including_dir, &beside);
   if (!second.ok()) return first;
   *path = beside;
   return second;

@@ -28,6 +28,9 @@ Status ResolveInputName(const std::string& name, const char* role,
 // when a directory is missing.
 Status ResolveOutputName(const std::string& name, const char* role,
                          std::string* path);
+// The same, calling the file `shown` in the messages.
+Status ResolveOutputName(const std::string& name, const std::string& shown,
+                         const char* role, std::string* path);
 
 // Finds an $INCLUDE file: `name` relative to the current directory first,
 // then relative to `including_dir`, the directory of the file whose line
@@ -35,6 +38,12 @@ Status ResolveOutputName(const std::string& name, const char* role,
 // once. When the second lookup does not find it either, the result is the
 // first lookup's: NotFound, or its fatal error.
 Status ResolveIncludeName(const std::string& name,
+                          const std::string& including_dir, const char* role,
+                          std::string* path);
+// The same with `current_dir` standing for the current directory ("" is
+// the current directory itself).
+Status ResolveIncludeName(const std::string& name,
+                          const std::string& current_dir,
                           const std::string& including_dir, const char* role,
                           std::string* path);
 

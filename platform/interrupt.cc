@@ -35,6 +35,15 @@ InterruptGuard::~InterruptGuard() {
   sigaction(SIGINT, &previous_action, nullptr);
 }
 
+BrokenPipeGuard::BrokenPipeGuard() : previous_{} {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previous_);
+}
+
+BrokenPipeGuard::~BrokenPipeGuard() { sigaction(SIGPIPE, &previous_, nullptr); }
+
 bool InterruptRequested() { return interrupt_requested != 0; }
 
 }  // namespace srcmap

@@ -2,14 +2,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/fd_io.h"
 #include "platform/file_names.h"
 #include "platform/interrupt.h"
@@ -21,6 +25,9 @@ namespace {
 
 // Report bytes are written out in pieces of this size.
 constexpr std::size_t kFlushSize = 64 * 1024;
+// After the interrupt key, a pipe or device that takes nothing for this
+// long gets nothing more.
+constexpr int kDeliveryGraceMs = 100;
 
 const char kUseFileHint[] = "; use /OFile to write the report to a file";
 
@@ -35,18 +42,16 @@ std::string PrinterExitFailure(int exit_status) {
          std::to_string(exit_status) + ")" + kUseFileHint;
 }
 
-bool Always() { return true; }
-
-// Waits for `pid`; false when an EINTR stopped the wait and `give_up` says
-// to stop waiting.
+// Waits for `pid`; false when `give_up` says to stop waiting, before the
+// wait or when a signal interrupts it.
 bool WaitFor(int pid, int* wait_status, bool (*give_up)()) {
   for (;;) {
+    if (give_up()) return false;
     if (waitpid(pid, wait_status, 0) == pid) return true;
     if (errno != EINTR) {
       *wait_status = 0;
       return true;  // no such child: nothing left to wait for
     }
-    if (give_up()) return false;
   }
 }
 
@@ -61,6 +66,24 @@ void IgnoreBrokenPipes() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// Writes `bytes` to `fd` for as long as its reader takes them: a piece at a
+// time, each no larger than a pipe takes without blocking once poll says it
+// has room. Stops at an error, a further interrupt, or when nothing could be
+// written for kDeliveryGraceMs.
+void WriteWhileTaken(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    pollfd ready = {fd, POLLOUT, 0};
+    if (poll(&ready, 1, kDeliveryGraceMs) <= 0) return;
+    if ((ready.revents & POLLOUT) == 0) return;
+    const std::size_t piece =
+        std::min<std::size_t>(bytes.size() - done, PIPE_BUF);
+    ssize_t n = write(fd, bytes.data() + done, piece);
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 // Starts `lp -s -o raw` reading from a new pipe; returns its pid and the
@@ -121,30 +144,29 @@ int StartSpooler(int* pid, int* write_fd) {
 
 }  // namespace
 
-OutputChannel::OutputChannel(Console& console) : console_(console) {}
+OutputChannel::OutputChannel(int console_fd) : console_fd_(console_fd) {}
 
-OutputChannel::~OutputChannel() {
-  if (fd_ >= 0 || spooler_pid_ > 0) Abort();
-}
+OutputChannel::~OutputChannel() { Discard(); }
 
 Status OutputChannel::Open(const std::string& out_name,
                            const FileId& protect) {
-  if (fd_ >= 0 || spooler_pid_ > 0) Abort();
-  name_ = out_name;
+  Discard();
+  name_ = AsciiUpper(out_name);
   status_ = Status::Ok();
   buffer_.clear();
-  write_error_ = 0;
+  replaced_ = FileId();
   kind_ = Kind::kNone;
-  if (out_name == "PRN") return OpenPrinter();
-  if (out_name == "CON") {
+  if (name_ == "PRN") return OpenPrinter();
+  if (name_ == "CON") {
     kind_ = Kind::kConsole;
+    fd_ = console_fd_;
     return status_;
   }
-  if (out_name == "NUL") {
+  if (name_ == "NUL") {
     kind_ = Kind::kNull;
     return status_;
   }
-  return OpenFile(protect);
+  return OpenFile(out_name, protect);
 }
 
 Status OutputChannel::OpenPrinter() {
@@ -159,48 +181,48 @@ Status OutputChannel::OpenPrinter() {
   return status_;
 }
 
-Status OutputChannel::OpenFile(const FileId& protect) {
+Status OutputChannel::OpenFile(const std::string& typed_name,
+                               const FileId& protect) {
   std::string path;
-  Status resolved = ResolveOutputName(name_, "output file", &path);
-  if (!resolved.ok()) return status_ = resolved;
-  struct stat existing;
-  if (protect.valid && stat(path.c_str(), &existing) == 0 &&
-      static_cast<std::uint64_t>(existing.st_dev) == protect.device &&
-      static_cast<std::uint64_t>(existing.st_ino) == protect.inode) {
-    return status_ = Status::Failed("Output file " + name_ +
-                                    " is the source file; it was not "
-                                    "overwritten");
+  Status status = ResolveOutputName(typed_name, name_, "output file", &path);
+  if (!status.ok()) return status_ = status;
+  OutputTarget target;
+  status = FindOutputTarget(path, name_, &target);
+  if (!status.ok()) return status_ = status;
+  status = CheckNotOutputTarget(target, protect, "source file");
+  if (!status.ok()) return status_ = status;
+  if (target.exists && !target.regular) {
+    // A FIFO or device: nothing to replace, the report goes straight to it.
+    fd_ = OpenRetrying(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      if (errno == EINTR) return status_ = Status::Interrupted();
+      return status_ = FileFailure("open", "output file", name_, errno);
+    }
+    kind_ = Kind::kDirect;
+    return status_;
   }
-  fd_ = OpenRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                     0666);
-  if (fd_ < 0) {
-    if (errno == EINTR) return status_ = Status::Interrupted();
-    return status_ = FileFailure("open", "output file", name_, errno);
-  }
+  status = temporary_.Create(target);
+  if (!status.ok()) return status_ = status;
+  fd_ = temporary_.fd();
+  replaced_ = target.id;
   kind_ = Kind::kFile;
   return status_;
 }
 
 void OutputChannel::Write(std::string_view bytes) {
-  if (!status_.ok()) return;
-  switch (kind_) {
-    case Kind::kConsole:
-      console_.WriteReport(bytes);
-      break;
-    case Kind::kFile:
-    case Kind::kPrinter:
-      if (fd_ < 0) return;
-      buffer_.append(bytes);
-      if (buffer_.size() >= kFlushSize) FlushBuffer();
-      break;
-    case Kind::kNull:
-    case Kind::kNone:
-      break;
-  }
+  if (!status_.ok() || fd_ < 0) return;
+  buffer_.append(bytes);
+  if (buffer_.size() >= kFlushSize) FlushBuffer();
 }
 
 void OutputChannel::FlushBuffer() {
   if (fd_ < 0 || !status_.ok()) return;
+  if (InterruptRequested()) {
+    // Checked before a write that might block: the key may have been
+    // pressed while nothing was waiting.
+    status_ = Status::Interrupted();
+    return;
+  }
   std::size_t done = 0;
   int error = WriteAll(fd_, buffer_, &done, InterruptRequested);
   buffer_.erase(0, done);
@@ -211,76 +233,125 @@ void OutputChannel::FlushBuffer() {
     return;
   }
   buffer_.clear();
+  if (kind_ == Kind::kPrinter && error == EPIPE) {
+    SpoolerGone();
+    return;
+  }
   Fail("write", error);
 }
 
 void OutputChannel::Fail(const std::string& what, int error) {
   if (!status_.ok()) return;
-  write_error_ = error;
   if (kind_ == Kind::kPrinter) {
     status_ = Status::Failed("Printer not available: cannot " + what +
                              " to the print spooler lp (" +
                              std::strerror(error) + ")" + kUseFileHint);
+  } else if (kind_ == Kind::kConsole) {
+    status_ = Status::Failed(std::string("Cannot write the report to "
+                                         "standard output: ") +
+                             std::strerror(error));
   } else {
     status_ = FileFailure(what, "output file", name_, error);
   }
 }
 
+void OutputChannel::SpoolerGone() {
+  close(fd_);
+  fd_ = -1;
+  int wait_status = 0;
+  if (!WaitFor(spooler_pid_, &wait_status, InterruptRequested)) {
+    status_ = Status::Interrupted();
+    return;
+  }
+  spooler_pid_ = -1;
+  int exit_status = ExitStatusOf(wait_status);
+  if (exit_status != 0) {
+    status_ = Status::Failed(PrinterExitFailure(exit_status));
+  } else {
+    Fail("write", EPIPE);
+  }
+}
+
 Status OutputChannel::Close() {
+  if (kind_ == Kind::kNull || kind_ == Kind::kNone) return status_;
+  if (fd_ >= 0) FlushBuffer();
+  if (!status_.ok()) return status_;  // Abort or Discard deals with the rest
   switch (kind_) {
-    case Kind::kConsole: {
-      Status flushed = console_.Flush();
-      if (status_.ok() && !flushed.ok()) status_ = flushed;
+    case Kind::kFile:
+      fd_ = -1;
+      status_ = temporary_.Commit();
+      break;
+    case Kind::kDirect:
+    case Kind::kPrinter: {
+      int closed = close(fd_);
+      int error = errno;
+      fd_ = -1;
+      if (closed != 0 && error != EINTR) Fail("write", error);
       break;
     }
-    case Kind::kFile:
-    case Kind::kPrinter:
-      if (fd_ >= 0) {
-        FlushBuffer();
-        if (status_.interrupted()) return status_;  // Abort delivers the rest
-        int closed = close(fd_);
-        int error = errno;
-        fd_ = -1;
-        if (closed != 0 && error != EINTR) Fail("write", error);
-      }
-      if (spooler_pid_ > 0) {
-        int wait_status = 0;
-        if (!WaitFor(spooler_pid_, &wait_status, InterruptRequested)) {
-          return status_ = Status::Interrupted();
-        }
-        spooler_pid_ = -1;
-        int exit_status = ExitStatusOf(wait_status);
-        // A spooler that quit early shows as a broken pipe; its own failure
-        // is the better report.
-        if (exit_status != 0 && (status_.ok() || write_error_ == EPIPE)) {
-          status_ = Status::Failed(PrinterExitFailure(exit_status));
-        }
-      }
+    case Kind::kConsole:
+      fd_ = -1;  // standard output stays open
       break;
     case Kind::kNull:
     case Kind::kNone:
       break;
   }
+  if (spooler_pid_ > 0) {
+    int wait_status = 0;
+    if (!WaitFor(spooler_pid_, &wait_status, InterruptRequested)) {
+      return status_ = Status::Interrupted();
+    }
+    spooler_pid_ = -1;
+    int exit_status = ExitStatusOf(wait_status);
+    if (exit_status != 0) {
+      status_ = Status::Failed(PrinterExitFailure(exit_status));
+    }
+  }
   return status_;
 }
 
-void OutputChannel::Abort() {
-  if (kind_ == Kind::kConsole) {
-    console_.Flush();
-    return;
-  }
+void OutputChannel::DeliverAndClose() {
   if (fd_ >= 0) {
-    std::size_t done = 0;
-    WriteAll(fd_, buffer_, &done, Always);
-    buffer_.clear();
-    close(fd_);
+    WriteWhileTaken(fd_, buffer_);
+    if (kind_ != Kind::kConsole) close(fd_);
     fd_ = -1;
   }
-  if (spooler_pid_ > 0) {
-    int wait_status = 0;
-    WaitFor(spooler_pid_, &wait_status, Always);
-    spooler_pid_ = -1;
+  buffer_.clear();
+}
+
+void OutputChannel::Abort() {
+  if (kind_ == Kind::kFile) {
+    if (fd_ >= 0) {
+      std::size_t done = 0;
+      WriteAll(fd_, buffer_, &done, [] { return false; });
+      buffer_.clear();
+      fd_ = -1;
+      temporary_.Commit();
+    }
+  } else {
+    DeliverAndClose();
   }
+  // The spooler keeps what it was sent, in its own process group; it is not
+  // waited for.
+  spooler_pid_ = -1;
+  kind_ = Kind::kNone;
+}
+
+void OutputChannel::Discard() {
+  if (kind_ == Kind::kFile) {
+    fd_ = -1;
+    buffer_.clear();
+    temporary_.Discard();
+  } else {
+    DeliverAndClose();
+  }
+  if (spooler_pid_ > 0) {
+    // What it was sent is printed; the key stops the waiting.
+    int wait_status = 0;
+    WaitFor(spooler_pid_, &wait_status, InterruptRequested);
+  }
+  spooler_pid_ = -1;
+  kind_ = Kind::kNone;
 }
 
 }  // namespace srcmap

@@ -13,14 +13,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/ascii.h"
 #include "platform/interrupt.h"
 #include "testing/test_support.h"
 
 namespace srcmap {
 namespace {
 
-// The screen of the channels that do not write to it.
-Console unused_screen(-1);
+// Standard output for the channels that do not write to it.
+constexpr int kNoConsole = -1;
 
 FileId IdOf(const std::string& path) {
   struct stat info;
@@ -43,7 +44,7 @@ void WriteReportLines(OutputChannel* channel, const std::vector<std::string>& li
 TEST(OutputChannelTest, ReplacesAFileMatchedWithoutCase) {
   testing::TempDir dir;
   dir.Write("out.lst", "old contents that are longer than the new ones");
-  OutputChannel channel(unused_screen);
+  OutputChannel channel(kNoConsole);
   Status status = channel.Open(dir.File("OUT.LST"), FileId());
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_FALSE(channel.is_printer());
@@ -58,7 +59,7 @@ TEST(OutputChannelTest, ReplacesAFileMatchedWithoutCase) {
 TEST(OutputChannelTest, CreatesANewFileUnderTheNameAsGiven) {
   testing::TempDir dir;
   ASSERT_EQ(mkdir(dir.File("Out").c_str(), 0755), 0);
-  OutputChannel channel(unused_screen);
+  OutputChannel channel(kNoConsole);
   Status status = channel.Open(dir.File("OUT\\NEW.LST"), FileId());
   ASSERT_TRUE(status.ok()) << status.message();
   WriteReportLines(&channel, {"X"});
@@ -73,10 +74,10 @@ TEST(OutputChannelTest, RefusesToOverwriteTheSource) {
   ASSERT_EQ(symlink("prog.bas", dir.File("alias.bas").c_str()), 0);
   FileId source = IdOf(dir.File("prog.bas"));
   for (const char* name : {"PROG.BAS", "OTHER.BAS", "ALIAS.BAS"}) {
-    OutputChannel channel(unused_screen);
+    OutputChannel channel(kNoConsole);
     Status status = channel.Open(dir.File(name), source);
     EXPECT_EQ(status.code(), Status::Code::kFailed) << name;
-    EXPECT_EQ(status.message(), "Output file " + dir.File(name) +
+    EXPECT_EQ(status.message(), "Output file " + AsciiUpper(dir.File(name)) +
                                     " is the source file; it was not "
                                     "overwritten")
         << name;
@@ -86,17 +87,18 @@ TEST(OutputChannelTest, RefusesToOverwriteTheSource) {
 
 TEST(OutputChannelTest, OpenAndWriteFailures) {
   testing::TempDir dir;
-  OutputChannel channel(unused_screen);
+  OutputChannel channel(kNoConsole);
   Status status = channel.Open(dir.File("NODIR/X.LST"), FileId());
   EXPECT_EQ(status.code(), Status::Code::kFailed);
   EXPECT_EQ(status.message(), "Cannot open output file " +
-                                  dir.File("NODIR/X.LST") +
+                                  AsciiUpper(dir.File("NODIR/X.LST")) +
                                   ": No such file or directory");
 
   ASSERT_EQ(mkdir(dir.File("lst").c_str(), 0755), 0);
   status = channel.Open(dir.File("LST"), FileId());
-  EXPECT_EQ(status.message(),
-            "Cannot open output file " + dir.File("LST") + ": Is a directory");
+  EXPECT_EQ(status.message(), "Cannot open output file " +
+                                  AsciiUpper(dir.File("LST")) +
+                                  ": Is a directory");
 
   status = channel.Open("/DEV/FULL", FileId());
   ASSERT_TRUE(status.ok()) << status.message();
@@ -110,26 +112,61 @@ TEST(OutputChannelTest, OpenAndWriteFailures) {
 
 TEST(OutputChannelTest, ConsoleAndNullDevices) {
   testing::TempDir dir;
-  int fd = open(dir.File("screen").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  int fd = open(dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
-  {
-    Console console(fd);
-    OutputChannel channel(console);
-    ASSERT_TRUE(channel.Open("CON", FileId()).ok());
-    console.WriteLine("Banner");
-    WriteReportLines(&channel, {"report"});
-    console.WriteLine("message");
-    EXPECT_TRUE(channel.Close().ok());
-
-    OutputChannel null_channel(console);
-    ASSERT_TRUE(null_channel.Open("NUL", FileId()).ok());
-    WriteReportLines(&null_channel, {"thrown away"});
-    EXPECT_TRUE(null_channel.Close().ok());
+  for (const char* name : {"CON", "con"}) {
+    OutputChannel channel(fd);
+    ASSERT_TRUE(channel.Open(name, FileId()).ok()) << name;
+    WriteReportLines(&channel, {"report", name});
+    EXPECT_TRUE(channel.Close().ok()) << name;
   }
+  for (const char* name : {"NUL", "Nul"}) {
+    OutputChannel null_channel(fd);
+    ASSERT_TRUE(null_channel.Open(name, FileId()).ok()) << name;
+    WriteReportLines(&null_channel, {"thrown away"});
+    EXPECT_TRUE(null_channel.Close().ok()) << name;
+  }
+  // Standard output stays open for what follows.
+  EXPECT_EQ(write(fd, "after\n", 6), 6);
   close(fd);
-  EXPECT_EQ(dir.Read("screen"), "Banner\nreport\nmessage\n");
-  // Device names are exact: anything else is a file.
-  EXPECT_EQ(dir.List(), std::vector<std::string>{"screen"});
+  EXPECT_EQ(dir.Read("stdout"), "report\nCON\nreport\ncon\nafter\n");
+  // Device names are the whole name: anything else is a file.
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"stdout"});
+}
+
+// The report file appears only when the report is closed or interrupted; a
+// failure leaves the file it would replace as it was, and no temporary.
+TEST(OutputChannelTest, ReportFileIsPutInPlaceOnlyAtTheEnd) {
+  const struct {
+    const char* label;
+    void (*finish)(OutputChannel&);
+    const char* content;  // what prog.lst holds afterwards
+  } cases[] = {
+      {"closed", [](OutputChannel& c) { EXPECT_TRUE(c.Close().ok()); },
+       "new\n"},
+      {"interrupted", [](OutputChannel& c) { c.Abort(); }, "new\n"},
+      {"failed", [](OutputChannel& c) { c.Discard(); }, "old\n"},
+      {"dropped unclosed", [](OutputChannel&) {}, "old\n"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    dir.Write("Prog.Lst", "old\n");
+    ASSERT_EQ(chmod(dir.File("Prog.Lst").c_str(), 0640), 0);
+    {
+      OutputChannel channel(kNoConsole);
+      ASSERT_TRUE(channel.Open(dir.File("prog.lst"), FileId()).ok()) << c.label;
+      EXPECT_TRUE(SameFile(channel.replaced_file(), IdOf(dir.File("Prog.Lst"))))
+          << c.label;
+      WriteReportLines(&channel, {"new"});
+      EXPECT_EQ(dir.Read("Prog.Lst"), "old\n") << c.label;
+      c.finish(channel);
+    }
+    EXPECT_EQ(dir.Read("Prog.Lst"), c.content) << c.label;
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"Prog.Lst"}) << c.label;
+    struct stat info;
+    ASSERT_EQ(stat(dir.File("Prog.Lst").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << c.label;
+  }
 }
 
 // Puts `path` in PATH for the lifetime of the object.
@@ -176,7 +213,7 @@ TEST_F(PrinterTest, SpoolerGetsRawBytesWithCrLf) {
   MakeSpooler("printf '%s\\n' \"$@\" > '" + dir_.File("args") + "'\n/bin/cat > '" +
               dir_.File("printed") + "'");
   ScopedPath path(BinPath());
-  OutputChannel channel(unused_screen);
+  OutputChannel channel(kNoConsole);
   Status status = channel.Open("PRN", FileId());
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_TRUE(channel.is_printer());
@@ -210,7 +247,7 @@ TEST_F(PrinterTest, SpoolerFailures) {
   ScopedPath path(BinPath());
   for (const auto& c : cases) {
     MakeSpooler(c.body);
-    OutputChannel channel(unused_screen);
+    OutputChannel channel(kNoConsole);
     Status status = channel.Open("PRN", FileId());
     ASSERT_TRUE(status.ok()) << c.label << ": " << status.message();
     channel.Write(std::string(c.bytes, 'x'));
@@ -222,7 +259,7 @@ TEST_F(PrinterTest, SpoolerFailures) {
 
 TEST_F(PrinterTest, NoSpoolerOnPath) {
   ScopedPath path(dir_.File("empty"));
-  OutputChannel channel(unused_screen);
+  OutputChannel channel(kNoConsole);
   Status status = channel.Open("PRN", FileId());
   EXPECT_EQ(status.code(), Status::Code::kFailed);
   EXPECT_EQ(status.message(),
@@ -233,13 +270,20 @@ TEST_F(PrinterTest, NoSpoolerOnPath) {
   EXPECT_EQ(channel.Close().message(), status.message());
 }
 
+// After the interrupt key the spooler keeps what it was sent; the channel
+// does not wait for it to finish.
 TEST_F(PrinterTest, AbortDeliversWhatWasWritten) {
-  MakeSpooler("/bin/cat > '" + dir_.File("printed") + "'");
+  testing::Handshake hold(dir_.File("hold"));
+  testing::Handshake notify(dir_.File("notify"));
+  MakeSpooler("read -r _ < '" + hold.path() + "'\n/bin/cat > '" +
+              dir_.File("printed") + "'\necho done > '" + notify.path() + "'");
   ScopedPath path(BinPath());
-  OutputChannel channel(unused_screen);
+  OutputChannel channel(kNoConsole);
   ASSERT_TRUE(channel.Open("PRN", FileId()).ok());
   WriteReportLines(&channel, {"part of a report"});
-  channel.Abort();
+  channel.Abort();  // returns while the spooler still waits to be released
+  hold.Send("go");
+  ASSERT_TRUE(notify.Await("done", 30000));
   EXPECT_EQ(dir_.Read("printed"), "part of a report\r\n");
 }
 
@@ -250,7 +294,7 @@ TEST(OutputChannelInterruptTest, BlockedWriteStopsAndAbortDelivers) {
   ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
   int reader = open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  OutputChannel channel(unused_screen);
+  OutputChannel channel(kNoConsole);
   ASSERT_TRUE(channel.Open(dir.File("FIFO"), FileId()).ok());
   const std::string report(1 << 20, 'r');
   {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_id.h"
 #include "platform/status.h"
-#include "platform/text_file.h"
 
 namespace srcmap {
 
@@ -15,8 +15,8 @@ class ReportSink {
  public:
   virtual ~ReportSink() = default;
 
-  // Opens the report on `out_name`; never on the file `protect` (the source
-  // being read).
+  // Opens the report on `out_name`, spelled as the user typed it; never on
+  // the file `protect` (the source being read).
   virtual Status Open(const std::string& out_name, const FileId& protect) = 0;
   // Bytes as they are: the writer chooses the line ends and printer codes.
   virtual void Write(std::string_view bytes) = 0;
@@ -25,10 +25,17 @@ class ReportSink {
   virtual bool is_printer() const = 0;
   // The first write error met, if any; later writes are dropped.
   virtual const Status& status() const = 0;
+  // The existing file the report is to replace, so that no input is read
+  // from it; not valid when there is none (a new file or a device).
+  virtual FileId replaced_file() const { return FileId(); }
   // Delivers everything and closes; the first error met, if any.
   virtual Status Close() = 0;
-  // After an interrupt or a failure: delivers what was written and closes.
+  // After an interrupt: what was written is kept and closed, without
+  // waiting for a reader that does not take it.
   virtual void Abort() = 0;
+  // After a fatal error: what was written is dropped where it can be, so
+  // that a file the report would replace keeps its old content.
+  virtual void Discard() { Abort(); }
 };
 
 }  // namespace srcmap

@@ -30,6 +30,7 @@ const char* FindLineBreak(const char* from, const char* to) {
 TextFileReader::TextFileReader(TextFileReader&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       name_(std::move(other.name_)),
+      path_(std::move(other.path_)),
       role_(other.role_),
       id_(other.id_),
       buffer_(std::move(other.buffer_)),
@@ -43,6 +44,7 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
+    path_ = std::move(other.path_);
     role_ = other.role_;
     id_ = other.id_;
     buffer_ = std::move(other.buffer_);
@@ -56,15 +58,30 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
 
 TextFileReader::~TextFileReader() { Close(); }
 
-Status TextFileReader::Open(const std::string& name, const char* role) {
+void TextFileReader::Reset(const std::string& name, const char* role) {
   Close();
   name_ = name;
+  path_.clear();
   role_ = role;
   id_ = FileId();
   begin_ = end_ = 0;
   eof_ = false;
   pending_cr_ = false;
+}
 
+Status TextFileReader::OpenRegular(const std::string& path,
+                                   const std::string& name, const char* role) {
+  Reset(name, role);
+  int fd = -1;
+  Status status = OpenRegularFile(path, name, role, &fd, &id_);
+  if (!status.ok()) return status;
+  fd_ = fd;
+  path_ = path;
+  return Status::Ok();
+}
+
+Status TextFileReader::Open(const std::string& name, const char* role) {
+  Reset(name, role);
   std::string path;
   Status resolved = ResolveInputName(name, role, &path);
   if (!resolved.ok()) return resolved;
@@ -87,6 +104,7 @@ Status TextFileReader::Open(const std::string& name, const char* role) {
     return FileFailure("read", role, name, "Not a text file");
   }
   fd_ = fd;
+  path_ = path;
   id_.valid = true;
   id_.device = static_cast<std::uint64_t>(info.st_dev);
   id_.inode = static_cast<std::uint64_t>(info.st_ino);

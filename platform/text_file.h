@@ -27,6 +27,11 @@ class TextFileReader {
   // FIFO (a directory, say). `role` ("source file", "$INCLUDE file") names
   // the file in the messages; it must outlive the reader (a string literal).
   Status Open(const std::string& name, const char* role = "file");
+  // Opens `path`, already resolved from `name`, when it is a regular file
+  // (see OpenRegularFile): a FIFO, device or directory is a fatal error at
+  // once, never a read that blocks or does not end.
+  Status OpenRegular(const std::string& path, const std::string& name,
+                     const char* role);
 
   // Reads the next line into `line` (without its terminator). Sets
   // `*at_end` and leaves `line` empty when the text is exhausted.
@@ -39,13 +44,19 @@ class TextFileReader {
   void Park();
   bool is_open() const { return fd_ >= 0; }
   FileId id() const { return id_; }
+  // The path the file was opened on.
+  const std::string& path() const { return path_; }
 
  private:
   Status Fill();
   Status ReadFailure(int error) const;
 
   int fd_ = -1;
+  // Forgets the file before another is opened.
+  void Reset(const std::string& name, const char* role);
+
   std::string name_;  // as the program gave it, for messages
+  std::string path_;
   const char* role_ = "file";
   FileId id_;
   std::vector<char> buffer_;

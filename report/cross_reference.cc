@@ -63,7 +63,8 @@ void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
         section->Start();
       },
       [&](const CrossReferenceEntry& e) {
-        section->WriteEntry(e.Name, *e.RefList);
+        // An interrupt or a failed write ends the cross reference at once.
+        if (!report.stopped()) section->WriteEntry(e.Name, *e.RefList);
       });
 }
 
@@ -78,7 +79,7 @@ void ReportSection::Start() {
 }
 
 void ReportSection::WriteEntry(std::string_view name,
-                               std::span<const std::int32_t> lines) {
+                               std::span<const LineNumber> lines) {
   report_.NewReportLine(title_);
   report_.Write(name);
   report_.TabTo(kRefColumn);
@@ -87,8 +88,9 @@ void ReportSection::WriteEntry(std::string_view name,
   }
 
   std::int64_t col = kRefColumn;
-  for (std::int32_t line : lines) {
+  for (LineNumber line : lines) {
     if (report_.width() < col + kRefFieldWidth) {
+      if (report_.stopped()) return;
       report_.EndLine();
       report_.NewReportLine(title_);
       report_.TabTo(kRefColumn);

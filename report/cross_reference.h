@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/counts.h"
 #include "report/report_writer.h"
 #include "symbols/symbol_table.h"
 
@@ -20,7 +21,7 @@ namespace srcmap {
 struct CrossReferenceEntry {
   int Record = 0;         // the name's record in the table
   std::string_view Name;  // as shown: no padding on either side
-  const std::vector<std::int32_t>* RefList = nullptr;  // its lines, in order
+  const std::vector<LineNumber>* RefList = nullptr;  // its lines, in order
 };
 
 // Walks the cross reference in report order: the keyword section (only
@@ -51,7 +52,7 @@ class ReportSection {
   void Start();
   // One entry. A name of 20 or more characters puts the lines on a line of
   // their own.
-  void WriteEntry(std::string_view name, std::span<const std::int32_t> lines);
+  void WriteEntry(std::string_view name, std::span<const LineNumber> lines);
 
  private:
   ReportWriter& report_;

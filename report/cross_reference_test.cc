@@ -18,19 +18,19 @@ using namespace report_test;
 struct Entry {
   std::uint8_t kind;
   std::string text;  // the name as the scanner found it
-  std::vector<std::int32_t> refs;
+  std::vector<LineNumber> refs;
 };
 
-std::vector<std::int32_t> Lines(std::int32_t first, std::int32_t last) {
-  std::vector<std::int32_t> lines;
-  for (std::int32_t n = first; n <= last; ++n) lines.push_back(n);
+std::vector<LineNumber> Lines(LineNumber first, LineNumber last) {
+  std::vector<LineNumber> lines;
+  for (LineNumber n = first; n <= last; ++n) lines.push_back(n);
   return lines;
 }
 
 // The "#### " fields of `lines`.
-std::string Fields(const std::vector<std::int32_t>& lines) {
+std::string Fields(const std::vector<LineNumber>& lines) {
   std::string text;
-  for (std::int32_t n : lines) {
+  for (LineNumber n : lines) {
     const std::string digits = std::to_string(n);
     text += digits.size() > 4 ? "%" + digits : Spaces(4 - static_cast<int>(digits.size())) + digits;
     text += ' ';
@@ -169,8 +169,9 @@ TEST(CrossReferenceTest, WritesSections) {
     SymbolTable symbols;
     ASSERT_TRUE(symbols.Create(100).ok());
     for (const Entry& e : c.entries) {
-      for (std::int32_t line : e.refs) {
-        symbols.InsertSymbol(srcmap::testing::NameOfKind(e.kind, e.text), e.kind, line);
+      for (LineNumber line : e.refs) {
+        symbols.InsertSymbol(srcmap::testing::NameOfKind(e.kind, e.text),
+                             e.kind, line);
       }
     }
     TestReport report(c.page_size, false, c.wide);

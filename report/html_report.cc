@@ -125,7 +125,7 @@ int HtmlReport::LabelIndex(const SymbolName& name) {
   return it->second;
 }
 
-void HtmlReport::AddLine(std::string_view text, std::int32_t line_no, int file,
+void HtmlReport::AddLine(std::string_view text, LineNumber line_no, int file,
                          const LineOccurrences& occurrences) {
   if (file >= static_cast<int>(file_is_utf8_.size())) {
     file_is_utf8_.resize(static_cast<std::size_t>(file) + 1, true);
@@ -134,15 +134,14 @@ void HtmlReport::AddLine(std::string_view text, std::int32_t line_no, int file,
   text_ += text;
 
   for (const Occurrence& found : occurrences) {
-    Link link{static_cast<std::int32_t>(found.Column),
-              static_cast<std::int32_t>(found.Length), 0, kToEntry};
+    Link link{found.Column, found.Length, 0, kToEntry};
     const bool label = (found.Kind & kTokenKindBits) == kLineLabel;
     if (label && !found.StartsLine) {
       link.To = kToLabel;
       link.Target = LabelIndex(found.Name);
     } else {
       if (label) {
-        std::int32_t& first = label_first_line_[LabelIndex(found.Name)];
+        LineNumber& first = label_first_line_[LabelIndex(found.Name)];
         if (first == 0) first = line_no;
       }
       if (!content_.CrossRef || found.Record == 0) continue;
@@ -353,7 +352,7 @@ void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
         Put("\"><span class=\"name\">");
         PutEscaped(entry.Name);
         Put("</span>");
-        for (std::int32_t line : *entry.RefList) {
+        for (LineNumber line : *entry.RefList) {
           char digits[24];
           const std::string_view number = FormatNumber(line, digits);
           if (content_.Listing) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/counts.h"
 #include "platform/report_sink.h"
 #include "platform/status.h"
 #include "platform/text_file.h"
@@ -43,7 +44,7 @@ class HtmlReport {
   // comes from (0 the main file, see SourceReader::file_index) and where the
   // scan found its names. Lines are written when the whole program has been
   // read, because a reference may name a label that starts a later line.
-  void AddLine(std::string_view text, std::int32_t line_no, int file,
+  void AddLine(std::string_view text, LineNumber line_no, int file,
                const LineOccurrences& occurrences);
   // Keeps the line that marks where an included file, named as written,
   // begins or ends, after the lines added so far.
@@ -57,6 +58,9 @@ class HtmlReport {
   // After an interrupt or a failure: what was written is kept; stopped
   // before WriteDocument, the document holds the lines kept so far.
   void AbortReport();
+  // After a fatal error: drops the document, so that a file it would have
+  // replaced keeps its old content.
+  void DiscardReport() { sink_.Discard(); }
   // The first write error met, if any.
   const Status& status() const { return sink_.status(); }
 
@@ -67,13 +71,13 @@ class HtmlReport {
  private:
   // A name on a kept line that becomes a link.
   struct Link {
-    std::int32_t Column;  // from 1, in source bytes
-    std::int32_t Length;
+    ColumnNumber Column;  // from 1, in source bytes
+    ColumnNumber Length;
     std::int32_t Target;  // a record, or a label index
     std::uint8_t To;      // one of the LinkTo values in the .cc
   };
   struct KeptLine {
-    std::int32_t LineNo;
+    LineNumber LineNo;
     std::int32_t File;
     std::size_t TextEnd;   // the text runs from the previous line's end
     std::size_t LinksEnd;  // likewise in links_
@@ -119,7 +123,7 @@ class HtmlReport {
   // Labels as written (no padding), each with the first line it starts.
   std::unordered_map<std::string, int> label_index_;
   std::vector<std::string> labels_;
-  std::vector<std::int32_t> label_first_line_;  // 0 when it starts none
+  std::vector<LineNumber> label_first_line_;  // 0 when it starts none
 };
 
 }  // namespace srcmap

@@ -44,7 +44,7 @@ int WriteSection(ReportWriter& report, const SymbolTable& symbols,
 }  // namespace
 
 void LabelStarts::Add(const LineOccurrences& occurrences,
-                      std::int32_t line_no) {
+                      LineNumber line_no) {
   for (const Occurrence& occurrence : occurrences) {
     if (!occurrence.StartsLine || occurrence.Record == 0) continue;
     auto record = static_cast<std::size_t>(occurrence.Record);
@@ -53,7 +53,7 @@ void LabelStarts::Add(const LineOccurrences& occurrences,
   }
 }
 
-std::span<const std::int32_t> LabelStarts::Lines(int record) const {
+std::span<const LineNumber> LabelStarts::Lines(int record) const {
   auto at = static_cast<std::size_t>(record);
   if (record < 0 || at >= lines_.size()) return {};
   return lines_[at];
@@ -71,7 +71,7 @@ LineCheckCounts WriteLineChecks(ReportWriter& report,
         return starts.Lines(index).empty() && !NamesNoLine(LabelText(node));
       },
       [&](int index) {
-        return std::span<const std::int32_t>(symbols.RefList(index));
+        return std::span<const LineNumber>(symbols.RefList(index));
       });
   counts.Duplicate = WriteSection(
       report, symbols, "Duplicate Line Numbers",

@@ -20,12 +20,12 @@ class LabelStarts {
  public:
   // Notes the label that begins line `line_no`, if the line has one and the
   // table holds it.
-  void Add(const LineOccurrences& occurrences, std::int32_t line_no);
+  void Add(const LineOccurrences& occurrences, LineNumber line_no);
   // The lines that begin with record `record`'s label, in reading order.
-  std::span<const std::int32_t> Lines(int record) const;
+  std::span<const LineNumber> Lines(int record) const;
 
  private:
-  std::vector<std::vector<std::int32_t>> lines_;  // by record
+  std::vector<std::vector<LineNumber>> lines_;  // by record
 };
 
 // The entries of the two check sections.

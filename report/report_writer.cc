@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/interrupt.h"
+
 namespace srcmap {
 
 namespace {
@@ -63,7 +65,7 @@ void ReportWriter::Write(std::string_view text) {
   }
 }
 
-void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
+void ReportWriter::WriteNumber(std::int64_t n, NumberField field) {
   const std::size_t columns = field == NumberField::kLine ? 4 : 3;
   const std::string digits = std::to_string(n);
   std::string text;
@@ -147,6 +149,12 @@ Status ReportWriter::CloseReport() {
 }
 
 void ReportWriter::AbortReport() { sink_.Abort(); }
+
+void ReportWriter::DiscardReport() { sink_.Discard(); }
+
+bool ReportWriter::stopped() const {
+  return !sink_.status().ok() || InterruptRequested();
+}
 
 void ReportWriter::PutCode(std::string_view code) { sink_.Write(code); }
 

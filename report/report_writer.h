@@ -11,14 +11,14 @@
 #include "platform/clock.h"
 #include "platform/report_sink.h"
 #include "platform/status.h"
-#include "platform/text_file.h"
+#include "platform/file_id.h"
 
 namespace srcmap {
 
 // Pagination state shared by the listing and the cross reference.
 struct PageState {
   int Width = 80;                // page width in columns
-  std::int32_t PageNo = 0;       // 0 until the first page header
+  std::int64_t PageNo = 0;       // 0 until the first page header
   std::int32_t LineOnPage = 0;   // latest body line on the page, from 0
   std::string PageTitle;         // built when the first page starts
   std::int64_t Column = 1;       // current print column, from 1
@@ -45,7 +45,7 @@ class ReportWriter {
   // Printed text at the current column; a character that would fall beyond
   // column Width is first preceded by a line end (not counted as a body line).
   void Write(std::string_view text);
-  void WriteNumber(std::int32_t n, NumberField field);
+  void WriteNumber(std::int64_t n, NumberField field);
   // `count` spaces through the width rule (none when not positive).
   void WriteSpaces(std::int64_t count);
   void EndLine();
@@ -65,10 +65,17 @@ class ReportWriter {
   Status CloseReport();
   // After an interrupt: what was written is kept, no codes are added.
   void AbortReport();
+  // After a fatal error: what was written is dropped where it can be.
+  void DiscardReport();
 
   int width() const { return page_.Width; }
   // The first write error met, if any.
   const Status& status() const { return sink_.status(); }
+  // True once a write failed or the interrupt key was pressed: the listing
+  // and the cross reference then stop where they are.
+  bool stopped() const;
+  // The existing file the report replaces (see ReportSink::replaced_file).
+  FileId replaced_file() const { return sink_.replaced_file(); }
 
  private:
   void BuildPageTitle();

@@ -103,6 +103,11 @@ TEST(ReportWriterTest, ColumnsAndFields) {
        "999"},
       {"page field overflow",
        [](ReportWriter& w) { w.WriteNumber(1000, NumberField::kPage); }, "%1000"},
+      {"line number past 32 bits",
+       [](ReportWriter& w) {
+         w.WriteNumber(std::int64_t{1} << 40, NumberField::kLine);
+       },
+       "%1099511627776 "},
       {"text to the last column",
        [](ReportWriter& w) { w.Write(std::string(80, 'a')); },
        std::string(80, 'a')},

@@ -21,7 +21,7 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
 }  // namespace
 
 void ListSourceLine(ReportWriter& report, std::string_view line,
-                    std::int32_t line_no, int tab_size) {
+                    LineNumber line_no, int tab_size) {
   const std::int64_t width = report.width();
   report.NewReportLine("");
   report.WriteNumber(line_no, NumberField::kLine);
@@ -30,6 +30,7 @@ void ListSourceLine(ReportWriter& report, std::string_view line,
   std::size_t i = 0;
   while (i < line.size()) {
     if (col >= width) {
+      if (report.stopped()) break;  // a long line stops at the key at once
       report.EndLine();
       report.NewReportLine("");
       report.TabTo(kTextColumn);

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/counts.h"
 #include "report/report_writer.h"
 
 namespace srcmap {
 
 void ListSourceLine(ReportWriter& report, std::string_view line,
-                    std::int32_t line_no, int tab_size);
+                    LineNumber line_no, int tab_size);
 
 }  // namespace srcmap
 

@@ -20,7 +20,7 @@ TEST(SourceListingTest, ListsLines) {
     bool wide;
     int tab_size;
     int page_size;
-    std::int32_t first_line_no;
+    LineNumber first_line_no;
     std::vector<std::string> lines;
     std::string expected;
   } cases[] = {
@@ -62,7 +62,7 @@ TEST(SourceListingTest, ListsLines) {
   };
   for (const auto& c : cases) {
     TestReport report(c.page_size, false, c.wide);
-    std::int32_t line_no = c.first_line_no;
+    LineNumber line_no = c.first_line_no;
     for (const std::string& line : c.lines) {
       ListSourceLine(report.writer, line, line_no++, c.tab_size);
     }

@@ -41,8 +41,8 @@ Classified ClassifyFirstWord(const std::string& line) {
   ScanState state;
   state.StartLine(line);
   state.InComment = !line.empty() && line[0] == '$';
-  std::int32_t pos = 1;
-  std::int32_t tail = 1;
+  ColumnNumber pos = 1;
+  ColumnNumber tail = 1;
   EXPECT_TRUE(ScanToken(state, pos, tail)) << line;
   EXPECT_EQ(state.TokenKind, TokenType::kWord) << line;
   bool keyword = state.IsKeyword || LookupKeyword(state);
@@ -168,15 +168,15 @@ TEST(KeywordsTest, EveryPhraseHeadJoinsEachContinuation) {
       std::string line = LowerCased(phrase.Head) + tail + " X";
       ScanState state;
       state.StartLine(line);
-      std::int32_t pos = 1;
-      std::int32_t tail_column = 1;
+      ColumnNumber pos = 1;
+      ColumnNumber tail_column = 1;
       ASSERT_TRUE(ScanToken(state, pos, tail_column)) << line;
       EXPECT_TRUE(state.IsKeyword) << line;
       EXPECT_EQ(TokenText(state.Token),
                 std::string(phrase.Head) + std::string(wanted))
           << line;
       auto mark =
-          static_cast<std::int32_t>(line.find(wanted, phrase.Head.size())) + 1;
+          static_cast<ColumnNumber>(line.find(wanted, phrase.Head.size())) + 1;
       EXPECT_EQ(state.ContinuationMark, mark) << line;
       std::string blanked = line;
       if (wanted != " FN") {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/interrupt.h"
 #include "scan/keywords.h"
 #include "scan/scan_token.h"
 
@@ -37,14 +38,22 @@ void FollowKeyword(ScanState& state, bool exact_scan, bool* data_items) {
   }
 }
 
-// Column of the first apostrophe at or after column `from`, or 0.
-std::int32_t FindApostrophe(const ScanState& state, std::int32_t from) {
-  if (from > state.LineLen) return 0;
-  std::size_t found = state.Line.find('\'', static_cast<std::size_t>(from - 1));
-  return found == std::string::npos ? 0 : static_cast<std::int32_t>(found) + 1;
-}
-
 }  // namespace
+
+ColumnNumber LineScanner::ApostropheSearch::Find(const ScanState& state,
+                                                 ColumnNumber from) {
+  if (from > state.LineLen) return 0;
+  // Nothing lies between `from_` and `found_`: the answer stands for any
+  // column in that stretch (and for any column after `from_` when there
+  // is no apostrophe at all).
+  if (from_ != 0 && from >= from_ && (found_ == 0 || found_ >= from)) {
+    return found_;
+  }
+  std::size_t found = state.Line.find('\'', static_cast<std::size_t>(from - 1));
+  from_ = from;
+  found_ = found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
+  return found_;
+}
 
 LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
                          ProgressDisplay& progress, bool key_words,
@@ -57,7 +66,7 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
       collect_(collect),
       exact_scan_(exact_scan) {}
 
-void LineScanner::Record(std::uint8_t kind, std::int32_t line_no) {
+void LineScanner::Record(std::uint8_t kind, LineNumber line_no) {
   if (!list_only_) {
     SymbolTable::InsertResult result =
         symbols_.InsertSymbol(state_.Token, kind, line_no);
@@ -79,7 +88,7 @@ void LineScanner::Record(std::uint8_t kind, std::int32_t line_no) {
   }
 }
 
-void LineScanner::ClassifyToken(std::int32_t line_no) {
+void LineScanner::ClassifyToken(LineNumber line_no) {
   ScanState& state = state_;
   // Inside a comment only metacommands are looked at. For a refused number
   // or an "&" literal this tests the Token left by the word before it.
@@ -98,15 +107,15 @@ void LineScanner::ClassifyToken(std::int32_t line_no) {
   }
 }
 
-Status LineScanner::CheckInclude(std::int32_t& tail) {
+Status LineScanner::CheckInclude(ColumnNumber& tail) {
   const ScanState& state = state_;
   if (state.Token[0] != '$' || TokenText(state.Token) != "$INCLUDE") {
     return Status::Ok();
   }
-  std::int32_t open = FindApostrophe(state, tail + 1);
+  ColumnNumber open = opening_.Find(state, tail + 1);
   if (open == 0) return Status::Ok();
-  std::int32_t start = open + 1;
-  std::int32_t close = FindApostrophe(state, start);
+  ColumnNumber start = open + 1;
+  ColumnNumber close = closing_.Find(state, start);
   if (close == 0) return Status::Ok();
   const std::string written = state.Line.substr(
       static_cast<std::size_t>(start - 1),
@@ -121,19 +130,23 @@ Status LineScanner::CheckInclude(std::int32_t& tail) {
   return status;
 }
 
-Status LineScanner::ScanLine(const std::string& line, std::int32_t line_no) {
+Status LineScanner::ScanLine(const std::string& line, LineNumber line_no) {
   state_.StartLine(line);
   occurrences_.clear();
   data_items_ = false;
+  opening_ = ApostropheSearch();
+  closing_ = ApostropheSearch();
   return exact_scan_ ? ScanTokens<true>(line_no) : ScanTokens<false>(line_no);
 }
 
 template <bool kExact>
-Status LineScanner::ScanTokens(std::int32_t line_no) {
+Status LineScanner::ScanTokens(LineNumber line_no) {
   ScanState& state = state_;
-  std::int32_t pos = 1;
-  std::int32_t tail = 1;
+  ColumnNumber pos = 1;
+  ColumnNumber tail = 1;
   while (pos <= state.LineLen) {
+    // A long line is left at once when the interrupt key is pressed.
+    if (InterruptRequested()) return Status::Interrupted();
     bool found =
         kExact ? ScanTokenExact(state, pos, tail) : ScanToken(state, pos, tail);
     if (found) {

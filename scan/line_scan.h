@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/counts.h"
 #include "platform/status.h"
 #include "scan/scan_state.h"
 #include "source/source_reader.h"
@@ -31,7 +32,7 @@ class LineScanner {
 
   // Scans `line`, recording names with `line_no`. Fails only when an include
   // file cannot be opened for a reason other than not existing.
-  Status ScanLine(const std::string& line, std::int32_t line_no);
+  Status ScanLine(const std::string& line, LineNumber line_no);
 
   // With `collect`: the names of the line last scanned, in the order found.
   const LineOccurrences& occurrences() const { return occurrences_; }
@@ -40,16 +41,29 @@ class LineScanner {
   // For the keyword $INCLUDE in a comment: opens the file named between the
   // next two apostrophes after `tail`. When it opens, the scan of the line
   // ends (`tail` becomes LineLen and SkipRest is set).
-  Status CheckInclude(std::int32_t& tail);
+  Status CheckInclude(ColumnNumber& tail);
   // Decides what the token just scanned means: records it (unless /L), sets
   // LineRefContext for the keywords that take line numbers, and stops the
   // scan of the line for DATA and inside comments.
-  void ClassifyToken(std::int32_t line_no);
+  void ClassifyToken(LineNumber line_no);
   // Records the current token (unless /L) and, with `collect`, notes it.
-  void Record(std::uint8_t kind, std::int32_t line_no);
+  void Record(std::uint8_t kind, LineNumber line_no);
   // The scan of the line in the line's state, by either set of rules.
   template <bool kExact>
-  Status ScanTokens(std::int32_t line_no);
+  Status ScanTokens(LineNumber line_no);
+
+  // The first apostrophe at or after a column of the line being scanned,
+  // remembered: the queries of one line come with columns that only grow,
+  // so a comment full of $INCLUDE words is searched once, not once a word.
+  class ApostropheSearch {
+   public:
+    // Column of the first apostrophe at or after column `from`, or 0.
+    ColumnNumber Find(const ScanState& state, ColumnNumber from);
+
+   private:
+    ColumnNumber from_ = 0;   // the column last asked about; 0: none yet
+    ColumnNumber found_ = 0;  // its answer
+  };
 
   ScanState state_;
   SymbolTable& symbols_;
@@ -63,9 +77,13 @@ class LineScanner {
   // scan passes over.
   bool data_items_ = false;
   // Where the current token stands, for the occurrences.
-  std::int32_t token_pos_ = 0;
-  std::int32_t token_tail_ = 0;
+  ColumnNumber token_pos_ = 0;
+  ColumnNumber token_tail_ = 0;
   LineOccurrences occurrences_;
+  // One for the apostrophe that opens an include name, one for the one that
+  // closes it.
+  ApostropheSearch opening_;
+  ApostropheSearch closing_;
 };
 
 }  // namespace srcmap

@@ -33,7 +33,7 @@ std::vector<std::string> Entries(const SymbolTable& table) {
                        : node.Kind == kIdentifier ? "I"
                                                   : "?";
     std::string lines;
-    for (std::int32_t line : table.RefList(index)) {
+    for (LineNumber line : table.RefList(index)) {
       if (!lines.empty()) lines += ",";
       lines += std::to_string(line);
     }
@@ -77,7 +77,7 @@ struct LineRow {
   std::vector<std::string> entries;
   bool key_words = false;  // /K
   bool list_only = false;  // /L
-  std::int32_t first_line = 1;
+  LineNumber first_line = 1;
 };
 
 constexpr bool K = true;
@@ -218,7 +218,7 @@ TEST(ScanLineTest, LinesRecordTheseNames) {
     ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
     SourceReader source(false, progress);
     LineScanner scanner(table, source, progress, row.key_words, row.list_only);
-    std::int32_t line_no = row.first_line;
+    LineNumber line_no = row.first_line;
     for (const std::string& line : row.lines) {
       EXPECT_TRUE(scanner.ScanLine(line, line_no++).ok()) << row.label;
     }

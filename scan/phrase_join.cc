@@ -65,25 +65,25 @@ constexpr auto kTextIds = [] {
 // every continuation for every head, but through the line's PhraseSearch, so
 // that the work per line stays about linear in its length however many
 // heads it holds.
-void JoinPhrase(ScanState& state, std::size_t row, std::int32_t pos,
-                std::int32_t tail) {
+void JoinPhrase(ScanState& state, std::size_t row, ColumnNumber pos,
+                ColumnNumber tail) {
   const PhraseRow& phrase = PhraseTable[row];
   state.IsKeyword = false;
   // A word at column 1 is the first of its line.
   if (pos == 1) state.Search.Reset();
-  std::int32_t bound =
+  ColumnNumber bound =
       state.Search.StatementBound(state.Line, state.LineLen, pos);
   std::span<const std::string_view> continuations = ContinuationsOf(phrase);
   for (std::size_t i = 0; i < continuations.size(); ++i) {
     std::string_view continuation = continuations[i];
-    std::int32_t m = state.Search.Find(state.Line, kContinuationTexts,
+    ColumnNumber m = state.Search.Find(state.Line, kContinuationTexts,
                                        kTextIds[row][i], tail);
     if (m != 0 && m < bound) {
       state.ContinuationMark = m;
       state.IsKeyword = true;
       if (continuation != " FN") {
         state.Search.Blank(state.Line, kContinuationTexts, m,
-                           static_cast<std::int32_t>(continuation.size()));
+                           static_cast<ColumnNumber>(continuation.size()));
       }
       std::string joined(phrase.Head);
       joined += continuation;
@@ -94,25 +94,25 @@ void JoinPhrase(ScanState& state, std::size_t row, std::int32_t pos,
   SetWordToken(state.Token, phrase.Head);
 }
 
-void JoinPhraseExact(ScanState& state, std::size_t row, std::int32_t pos,
-                     std::int32_t tail) {
+void JoinPhraseExact(ScanState& state, std::size_t row, ColumnNumber pos,
+                     ColumnNumber tail) {
   const PhraseRow& phrase = PhraseTable[row];
   state.IsKeyword = false;
-  std::int32_t bound =
+  ColumnNumber bound =
       state.Search.StatementBound(state.Line, state.LineLen, pos);
   std::span<const std::string_view> continuations = ContinuationsOf(phrase);
   for (std::size_t i = 0; i < continuations.size(); ++i) {
     std::string_view continuation = continuations[i];
     // The word begins after the space or tab that precedes it, and that
     // one stands at or after `tail`.
-    std::int32_t word = state.Words.Find(state.Line, kContinuationTexts,
+    ColumnNumber word = state.Words.Find(state.Line, kContinuationTexts,
                                          kTextIds[row][i], tail + 1);
     if (word != 0 && word - 1 < bound) {
       state.ContinuationMark = word - 1;
       state.IsKeyword = true;
       if (continuation != " FN") {
         state.Words.Blank(state.Line, kContinuationTexts, word,
-                          static_cast<std::int32_t>(continuation.size()));
+                          static_cast<ColumnNumber>(continuation.size()));
       }
       std::string joined(phrase.Head);
       joined += continuation;

@@ -14,7 +14,7 @@ bool IsBoundChar(char c) {
 
 // True when `text` stands in `line` from column `column` on.
 bool OccursAt(const std::string& line, std::string_view text,
-              std::int32_t column) {
+              ColumnNumber column) {
   auto start = static_cast<std::size_t>(column - 1);
   return start + text.size() <= line.size() &&
          std::string_view(line).substr(start, text.size()) == text;
@@ -41,8 +41,8 @@ void PhraseSearch::Follow(const std::string& line) {
 // of the line. Blanking only ever writes spaces over continuation texts, so
 // it cannot add or remove a bound character (if it ever overwrote one, Blank
 // forgets these memos).
-std::int32_t PhraseSearch::NextChar(const std::string& line, std::size_t which,
-                                    std::int32_t pos) {
+ColumnNumber PhraseSearch::NextChar(const std::string& line, std::size_t which,
+                                    ColumnNumber pos) {
   CharMemo& memo = chars_[which];
   bool known = memo.generation == generation_ && pos >= memo.from &&
                (memo.found == 0 || pos <= memo.found);
@@ -52,26 +52,26 @@ std::int32_t PhraseSearch::NextChar(const std::string& line, std::size_t which,
     memo.generation = generation_;
     memo.from = pos;
     memo.found =
-        found == std::string::npos ? 0 : static_cast<std::int32_t>(found) + 1;
+        found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
   }
   return memo.found;
 }
 
-std::int32_t PhraseSearch::StatementBound(const std::string& line,
-                                          std::int32_t line_len,
-                                          std::int32_t pos) {
+ColumnNumber PhraseSearch::StatementBound(const std::string& line,
+                                          ColumnNumber line_len,
+                                          ColumnNumber pos) {
   Follow(line);
-  std::int32_t bound = line_len;
+  ColumnNumber bound = line_len;
   for (std::size_t which = 0; which < kBoundChars.size(); ++which) {
-    std::int32_t found = NextChar(line, which, pos);
+    ColumnNumber found = NextChar(line, which, pos);
     if (found != 0) bound = std::min(bound, found);
   }
   return bound;
 }
 
-std::int32_t PhraseSearch::Find(const std::string& line,
+ColumnNumber PhraseSearch::Find(const std::string& line,
                                 std::span<const std::string_view> texts,
-                                std::size_t id, std::int32_t from) {
+                                std::size_t id, ColumnNumber from) {
   Follow(line);
   if (texts_.size() < texts.size()) texts_.resize(texts.size());
   TextMemo& memo = texts_[id];
@@ -86,7 +86,7 @@ std::int32_t PhraseSearch::Find(const std::string& line,
   memo.from = from;
   if (!memo.at.empty()) return *memo.at.begin();
 
-  auto line_size = static_cast<std::int32_t>(line.size());
+  auto line_size = static_cast<ColumnNumber>(line.size());
   if (memo.known_to > line_size) return 0;
   std::size_t found =
       line.find(texts[id], static_cast<std::size_t>(memo.known_to - 1));
@@ -94,7 +94,7 @@ std::int32_t PhraseSearch::Find(const std::string& line,
     memo.known_to = line_size + 1;
     return 0;
   }
-  auto column = static_cast<std::int32_t>(found) + 1;
+  auto column = static_cast<ColumnNumber>(found) + 1;
   memo.at.insert(column);
   memo.known_to = column + 1;
   return column;
@@ -102,7 +102,7 @@ std::int32_t PhraseSearch::Find(const std::string& line,
 
 void PhraseSearch::Blank(std::string& line,
                          std::span<const std::string_view> texts,
-                         std::int32_t first, std::int32_t count) {
+                         ColumnNumber first, ColumnNumber count) {
   Follow(line);
   auto begin = line.begin() + (first - 1);
   if (std::any_of(begin, begin + count, IsBoundChar)) {
@@ -110,17 +110,17 @@ void PhraseSearch::Blank(std::string& line,
   }
   std::fill_n(begin, count, ' ');
 
-  std::int32_t last = first + count - 1;
+  ColumnNumber last = first + count - 1;
   for (std::size_t id = 0; id < texts_.size() && id < texts.size(); ++id) {
     TextMemo& memo = texts_[id];
     if (memo.generation != generation_) continue;
     // Only occurrences that overlap the blanked columns can have changed.
-    auto length = static_cast<std::int32_t>(texts[id].size());
-    std::int32_t lo = std::max(first - length + 1, memo.from);
-    std::int32_t hi = std::min(last, memo.known_to - 1);
+    auto length = static_cast<ColumnNumber>(texts[id].size());
+    ColumnNumber lo = std::max(first - length + 1, memo.from);
+    ColumnNumber hi = std::min(last, memo.known_to - 1);
     if (lo > hi) continue;
     memo.at.erase(memo.at.lower_bound(lo), memo.at.upper_bound(hi));
-    for (std::int32_t column = lo; column <= hi; ++column) {
+    for (ColumnNumber column = lo; column <= hi; ++column) {
       if (OccursAt(line, texts[id], column)) memo.at.insert(column);
     }
   }

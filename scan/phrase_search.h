@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/counts.h"
+
 namespace srcmap {
 
 // Columns are counted from 1, as in the scanner. Every query passes the same
@@ -29,44 +31,44 @@ class PhraseSearch {
 
   // Column of the first double quote, apostrophe or ":" at or after `pos`,
   // or `line_len` when there is none.
-  std::int32_t StatementBound(const std::string& line, std::int32_t line_len,
-                              std::int32_t pos);
+  ColumnNumber StatementBound(const std::string& line, ColumnNumber line_len,
+                              ColumnNumber pos);
 
   // Column of the first occurrence of texts[id] (a plain, case-sensitive
   // search) at or after column `from`, or 0 when there is none. `texts` is
   // the same list on every call.
-  std::int32_t Find(const std::string& line,
+  ColumnNumber Find(const std::string& line,
                     std::span<const std::string_view> texts, std::size_t id,
-                    std::int32_t from);
+                    ColumnNumber from);
 
   // Writes `count` spaces into `line` from column `first` and brings what is
   // known about the texts up to date: an occurrence that overlapped the
   // blanked columns may be gone, and a new one may begin there (" IFDEF"
   // blanked at " IF" leaves a space before DEF).
   void Blank(std::string& line, std::span<const std::string_view> texts,
-             std::int32_t first, std::int32_t count);
+             ColumnNumber first, ColumnNumber count);
 
  private:
   // The next occurrence of one bound character: none between `from` and
   // `found` (0: none up to the end of the line).
   struct CharMemo {
     std::uint64_t generation = 0;
-    std::int32_t from = 0;
-    std::int32_t found = 0;
+    ColumnNumber from = 0;
+    ColumnNumber found = 0;
   };
   // The occurrences of one text that start in [from, known_to): exactly the
   // columns in `at`. Columns from known_to on have not been looked at.
   struct TextMemo {
     std::uint64_t generation = 0;
-    std::int32_t from = 0;
-    std::int32_t known_to = 0;
-    std::set<std::int32_t> at;
+    ColumnNumber from = 0;
+    ColumnNumber known_to = 0;
+    std::set<ColumnNumber> at;
   };
 
   // Starts afresh when `line` is not the line this memory belongs to.
   void Follow(const std::string& line);
-  std::int32_t NextChar(const std::string& line, std::size_t which,
-                        std::int32_t pos);
+  ColumnNumber NextChar(const std::string& line, std::size_t which,
+                        ColumnNumber pos);
 
   std::uint64_t generation_ = 1;
   const char* line_data_ = nullptr;

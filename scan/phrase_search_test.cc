@@ -25,27 +25,27 @@ constexpr std::string_view kWordChars =
 
 // Column of the first double quote, apostrophe or ":" at or after `pos`;
 // LineLen when there is none.
-std::int32_t StatementBound(const ScanState& state, std::int32_t pos) {
-  std::int32_t bound = state.LineLen;
+ColumnNumber StatementBound(const ScanState& state, ColumnNumber pos) {
+  ColumnNumber bound = state.LineLen;
   for (char stop : {'"', '\'', ':'}) {
     std::size_t found =
         state.Line.find(stop, static_cast<std::size_t>(pos - 1));
     if (found != std::string::npos) {
-      bound = std::min(bound, static_cast<std::int32_t>(found) + 1);
+      bound = std::min(bound, static_cast<ColumnNumber>(found) + 1);
     }
   }
   return bound;
 }
 
 // Column of the first occurrence of `text` at or after column `from`, or 0.
-std::int32_t FindContinuation(const ScanState& state, std::string_view text,
-                              std::int32_t from) {
+ColumnNumber FindContinuation(const ScanState& state, std::string_view text,
+                              ColumnNumber from) {
   std::size_t found = state.Line.find(text, static_cast<std::size_t>(from - 1));
   if (found == std::string::npos) return 0;
-  return static_cast<std::int32_t>(found) + 1;
+  return static_cast<ColumnNumber>(found) + 1;
 }
 
-void CheckPhrase(ScanState& state, std::int32_t pos, std::int32_t tail) {
+void CheckPhrase(ScanState& state, ColumnNumber pos, ColumnNumber tail) {
   std::string word(TokenText(state.Token));
   for (char& c : word) c = UpperCase(c);
   const VocabularyWord* entry = FindWord(word);
@@ -53,9 +53,9 @@ void CheckPhrase(ScanState& state, std::int32_t pos, std::int32_t tail) {
   std::span<const std::string_view> alternatives =
       ContinuationsOf(PhraseTable[static_cast<std::size_t>(entry->Phrase)]);
   state.IsKeyword = false;
-  std::int32_t bound = StatementBound(state, pos);
+  ColumnNumber bound = StatementBound(state, pos);
   for (std::string_view continuation : alternatives) {
-    std::int32_t m = FindContinuation(state, continuation, tail);
+    ColumnNumber m = FindContinuation(state, continuation, tail);
     if (m != 0 && m < bound) {
       state.ContinuationMark = m;
       word += continuation;
@@ -69,7 +69,7 @@ void CheckPhrase(ScanState& state, std::int32_t pos, std::int32_t tail) {
   SetWordToken(state.Token, word);
 }
 
-void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   tail = pos;
   while (tail <= state.LineLen &&
          kWordChars.find(
@@ -85,10 +85,10 @@ void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   state.LineRefContext = tail <= state.ContinuationMark;
 }
 
-bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
-  for (std::int32_t p = pos;; ++p) {
+  for (ColumnNumber p = pos;; ++p) {
     if (p > state.LineLen) {
       pos = p;
       tail = p;
@@ -116,7 +116,7 @@ bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
       p = close == std::string::npos ||
                   close >= static_cast<std::size_t>(state.LineLen)
               ? state.LineLen
-              : static_cast<std::int32_t>(close) + 1;
+              : static_cast<ColumnNumber>(close) + 1;
     } else if (c == '\'') {
       state.InComment = true;
     }
@@ -125,11 +125,11 @@ bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
 
 }  // namespace reference
 
-using ScanFunction = bool (*)(ScanState&, std::int32_t&, std::int32_t&);
+using ScanFunction = bool (*)(ScanState&, ColumnNumber&, ColumnNumber&);
 
 // Everything a token scan leaves behind that a caller can see.
-std::string Snapshot(const ScanState& state, bool found, std::int32_t pos,
-                     std::int32_t tail) {
+std::string Snapshot(const ScanState& state, bool found, ColumnNumber pos,
+                     ColumnNumber tail) {
   return std::to_string(found) + " " + std::to_string(pos) + "-" +
          std::to_string(tail) + " kind " +
          std::to_string(static_cast<int>(state.TokenKind)) + " key " +
@@ -147,8 +147,8 @@ std::vector<std::string> ScanLineWith(ScanFunction scan, ScanState& state,
                                       const std::string& line) {
   state.StartLine(line);
   std::vector<std::string> seen;
-  std::int32_t pos = 1;
-  std::int32_t tail = 1;
+  ColumnNumber pos = 1;
+  ColumnNumber tail = 1;
   while (pos <= state.LineLen) {
     bool found = scan(state, pos, tail);
     seen.push_back(Snapshot(state, found, pos, tail));
@@ -295,9 +295,9 @@ TEST(PhraseSearchTest, AnswersMatchAPlainSearchAfterEveryBlanking) {
       line += alphabet[static_cast<std::size_t>(
           below(static_cast<int>(alphabet.size())))];
     }
-    auto size = static_cast<std::int32_t>(line.size());
+    auto size = static_cast<ColumnNumber>(line.size());
     search.Reset();
-    std::int32_t column = 1;
+    ColumnNumber column = 1;
     for (int step = 0; step < 60; ++step) {
       // Mostly forwards, as the scanner goes; now and then backwards.
       column = below(8) == 0 ? below(size) + 1
@@ -306,8 +306,8 @@ TEST(PhraseSearchTest, AnswersMatchAPlainSearchAfterEveryBlanking) {
           static_cast<std::size_t>(below(static_cast<int>(std::size(texts))));
       std::size_t plain =
           line.find(texts[id], static_cast<std::size_t>(column - 1));
-      std::int32_t want =
-          plain == std::string::npos ? 0 : static_cast<std::int32_t>(plain) + 1;
+      ColumnNumber want =
+          plain == std::string::npos ? 0 : static_cast<ColumnNumber>(plain) + 1;
       ASSERT_EQ(search.Find(line, texts, id, column), want)
           << "[" << line << "] " << texts[id] << " from " << column;
       if (column <= size) {
@@ -319,8 +319,9 @@ TEST(PhraseSearchTest, AnswersMatchAPlainSearchAfterEveryBlanking) {
             << "[" << line << "] bound from " << column;
       }
       if (below(3) == 0) {
-        std::int32_t first = below(size) + 1;
-        std::int32_t count = below(std::min(5, size - first + 1)) + 1;
+        ColumnNumber first = below(size) + 1;
+        ColumnNumber count =
+            below(std::min<ColumnNumber>(5, size - first + 1)) + 1;
         std::string expected = line;
         std::fill_n(expected.begin() + (first - 1), count, ' ');
         search.Blank(line, texts, first, count);
@@ -333,8 +334,8 @@ TEST(PhraseSearchTest, AnswersMatchAPlainSearchAfterEveryBlanking) {
 TEST(PhraseSearchTest, StatementBoundIsTheNearestQuoteApostropheOrColon) {
   struct {
     const char* line;
-    std::int32_t pos;
-    std::int32_t bound;
+    ColumnNumber pos;
+    ColumnNumber bound;
   } rows[] = {
       {"PRINT X", 1, 7},          {"PRINT X: Y", 1, 8},
       {"PRINT \"a\": ' b", 1, 7}, {"PRINT X ' a: \"", 1, 9},
@@ -344,7 +345,7 @@ TEST(PhraseSearchTest, StatementBoundIsTheNearestQuoteApostropheOrColon) {
     std::string line = row.line;
     PhraseSearch search;
     EXPECT_EQ(search.StatementBound(
-                  line, static_cast<std::int32_t>(line.size()), row.pos),
+                  line, static_cast<ColumnNumber>(line.size()), row.pos),
               row.bound)
         << row.line;
   }
@@ -362,8 +363,8 @@ LongScan ScanLong(const std::string& line) {
   SetWordToken(state.Token, "");
   state.StartLine(line);
   LongScan result;
-  std::int32_t pos = 1;
-  std::int32_t tail = 1;
+  ColumnNumber pos = 1;
+  ColumnNumber tail = 1;
   while (pos <= state.LineLen) {
     if (ScanToken(state, pos, tail) && state.TokenKind == TokenType::kWord) {
       ++result.tokens[std::string(state.IsKeyword ? "K:" : "W:") +

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/counts.h"
 #include "scan/phrase_search.h"
 #include "scan/word_search.h"
 #include "symbols/symbol_table.h"
@@ -24,7 +25,7 @@ enum class TokenType : std::uint8_t {
 // text into Line begins its scan there.
 struct ScanState {
   std::string Line;  // may be blanked in part by phrase joining
-  std::int32_t LineLen = 0;
+  ColumnNumber LineLen = 0;
   SymbolName Token{};  // last word or label, 40-character form
   TokenType TokenKind = TokenType::kNone;  // of the last token
   bool IsKeyword = false;
@@ -32,7 +33,7 @@ struct ScanState {
   // when it is none (or the last token was no word).
   std::string_view Keyword;
   bool LineRefContext = false;        // numbers now are line-number references
-  std::int32_t ContinuationMark = 0;  // column of the accepted continuation
+  ColumnNumber ContinuationMark = 0;  // column of the accepted continuation
   bool InComment = false;
   bool SkipRest = false;
   PhraseSearch Search;  // what phrase joining has learnt about this line
@@ -44,7 +45,7 @@ struct ScanState {
   // Puts `text` in Line and resets what belongs to one line.
   void StartLine(const std::string& text) {
     Line = text;
-    LineLen = static_cast<std::int32_t>(text.size());
+    LineLen = static_cast<ColumnNumber>(text.size());
     ContinuationMark = 0;
     LineRefContext = false;
     InComment = false;

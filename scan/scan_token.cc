@@ -97,36 +97,36 @@ bool IsLetter(char c) {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The character at 1-based column `p`.
-char At(const ScanState& state, std::int32_t p) {
+char At(const ScanState& state, ColumnNumber p) {
   return state.Line[static_cast<std::size_t>(p - 1)];
 }
 
 // The text from column `from` up to, not including, column `to`.
-std::string_view Columns(const ScanState& state, std::int32_t from,
-                         std::int32_t to) {
+std::string_view Columns(const ScanState& state, ColumnNumber from,
+                         ColumnNumber to) {
   return std::string_view(state.Line)
       .substr(static_cast<std::size_t>(from - 1),
               static_cast<std::size_t>(to - from));
 }
 
 // Column of the next double quote after column `p`, or LineLen.
-std::int32_t ClosingQuote(const ScanState& state, std::int32_t p) {
+ColumnNumber ClosingQuote(const ScanState& state, ColumnNumber p) {
   std::size_t found = state.Line.find('"', static_cast<std::size_t>(p));
   if (found == std::string::npos ||
       found >= static_cast<std::size_t>(state.LineLen)) {
     return state.LineLen;
   }
-  return static_cast<std::int32_t>(found) + 1;
+  return static_cast<ColumnNumber>(found) + 1;
 }
 
 }  // namespace
 
-bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   state.Keyword = {};
   if (pos == 1) state.Search.Reset();
-  for (std::int32_t p = pos;; ++p) {
+  for (ColumnNumber p = pos;; ++p) {
     if (p > state.LineLen) {
       pos = p;
       tail = p;
@@ -170,10 +170,10 @@ bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
 // The word is upper-cased once, as far as any vocabulary word reaches, and
 // looked up once: the answer says whether it heads a phrase and whether it
 // is a keyword.
-void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   std::array<char, kLongestVocabularyWord> upper;
   std::size_t length = 0;
-  std::int32_t end = pos;  // a local: the loop then keeps it in a register
+  ColumnNumber end = pos;  // a local: the loop then keeps it in a register
   while (end <= state.LineLen) {
     char c = kWordUpper[static_cast<unsigned char>(At(state, end))];
     if (c == 0) break;
@@ -198,7 +198,7 @@ void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   state.LineRefContext = tail <= state.ContinuationMark;
 }
 
-void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   bool may_be_label =
       (pos == 1 || state.LineRefContext) && state.ContinuationMark <= pos;
   if (!may_be_label) {
@@ -220,7 +220,7 @@ void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   }
 }
 
-void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kAmpLiteral;
   tail = pos + 1;
   while (tail <= state.LineLen && kAmpLiteralChars(At(state, tail))) ++tail;
@@ -232,9 +232,9 @@ namespace {
 
 // The column just past the number at `pos`: digits, a fraction, an
 // exponent (E or D, a sign, digits) and a type suffix, each when present.
-std::int32_t NumberEnd(const ScanState& state, std::int32_t pos) {
-  const std::int32_t len = state.LineLen;
-  std::int32_t t = pos;
+ColumnNumber NumberEnd(const ScanState& state, ColumnNumber pos) {
+  const ColumnNumber len = state.LineLen;
+  ColumnNumber t = pos;
   while (t <= len && IsDigit(At(state, t))) ++t;
   if (t <= len && At(state, t) == '.') {
     ++t;
@@ -242,7 +242,7 @@ std::int32_t NumberEnd(const ScanState& state, std::int32_t pos) {
   }
   if (t <= len &&
       (UpperCase(At(state, t)) == 'E' || UpperCase(At(state, t)) == 'D')) {
-    std::int32_t u = t + 1;
+    ColumnNumber u = t + 1;
     if (u <= len && (At(state, u) == '+' || At(state, u) == '-')) ++u;
     if (u <= len && IsDigit(At(state, u))) {
       t = u;
@@ -257,11 +257,11 @@ std::int32_t NumberEnd(const ScanState& state, std::int32_t pos) {
 // number is cut off it: the keyword's own length, or `length` as it is.
 // `upper` holds the word's first characters in upper case.
 std::size_t GluedJumpLength(const ScanState& state, std::span<const char> upper,
-                            std::size_t length, std::int32_t pos) {
+                            std::size_t length, ColumnNumber pos) {
   for (std::string_view jump : kGluedJumps) {
     if (length > jump.size() && jump.size() <= upper.size() &&
         std::string_view(upper.data(), jump.size()) == jump &&
-        IsDigit(At(state, pos + static_cast<std::int32_t>(jump.size())))) {
+        IsDigit(At(state, pos + static_cast<ColumnNumber>(jump.size())))) {
       return jump.size();
     }
   }
@@ -269,7 +269,7 @@ std::size_t GluedJumpLength(const ScanState& state, std::span<const char> upper,
 }
 
 // True when the "_" at column `p` begins a word: a letter or "_" follows.
-bool BeginsWord(const ScanState& state, std::int32_t p) {
+bool BeginsWord(const ScanState& state, ColumnNumber p) {
   if (p >= state.LineLen) return false;
   char next = At(state, p + 1);
   return IsLetter(next) || next == '_';
@@ -277,7 +277,7 @@ bool BeginsWord(const ScanState& state, std::int32_t p) {
 
 }  // namespace
 
-bool ScanTokenExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+bool ScanTokenExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   state.Keyword = {};
@@ -285,7 +285,7 @@ bool ScanTokenExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
     state.Search.Reset();
     state.Words.Reset();
   }
-  for (std::int32_t p = pos;; ++p) {
+  for (ColumnNumber p = pos;; ++p) {
     if (p > state.LineLen) {
       pos = p;
       tail = p;
@@ -330,10 +330,10 @@ bool ScanTokenExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   }
 }
 
-void ScanWordExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+void ScanWordExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   std::array<char, kLongestVocabularyWord> upper;
   std::size_t length = 0;
-  std::int32_t end = pos;
+  ColumnNumber end = pos;
   while (end <= state.LineLen) {
     char c = kExactWordUpper[static_cast<unsigned char>(At(state, end))];
     if (c == 0) break;
@@ -344,7 +344,7 @@ void ScanWordExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   std::size_t cut = GluedJumpLength(state, upper, length, pos);
   if (cut != length) {
     length = cut;
-    end = pos + static_cast<std::int32_t>(cut);
+    end = pos + static_cast<ColumnNumber>(cut);
   }
   tail = end;
   if (At(state, pos) == '_') {
@@ -371,11 +371,11 @@ void ScanWordExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   state.LineRefContext = tail <= state.ContinuationMark;
 }
 
-void ScanNumberExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
+void ScanNumberExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   // The nearest character before the number, spaces and tabs aside; 0 at
   // the start of the line. Each number looks back only over the blanks
   // just before it, so a line costs this once.
-  std::int32_t before = pos - 1;
+  ColumnNumber before = pos - 1;
   while (before >= 1 && IsBlank(At(state, before))) --before;
   state.LabelStartsLine = before == 0;
   // The event number of ON KEY(11), ON TIMER(1) and the like is no line.
@@ -391,8 +391,8 @@ void ScanNumberExact(ScanState& state, std::int32_t& pos, std::int32_t& tail) {
   SetLabelToken(state.Token, Columns(state, pos, tail));
 }
 
-void ScanAmpLiteralExact(ScanState& state, std::int32_t& pos,
-                         std::int32_t& tail) {
+void ScanAmpLiteralExact(ScanState& state, ColumnNumber& pos,
+                         ColumnNumber& tail) {
   state.TokenKind = TokenType::kAmpLiteral;
   tail = pos + 1;
   if (tail > state.LineLen) return;
@@ -415,8 +415,8 @@ void ScanAmpLiteralExact(ScanState& state, std::int32_t& pos,
   while (tail <= state.LineLen && (*digits)(At(state, tail))) ++tail;
 }
 
-std::int32_t SkipDataItems(const ScanState& state, std::int32_t from) {
-  for (std::int32_t p = from; p <= state.LineLen; ++p) {
+ColumnNumber SkipDataItems(const ScanState& state, ColumnNumber from) {
+  for (ColumnNumber p = from; p <= state.LineLen; ++p) {
     char c = At(state, p);
     if (c == '"') {
       p = ClosingQuote(state, p);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/counts.h"
 #include "scan/scan_state.h"
 #include "symbols/symbol_name.h"
 #include "symbols/symbol_table.h"
@@ -21,13 +22,13 @@ namespace srcmap {
 //   "&" literal             the first column past it
 //   end of line             pos (and the result is false)
 // The caller resumes at tail + 1: the character at `tail` is never examined.
-bool ScanToken(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
 
 // The three scanners ScanToken dispatches to; `pos` is the token's first
 // column, `tail` is set as above.
-void ScanWord(ScanState& state, std::int32_t& pos, std::int32_t& tail);
-void ScanNumber(ScanState& state, std::int32_t& pos, std::int32_t& tail);
-void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail);
+void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
 
 // Exact scanning reads the tokens as a BASIC interpreter does. The results
 // are as above, except:
@@ -43,17 +44,17 @@ void ScanAmpLiteral(ScanState& state, std::int32_t& pos, std::int32_t& tail);
 //     other number is passed over whole, fraction, exponent and type
 //     suffix included;
 //   - "&" literals are read by their base: &H hex, &O or & octal, &B binary.
-bool ScanTokenExact(ScanState& state, std::int32_t& pos, std::int32_t& tail);
-void ScanWordExact(ScanState& state, std::int32_t& pos, std::int32_t& tail);
-void ScanNumberExact(ScanState& state, std::int32_t& pos, std::int32_t& tail);
-void ScanAmpLiteralExact(ScanState& state, std::int32_t& pos,
-                         std::int32_t& tail);
+bool ScanTokenExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+void ScanWordExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+void ScanNumberExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+void ScanAmpLiteralExact(ScanState& state, ColumnNumber& pos,
+                         ColumnNumber& tail);
 
 // The column where the scan goes on after the items of a DATA statement
 // that begin at column `from`: the next ":" outside a string literal, or
 // LineLen + 1 when there is none (an apostrophe among the items is part of
 // them).
-std::int32_t SkipDataItems(const ScanState& state, std::int32_t from);
+ColumnNumber SkipDataItems(const ScanState& state, ColumnNumber from);
 
 // Upper-cases the letters a-z only.
 inline char UpperCase(char c) {

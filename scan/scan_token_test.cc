@@ -15,8 +15,8 @@ namespace {
 // of padding at both ends), and the Pos and Tail it returned. Kinds: W word,
 // K word joined into a phrase (IsKeyword on), L label, N none, A "&"
 // literal, and "-" for the end of the line without a token.
-std::string Describe(const ScanState& state, bool found, std::int32_t pos,
-                     std::int32_t tail) {
+std::string Describe(const ScanState& state, bool found, ColumnNumber pos,
+                     ColumnNumber tail) {
   std::string text(TokenText(state.Token));
   text.erase(0, text.find_first_not_of(' ') == std::string::npos
                     ? text.size()
@@ -53,7 +53,7 @@ struct ScanRow {
   // keywords, which lives above the token scanner.
   std::set<std::string> refs_after;
   std::vector<std::string> tokens;
-  std::int32_t mark = 0;             // ContinuationMark afterwards
+  ColumnNumber mark = 0;             // ContinuationMark afterwards
   const char* line_after = nullptr;  // the line after blanking; null: as is
   bool in_comment = false;
 };
@@ -62,8 +62,8 @@ struct ScanRow {
 // Tail + 1 after every token.
 std::vector<std::string> ScanAll(ScanState& state, const ScanRow& row) {
   std::vector<std::string> seen;
-  std::int32_t pos = 1;
-  std::int32_t tail = 1;
+  ColumnNumber pos = 1;
+  ColumnNumber tail = 1;
   while (pos <= state.LineLen) {
     bool found = ScanToken(state, pos, tail);
     seen.push_back(Describe(state, found, pos, tail));
@@ -274,8 +274,8 @@ TEST(ScanTokenTest, WordsAreLeftAlignedAndLabelsRightAligned) {
   ScanState state;
   state.Line = "GOTO 120";
   state.LineLen = 8;
-  std::int32_t pos = 1;
-  std::int32_t tail = 0;
+  ColumnNumber pos = 1;
+  ColumnNumber tail = 0;
   ASSERT_TRUE(ScanToken(state, pos, tail));
   EXPECT_EQ(std::string(state.Token.begin(), state.Token.end()),
             "GOTO" + std::string(36, ' '));
@@ -290,8 +290,8 @@ TEST(ScanTokenTest, EachScanStartsWithNoKindAndNoKeyword) {
   ScanState state;
   state.Line = "END IF 5X";
   state.LineLen = 9;
-  std::int32_t pos = 1;
-  std::int32_t tail = 0;
+  ColumnNumber pos = 1;
+  ColumnNumber tail = 0;
   ASSERT_TRUE(ScanToken(state, pos, tail));
   ASSERT_TRUE(state.IsKeyword);
   pos = tail + 1;

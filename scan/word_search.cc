@@ -17,7 +17,7 @@ char Upper(char c) {
 }  // namespace
 
 bool WordOccursAt(const std::string& line, std::string_view text,
-                  std::int32_t column) {
+                  ColumnNumber column) {
   std::string_view word = text.substr(1);
   if (column < 2) return false;
   auto start = static_cast<std::size_t>(column - 1);
@@ -51,9 +51,9 @@ void WordSearch::Follow(const std::string& line) {
 // columns that never decrease along a line: a search is needed only once
 // the column has passed the occurrence found last, and the searches of one
 // word cover disjoint stretches of the line.
-std::int32_t WordSearch::Find(const std::string& line,
+ColumnNumber WordSearch::Find(const std::string& line,
                               std::span<const std::string_view> texts,
-                              std::size_t id, std::int32_t from) {
+                              std::size_t id, ColumnNumber from) {
   Follow(line);
   if (memos_.size() < texts.size()) memos_.resize(texts.size());
   Memo& memo = memos_[id];
@@ -63,9 +63,9 @@ std::int32_t WordSearch::Find(const std::string& line,
   memo.from = from;
   if (memo.next != 0 && memo.next >= from) return memo.next;
 
-  auto line_size = static_cast<std::int32_t>(line.size());
+  auto line_size = static_cast<ColumnNumber>(line.size());
   const char first = texts[id][1];
-  for (std::int32_t column = std::max({from, memo.known_to, 2});
+  for (ColumnNumber column = std::max({from, memo.known_to, ColumnNumber{2}});
        column <= line_size; ++column) {
     if (Upper(line[static_cast<std::size_t>(column - 1)]) == first &&
         WordOccursAt(line, texts[id], column)) {
@@ -84,10 +84,10 @@ std::int32_t WordSearch::Find(const std::string& line,
 // space.
 void WordSearch::Blank(std::string& line,
                        std::span<const std::string_view> texts,
-                       std::int32_t word, std::int32_t length) {
+                       ColumnNumber word, ColumnNumber length) {
   Follow(line);
-  const std::int32_t first = word - 1;
-  const std::int32_t after = first + length;
+  const ColumnNumber first = word - 1;
+  const ColumnNumber after = first + length;
   std::fill_n(line.begin() + (first - 1), length, ' ');
   for (std::size_t id = 0; id < memos_.size() && id < texts.size(); ++id) {
     Memo& memo = memos_[id];

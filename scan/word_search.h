@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/counts.h"
+
 namespace srcmap {
 
 // Columns are counted from 1. The texts are the phrase continuations, each
@@ -30,24 +32,24 @@ class WordSearch {
   // word in any case, right after a space or a tab and, when the word ends
   // in a letter (FN aside, which a function name follows), not followed by
   // a letter, a digit or "_".
-  std::int32_t Find(const std::string& line,
+  ColumnNumber Find(const std::string& line,
                     std::span<const std::string_view> texts, std::size_t id,
-                    std::int32_t from);
+                    ColumnNumber from);
 
   // Writes spaces into `line` over the occurrence of a word at column
   // `word` and the space or tab before it, `length` columns in all, and
   // brings what is known about the other words up to date.
   void Blank(std::string& line, std::span<const std::string_view> texts,
-             std::int32_t word, std::int32_t length);
+             ColumnNumber word, ColumnNumber length);
 
  private:
   // For one word: no occurrence begins in [from, known_to) except at
   // `next` (0: none there; a column below known_to otherwise).
   struct Memo {
     std::uint64_t generation = 0;
-    std::int32_t from = 0;
-    std::int32_t known_to = 0;
-    std::int32_t next = 0;
+    ColumnNumber from = 0;
+    ColumnNumber known_to = 0;
+    ColumnNumber next = 0;
   };
 
   void Follow(const std::string& line);
@@ -61,7 +63,7 @@ class WordSearch {
 // True when the word of `text` (the text after its leading space) occurs
 // at column `column` of `line`, as WordSearch::Find describes.
 bool WordOccursAt(const std::string& line, std::string_view text,
-                  std::int32_t column);
+                  ColumnNumber column);
 
 }  // namespace srcmap
 

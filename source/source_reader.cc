@@ -59,15 +59,34 @@ std::vector<IncludeMark> SourceReader::TakeIncludeMarks() {
   return marks;
 }
 
+const TextFileReader& SourceReader::current() const {
+  return include_stack_.empty() ? main_ : include_stack_.back();
+}
+
+void SourceReader::ProtectOutput(const FileId& output,
+                                 const std::string& out_name) {
+  output_ = output;
+  out_name_ = out_name;
+}
+
 Status SourceReader::OpenInclude(const std::string& inc_name,
                                  const std::string& written_name) {
-  TextFileReader file;
-  Status status = file.Open(InDirectory(inc_name), "$INCLUDE file");
+  static constexpr char kRole[] = "$INCLUDE file";
+  std::string path;
+  Status status = ResolveIncludeName(
+      inc_name, directory_, DirectoryOf(current().path()), kRole, &path);
   if (status.not_found()) {
     progress_.Message("$INCLUDE: '" + inc_name + "' Not Found");
     return status;
   }
   if (!status.ok()) return status;
+  TextFileReader file;
+  status = file.OpenRegular(path, inc_name, kRole);
+  if (!status.ok()) return status;
+  if (SameFile(file.id(), output_)) {
+    return Status::Failed("Output file " + out_name_ + " is the " + kRole +
+                          " " + inc_name + "; it was not overwritten");
+  }
   if (!include_on_) return Status::Ok();  // closed again, unread
   // The file being read waits underneath; it need not hold a buffer.
   if (include_stack_.empty()) {

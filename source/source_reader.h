@@ -34,11 +34,18 @@ class SourceReader {
   Status ReadNextLine(std::string* line, bool* at_end);
 
   // Opens an included file: its lines come next with /I; without /I it is
-  // closed again unread. A missing file is reported on the screen and gives
-  // NotFound; any other failure gives Failed. `written_name` is the name
-  // as the line spells it, for the include marks.
+  // closed again unread. The name is looked up in the reader's directory
+  // first, then in the directory of the file whose line names it. A missing
+  // file is reported on the screen and gives NotFound; any other failure
+  // gives Failed: a file that is no regular file, or one that is the
+  // report's output file. `written_name` is the name as the line spells
+  // it, for the include marks.
   Status OpenInclude(const std::string& inc_name,
                      const std::string& written_name = "");
+
+  // The existing file the report replaces (`out_name` for messages): an
+  // include that is this file ends the run.
+  void ProtectOutput(const FileId& output, const std::string& out_name);
 
   void CloseSource();
 
@@ -67,9 +74,15 @@ class SourceReader {
   bool include_on_;
   ProgressDisplay& progress_;
   std::string directory_;
+  // The file whose lines are being read: the innermost include, or the main
+  // file.
+  const TextFileReader& current() const;
+
   std::string src_name_;
   TextFileReader main_;
   std::vector<TextFileReader> include_stack_;
+  FileId output_;
+  std::string out_name_;
   // For each open include file: its file index and its name as written.
   struct OpenFile {
     int File;

@@ -176,6 +176,30 @@ TEST_F(SourceReaderTest, LinesKnowTheirFileAndIncludesLeaveMarks) {
   reader.CloseSource();
 }
 
+// Include names are taken from the reader's directory first, then from the
+// directory of the file whose line names them, at every depth. The reader
+// is given the directory, so nothing here depends on the current one.
+TEST(SourceReaderDirectoryTest, IncludesBesideTheIncludingFile) {
+  testing::TempDir dir;
+  dir.Write("src/main.bas", "INC TOP.BI\nINC BESIDE.BI\nINC SUB/INNER.BI\n");
+  dir.Write("top.bi", "top from the reader's directory");
+  dir.Write("src/top.bi", "top beside main");
+  dir.Write("src/beside.bi", "beside main");
+  dir.Write("src/sub/inner.bi", "INC NESTED.BI\n");
+  dir.Write("src/sub/nested.bi", "nested beside inner");
+  Console screen(-1);
+  ProgressDisplay progress(screen, false, "MAIN.BAS");
+  SourceReader reader(true, progress, dir.path());
+  ASSERT_TRUE(reader.OpenSource("SRC/MAIN.BAS").ok());
+  Delivery delivery = ReadEverything(&reader);
+  EXPECT_TRUE(delivery.failure.ok()) << delivery.failure.message();
+  EXPECT_EQ(delivery.includes_not_found, 0);
+  EXPECT_EQ(delivery.lines,
+            (Lines{"INC TOP.BI", "top from the reader's directory",
+                   "INC BESIDE.BI", "beside main", "INC SUB/INNER.BI",
+                   "INC NESTED.BI", "nested beside inner"}));
+}
+
 TEST_F(SourceReaderTest, WithoutIncludeOnFilesAreOpenedAndClosedUnread) {
   dir_.Write("main.bas", "m1\nINC A.BI\nm3\nINC SUB\n");
   dir_.Write("a.bi", "a1\n");

@@ -33,7 +33,7 @@ Status SymbolTable::Create(int capacity) {
     SymbolNode none{};
     none.Name.fill(' ');
     pool.push_back(none);
-    std::vector<std::vector<std::int32_t>> refs;
+    std::vector<std::vector<LineNumber>> refs;
     refs.reserve(At(capacity) + 1);
     refs.emplace_back();
     names_.Reserve(capacity);
@@ -52,7 +52,7 @@ Status SymbolTable::Create(int capacity) {
 
 SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
                                                     std::uint8_t kind,
-                                                    std::int32_t line) {
+                                                    LineNumber line) {
   int found = names_.Find(pool_.data(), name);
   if (found != 0) {
     refs_[At(found)].push_back(line);
@@ -61,7 +61,7 @@ SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
   if (node_count_ >= capacity_) return InsertResult::kTableFull;
   // The only allocation comes first, so that a failure leaves the table as
   // it was; the pushes below stay within the reserve.
-  std::vector<std::int32_t> refs;
+  std::vector<LineNumber> refs;
   refs.reserve(kFirstRefs);
   refs.push_back(line);
   SymbolNode node{};

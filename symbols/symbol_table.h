@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/counts.h"
 #include "platform/status.h"
 #include "symbols/name_hash.h"
 #include "symbols/symbol_node.h"
@@ -29,7 +30,7 @@ class SymbolTable {
   // new. kTableFull when the name is new and the table is full: the
   // occurrence is dropped and the caller reports it.
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
-                            std::int32_t line);
+                            LineNumber line);
 
   // The record of `name`, or 0 when it is not in the table.
   int Find(const SymbolName& name) const {
@@ -43,7 +44,7 @@ class SymbolTable {
 
   // Record `index`, 1 to NodeCount(), and the lines of its name.
   const SymbolNode& Node(int index) const { return pool_[index]; }
-  const std::vector<std::int32_t>& RefList(int index) const {
+  const std::vector<LineNumber>& RefList(int index) const {
     return refs_[index];
   }
   int NodeCount() const { return node_count_; }
@@ -70,7 +71,7 @@ class SymbolTable {
   // Record 0 stands for "no record": its links and height stay 0, so that
   // an empty subtree needs no test.
   std::vector<SymbolNode> pool_;
-  std::vector<std::vector<std::int32_t>> refs_;  // beside the pool
+  std::vector<std::vector<LineNumber>> refs_;  // beside the pool
   NameHash names_;  // finds the record of a name already in the tree
   int capacity_ = 0;
   int root_ = 0;

@@ -54,7 +54,7 @@ TEST(SymbolTableTest, FullTableDropsNewNamesButKeepsAddingToOldOnes) {
     R result;
   } feed[] = {{"A", R::kCreated},   {"B", R::kCreated}, {"C", R::kCreated},
               {"D", R::kTableFull}, {"A", R::kAdded},   {"D", R::kTableFull}};
-  std::int32_t line = 1;
+  LineNumber line = 1;
   for (const auto& item : feed) {
     EXPECT_EQ(table.InsertSymbol(Word(item.name), kIdentifier, line++),
               item.result)
@@ -62,7 +62,7 @@ TEST(SymbolTableTest, FullTableDropsNewNamesButKeepsAddingToOldOnes) {
   }
   EXPECT_EQ(table.NodeCount(), 3);
   EXPECT_EQ(NamesInOrder(table), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(table.RefList(1), (std::vector<std::int32_t>{1, 5}));
+  EXPECT_EQ(table.RefList(1), (std::vector<LineNumber>{1, 5}));
 }
 
 TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
@@ -70,9 +70,9 @@ TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
   ASSERT_TRUE(table.Create(10).ok());
   table.InsertSymbol(Word("X"), kIdentifier, 5);
   table.InsertSymbol(Word("X"), kKeyword, 5);
-  table.InsertSymbol(Word("X"), kIdentifier, 40000);
+  table.InsertSymbol(Word("X"), kIdentifier, LineNumber{1} << 33);
   ASSERT_EQ(table.NodeCount(), 1);
-  EXPECT_EQ(table.RefList(1), (std::vector<std::int32_t>{5, 5, 40000}));
+  EXPECT_EQ(table.RefList(1), (std::vector<LineNumber>{5, 5, LineNumber{1} << 33}));
   EXPECT_EQ(table.Node(1).Kind, kIdentifier);
 }
 
@@ -178,7 +178,7 @@ struct NameLess {
 // What the table must hold: each name's first kind and its lines.
 struct Expected {
   std::uint8_t kind;
-  std::vector<std::int32_t> lines;
+  std::vector<LineNumber> lines;
 };
 using Model = std::map<SymbolName, Expected, NameLess>;
 
@@ -265,7 +265,7 @@ TEST(SymbolTableTest, EveryInsertionOrderGivesABalancedTreeThatFindsEachName) {
     SymbolTable table;
     ASSERT_TRUE(table.Create(row.capacity).ok()) << row.label;
     Model model;
-    std::int32_t line = 0;
+    LineNumber line = 0;
     for (const SymbolName& name : row.names) {
       std::uint8_t kind = name[0] == ' ' ? kLineLabel : kIdentifier;
       ++line;

@@ -149,6 +149,13 @@ SrcmapProcess::SrcmapProcess(const std::vector<std::string>& args,
     if (in >= 0) ::dup2(in, 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
+    if (options.stdout_closed) {
+      int closed[2];
+      if (::pipe(closed) != 0) _exit(127);
+      ::dup2(closed[1], 1);
+      ::close(closed[0]);
+      ::close(closed[1]);
+    }
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) _exit(127);
     if (options.open_files_limit > 0) {
       rlimit limit = {static_cast<rlim_t>(options.open_files_limit),
@@ -159,7 +166,7 @@ SrcmapProcess::SrcmapProcess(const std::vector<std::string>& args,
       _exit(127);
     }
     signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
+    signal(SIGPIPE, options.ignore_broken_pipes ? SIG_IGN : SIG_DFL);
     ::execve(binary.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -178,7 +185,9 @@ SrcmapProcess::~SrcmapProcess() {
   if (err_fd_ >= 0) ::close(err_fd_);
 }
 
-void SrcmapProcess::Signal(int signal) { ::kill(pid_, signal); }
+void SrcmapProcess::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
 
 bool SrcmapProcess::WaitForScreen(const std::string& needle, int timeout_ms) {
   auto deadline =
@@ -187,10 +196,10 @@ bool SrcmapProcess::WaitForScreen(const std::string& needle, int timeout_ms) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
-    if (left <= 0) return false;
-    pollfd p = {out_fd_, POLLIN, 0};
-    int ready = ::poll(&p, 1, static_cast<int>(left));
-    if (ready > 0 && !Drain(out_fd_, &screen_)) return false;
+    if (left <= 0 || out_fd_ < 0) return false;
+    // Standard error is read too, so that a run that writes much there
+    // does not wait for the test.
+    Collect(static_cast<int>(left));
   }
   return true;
 }
@@ -199,32 +208,71 @@ bool SrcmapProcess::WaitUntilBlocked(int timeout_ms) const {
   return testing::WaitUntilBlocked(pid_, pid_, timeout_ms);
 }
 
-RunResult SrcmapProcess::Wait() {
+bool SrcmapProcess::Collect(int timeout_ms) {
   pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
-  int open_count = 2;
-  while (open_count > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (pollfd& p : fds) {
-      if (p.fd >= 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
-        std::string* out = p.fd == out_fd_ ? &screen_ : &errors_;
-        if (!Drain(p.fd, out)) {
-          p.fd = -1;
-          --open_count;
-        }
+  if (out_fd_ < 0 && err_fd_ < 0) return false;
+  int ready = ::poll(fds, 2, timeout_ms);
+  if (ready < 0) return errno == EINTR;
+  for (pollfd& p : fds) {
+    if (p.fd >= 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+      std::string* out = p.fd == out_fd_ ? &screen_ : &errors_;
+      if (!Drain(p.fd, out)) {
+        ::close(p.fd);
+        (p.fd == out_fd_ ? out_fd_ : err_fd_) = -1;
       }
     }
   }
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+  return out_fd_ >= 0 || err_fd_ >= 0;
+}
+
+bool SrcmapProcess::WaitForExit(int timeout_ms) {
+  if (pid_ < 0) return true;
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int exit_fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  for (;;) {
+    int left = static_cast<int>(std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(
+               deadline - std::chrono::steady_clock::now())
+               .count()));
+    if (exit_fd >= 0) {
+      // The process's own end, apart from the pipes that a child of it
+      // (the spooler) may still hold open.
+      pollfd fds[3] = {{exit_fd, POLLIN, 0},
+                       {out_fd_, POLLIN, 0},
+                       {err_fd_, POLLIN, 0}};
+      int ready = ::poll(fds, 3, left);
+      if (ready > 0 && (fds[0].revents & POLLIN)) break;
+      if (ready > 0) Collect(0);
+    } else if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+      pid_ = -1;
+      return true;
+    } else {
+      Collect(std::min(left, 1));
+    }
+    if (left == 0) {
+      if (exit_fd >= 0) ::close(exit_fd);
+      return false;
+    }
+  }
+  ::close(exit_fd);
+  ::waitpid(pid_, &status_, 0);
   pid_ = -1;
+  return true;
+}
+
+RunResult SrcmapProcess::Wait() {
+  while (Collect(-1)) {
+  }
+  if (pid_ > 0) {
+    ::waitpid(pid_, &status_, 0);
+    pid_ = -1;
+  }
   RunResult result;
   result.screen = screen_;
   result.errors = errors_;
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  if (WIFEXITED(status_)) result.status = WEXITSTATUS(status_);
+  else if (WIFSIGNALED(status_)) result.status = 128 + WTERMSIG(status_);
   return result;
 }
 

@@ -53,6 +53,8 @@ struct RunOptions {
   std::string stdin_path = "/dev/null";
   int open_files_limit = 0;  // RLIMIT_NOFILE for the run, when not 0
   bool as_nobody = false;    // run as user and group 65534 (needs root)
+  bool ignore_broken_pipes = false;  // start with SIGPIPE ignored
+  bool stdout_closed = false;  // standard output: a pipe nobody reads
 };
 
 // Runs srcmap with `args` and waits for it. The stand-in print spooler of
@@ -70,15 +72,24 @@ class SrcmapProcess {
   // Sends `signal`; then Wait collects the output and status.
   void Signal(int signal);
   RunResult Wait();
-  // Reads what the process has written to standard output so far, waiting
-  // at most `timeout_ms` for `needle` to appear.
+  // Reads what the process has written to standard output (and error) so
+  // far, waiting at most `timeout_ms` for `needle` to appear on standard
+  // output.
   bool WaitForScreen(const std::string& needle, int timeout_ms);
   // Waits until the process sleeps in a blocked system call (see
   // WaitUntilBlocked); false when it did not within `timeout_ms`.
   bool WaitUntilBlocked(int timeout_ms) const;
+  // Waits at most `timeout_ms` for the process to end, reading its output
+  // meanwhile; false when it still runs. Wait then collects the rest.
+  bool WaitForExit(int timeout_ms);
 
  private:
+  // Reads what is there on standard output and error for at most
+  // `timeout_ms`; false once both are at their end.
+  bool Collect(int timeout_ms);
+
   int pid_ = -1;
+  int status_ = -1;  // wait status once reaped by WaitForExit
   int out_fd_ = -1;
   int err_fd_ = -1;
   std::string screen_;

@@ -6,6 +6,8 @@
 //   inputs_from     optional: a folder of the source tree (such as
 //                   examples) whose files are copied there as well
 //   expected/screen what the run writes to standard output
+//   expected/errors optional: what it writes to standard error (without
+//                   the file, nothing)
 //   expected/status its exit status
 //   expected/files/ every file the run leaves beside its inputs, byte for
 //                   byte; no other file may appear and no input may change
@@ -83,7 +85,6 @@ TEST_P(GoldenTest, MatchesExpected) {
     }
   }
   RunResult run = RunSrcmap(Lines(ReadFileBytes(dir + "/args")), options);
-  EXPECT_EQ(run.errors, "");
 
   std::map<std::string, std::string> produced;
   for (const auto& [name, bytes] : FilesIn(work.path())) {
@@ -93,6 +94,7 @@ TEST_P(GoldenTest, MatchesExpected) {
     }
   }
   const std::string screen = MaskDates(run.screen);
+  const std::string errors = MaskDates(run.errors);
   const std::string status = std::to_string(run.status) + "\n";
   const bool printed = spool.Exists("printer");
   const std::string printer = MaskDates(spool.Read("printer"));
@@ -100,6 +102,7 @@ TEST_P(GoldenTest, MatchesExpected) {
   if (update) {
     fs::remove_all(dir + "/expected");
     WriteFileBytes(dir + "/expected/screen", screen);
+    if (!errors.empty()) WriteFileBytes(dir + "/expected/errors", errors);
     WriteFileBytes(dir + "/expected/status", status);
     for (const auto& [name, bytes] : produced) {
       WriteFileBytes(dir + "/expected/files/" + name, bytes);
@@ -109,6 +112,7 @@ TEST_P(GoldenTest, MatchesExpected) {
   }
 
   EXPECT_EQ(screen, ReadFileBytes(dir + "/expected/screen"));
+  EXPECT_EQ(errors, ReadFileBytes(dir + "/expected/errors"));
   EXPECT_EQ(status, ReadFileBytes(dir + "/expected/status"));
   std::map<std::string, std::string> expected = FilesIn(dir + "/expected/files");
   for (const auto& [name, bytes] : expected) {

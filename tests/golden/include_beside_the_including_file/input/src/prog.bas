@@ -1,0 +1,4 @@
+' $INCLUDE: 'first.bi'
+' $INCLUDE: 'beside.bi'
+' $INCLUDE: 'inner/deeper.bi'
+END

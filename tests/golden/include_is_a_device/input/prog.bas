@@ -1,0 +1,3 @@
+X = 1
+' $INCLUDE: '/dev/zero'
+Y = 2

@@ -1,0 +1,2 @@
+' $INCLUDE: 'defs.bi'
+X = A

@@ -1,0 +1,3 @@
+X = 1
+REM $INCLUDE: 'sub'
+Y = 2

@@ -1,7 +1,9 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace srcmap {
@@ -15,6 +17,10 @@ constexpr int kWideWidth = 96;
 constexpr int kPageLabelMargin = 8;
 // Room the date and the "Page ###" text take from the title's centring.
 constexpr int kTitleFrame = 18;
+
+// Room for a physical line of the widest page with its line end, so that
+// collecting one never reallocates.
+constexpr std::size_t kLineReserve = 128;
 
 constexpr std::string_view kFormFeed = "\f";
 constexpr std::string_view kPrinterInit = "\x1bM";
@@ -35,12 +41,15 @@ ReportWriter::ReportWriter(ReportSink& sink, int page_size,
     : sink_(sink),
       page_size_(page_size),
       base_name_(std::move(base_name)),
-      date_(date) {}
+      date_(date) {
+  line_.reserve(kLineReserve);
+}
 
 Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
                                 const FileId& protect) {
   Status status = sink_.Open(out_name, protect);
   if (!status.ok()) return status;
+  line_.clear();
   page_ = PageState();
   page_.Width = wide ? kWideWidth : kNarrowWidth;
   StartNewPage();
@@ -57,29 +66,44 @@ void ReportWriter::Write(std::string_view text) {
         std::max<std::int64_t>(1, page_.Width - page_.Column + 1);
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::int64_t>(room, text.size()));
-    sink_.Write(text.substr(0, count));
+    line_.append(text.data(), count);
     page_.Column += static_cast<std::int64_t>(count);
     text.remove_prefix(count);
   }
 }
 
+// The digits are formatted into a local array: this runs for every listed
+// line and every reference, where building strings would cost an
+// allocation or two each time.
 void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
   const std::size_t columns = field == NumberField::kLine ? 4 : 3;
-  const std::string digits = std::to_string(n);
-  std::string text;
-  if (digits.size() > columns) {
-    text.push_back('%');
+  char digits[16];
+  const std::size_t length = static_cast<std::size_t>(
+      std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+  char text[24];
+  std::size_t size = 0;
+  if (length > columns) {
+    text[size++] = '%';
   } else {
-    text.assign(columns - digits.size(), ' ');
+    std::memset(text, ' ', columns - length);
+    size = columns - length;
   }
-  text += digits;
-  if (field == NumberField::kLine) text.push_back(' ');
-  Write(text);
+  std::memcpy(text + size, digits, length);
+  size += length;
+  if (field == NumberField::kLine) text[size++] = ' ';
+  Write(std::string_view(text, size));
 }
 
 void ReportWriter::EndLine() {
-  sink_.Write(sink_.is_printer() ? "\r\n" : "\n");
+  line_.append(sink_.is_printer() ? "\r\n" : "\n");
   page_.Column = 1;
+  Deliver();
+}
+
+void ReportWriter::Deliver() {
+  if (line_.empty()) return;
+  sink_.Write(line_);
+  line_.clear();
 }
 
 void ReportWriter::TabTo(std::int64_t column) {
@@ -143,11 +167,18 @@ Status ReportWriter::CloseReport() {
     if (page_.PageNo > 0) PutCode(kFormFeed);
     PutCode(kPrinterReset);
   }
+  Deliver();
   return sink_.Close();
 }
 
-void ReportWriter::AbortReport() { sink_.Abort(); }
+void ReportWriter::AbortReport() {
+  Deliver();
+  sink_.Abort();
+}
 
-void ReportWriter::PutCode(std::string_view code) { sink_.Write(code); }
+void ReportWriter::PutCode(std::string_view code) {
+  line_.append(code);
+  Deliver();
+}
 
 }  // namespace srcmap

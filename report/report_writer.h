@@ -1,6 +1,7 @@
 // The report's one output channel: keeps the print column, writes numbers
 // in fixed fields, paginates with dated page headers, and sends the printer
-// codes when the report goes to PRN.
+// codes when the report goes to PRN. Bytes reach the sink a physical line at
+// a time, so that nothing is left behind between two lines.
 #ifndef SRCMAP_REPORT_REPORT_WRITER_H_
 #define SRCMAP_REPORT_REPORT_WRITER_H_
 
@@ -61,9 +62,10 @@ class ReportWriter {
   bool Fits(std::int32_t count) const;
 
   // Final form feed (when a page was written) and ESC @ on the printer,
-  // then close.
+  // then close. Text written after the last EndLine is delivered first.
   Status CloseReport();
-  // After an interrupt: what was written is kept, no codes are added.
+  // After an interrupt: what was written is kept (delivered, the line being
+  // written included), no codes are added.
   void AbortReport();
 
   int width() const { return page_.Width; }
@@ -74,12 +76,15 @@ class ReportWriter {
   void BuildPageTitle();
   // Printer codes: written as they are, taking no column.
   void PutCode(std::string_view code);
+  // Hands the bytes of the line collected so far to the sink.
+  void Deliver();
 
   ReportSink& sink_;
   PageState page_;
   int page_size_;
   std::string base_name_;
   Date date_;
+  std::string line_;  // the physical line being written, not yet delivered
 };
 
 }  // namespace srcmap

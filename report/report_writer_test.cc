@@ -85,6 +85,22 @@ TEST(ReportWriterTest, PageNumbersPastTheField) {
   EXPECT_EQ(text.substr(text.size() - last_pages.size()), last_pages);
 }
 
+TEST(ReportWriterTest, LinesReachTheSinkWhole) {
+  TestReport report(60, true);
+  report.writer.NewReportLine("");
+  report.writer.Write("ab");
+  report.writer.WriteNumber(7, NumberField::kLine);
+  // Nothing of a line is handed on before its end, and all of it then.
+  const std::string header = ForPrinter(Header("  1"));
+  EXPECT_EQ(report.sink.bytes(), header);
+  report.writer.EndLine();
+  EXPECT_EQ(report.sink.bytes(), header + "ab   7 \r\n");
+  // An interrupted report keeps the line it was writing, without codes.
+  report.writer.Write("cd");
+  report.writer.AbortReport();
+  EXPECT_EQ(report.sink.bytes(), header + "ab   7 \r\ncd");
+}
+
 TEST(ReportWriterTest, ColumnsAndFields) {
   using Steps = std::function<void(ReportWriter&)>;
   const struct {
@@ -135,7 +151,8 @@ TEST(ReportWriterTest, ColumnsAndFields) {
   for (const auto& c : cases) {
     TestReport report(60);
     c.steps(report.writer);
-    EXPECT_EQ(report.sink.bytes(), c.expected) << c.label;
+    // Closing delivers the line still being written and adds nothing.
+    EXPECT_EQ(report.Close(), c.expected) << c.label;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "report/report_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -17,10 +16,6 @@ constexpr int kWideWidth = 96;
 constexpr int kPageLabelMargin = 8;
 // Room the date and the "Page ###" text take from the title's centring.
 constexpr int kTitleFrame = 18;
-
-// Room for a physical line of the widest page with its line end, so that
-// collecting one never reallocates.
-constexpr std::size_t kLineReserve = 128;
 
 constexpr std::string_view kFormFeed = "\f";
 constexpr std::string_view kPrinterInit = "\x1bM";
@@ -41,15 +36,13 @@ ReportWriter::ReportWriter(ReportSink& sink, int page_size,
     : sink_(sink),
       page_size_(page_size),
       base_name_(std::move(base_name)),
-      date_(date) {
-  line_.reserve(kLineReserve);
-}
+      date_(date) {}
 
 Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
                                 const FileId& protect) {
   Status status = sink_.Open(out_name, protect);
   if (!status.ok()) return status;
-  line_.clear();
+  line_size_ = 0;
   page_ = PageState();
   page_.Width = wide ? kWideWidth : kNarrowWidth;
   StartNewPage();
@@ -66,44 +59,59 @@ void ReportWriter::Write(std::string_view text) {
         std::max<std::int64_t>(1, page_.Width - page_.Column + 1);
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::int64_t>(room, text.size()));
-    line_.append(text.data(), count);
+    Put(text.substr(0, count));
     page_.Column += static_cast<std::int64_t>(count);
     text.remove_prefix(count);
   }
 }
 
-// The digits are formatted into a local array: this runs for every listed
+// Formatted from the right into a local array: this runs for every listed
 // line and every reference, where building strings would cost an
 // allocation or two each time.
 void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
-  const std::size_t columns = field == NumberField::kLine ? 4 : 3;
-  char digits[16];
-  const std::size_t length = static_cast<std::size_t>(
-      std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
-  char text[24];
-  std::size_t size = 0;
-  if (length > columns) {
-    text[size++] = '%';
+  const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
+  char text[16];
+  char* const end = text + sizeof text;
+  char* first = end;
+  if (field == NumberField::kLine) *--first = ' ';
+  char* const digits_end = first;
+  std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n)
+                                  : static_cast<std::uint32_t>(n);
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 0) *--first = '-';
+  if (digits_end - first > columns) {
+    *--first = '%';
   } else {
-    std::memset(text, ' ', columns - length);
-    size = columns - length;
+    while (digits_end - first < columns) *--first = ' ';
   }
-  std::memcpy(text + size, digits, length);
-  size += length;
-  if (field == NumberField::kLine) text[size++] = ' ';
-  Write(std::string_view(text, size));
+  Write(std::string_view(first, static_cast<std::size_t>(end - first)));
 }
 
 void ReportWriter::EndLine() {
-  line_.append(sink_.is_printer() ? "\r\n" : "\n");
+  Put(sink_.is_printer() ? "\r\n" : "\n");
   page_.Column = 1;
   Deliver();
 }
 
+void ReportWriter::Put(std::string_view bytes) {
+  if (line_size_ + bytes.size() > line_.size()) {
+    Deliver();
+    if (bytes.size() > line_.size()) {
+      sink_.Write(bytes);
+      return;
+    }
+  }
+  std::memcpy(line_.data() + line_size_, bytes.data(), bytes.size());
+  line_size_ += bytes.size();
+}
+
 void ReportWriter::Deliver() {
-  if (line_.empty()) return;
-  sink_.Write(line_);
-  line_.clear();
+  if (line_size_ == 0) return;
+  sink_.Write(std::string_view(line_.data(), line_size_));
+  line_size_ = 0;
 }
 
 void ReportWriter::TabTo(std::int64_t column) {
@@ -177,7 +185,7 @@ void ReportWriter::AbortReport() {
 }
 
 void ReportWriter::PutCode(std::string_view code) {
-  line_.append(code);
+  Put(code);
   Deliver();
 }
 

@@ -5,6 +5,8 @@
 #ifndef SRCMAP_REPORT_REPORT_WRITER_H_
 #define SRCMAP_REPORT_REPORT_WRITER_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -76,6 +78,8 @@ class ReportWriter {
   void BuildPageTitle();
   // Printer codes: written as they are, taking no column.
   void PutCode(std::string_view code);
+  // Adds `bytes` to the line being collected.
+  void Put(std::string_view bytes);
   // Hands the bytes of the line collected so far to the sink.
   void Deliver();
 
@@ -84,7 +88,10 @@ class ReportWriter {
   int page_size_;
   std::string base_name_;
   Date date_;
-  std::string line_;  // the physical line being written, not yet delivered
+  // The physical line being written, not yet delivered: room for the
+  // widest page and its line end, so a line is handed on in one piece.
+  std::array<char, 128> line_;
+  std::size_t line_size_ = 0;
 };
 
 }  // namespace srcmap

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/fd_io.h"
@@ -17,10 +19,31 @@ namespace {
 constexpr std::size_t kBufferSize = 8 * 1024;
 constexpr char kEndOfText = 26;  // Ctrl-Z
 
-// The first LF, CR or Ctrl-Z in [from, to), or `to`.
+bool IsLineBreak(char c) { return c == '\n' || c == '\r' || c == kEndOfText; }
+
+// True when one of the eight bytes of `word` is zero.
+constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+bool HasZeroByte(std::uint64_t word) {
+  return ((word - kLowBits) & ~word & (kLowBits << 7)) != 0;
+}
+
+// The first LF, CR or Ctrl-Z in [from, to), or `to`. Every byte of the
+// source passes through here, so the text is tested eight bytes at a time
+// (a byte equal to `c` is a zero byte of the word xor'ed with `c` in every
+// place) and only the eight that hold the break are tested one by one.
 const char* FindLineBreak(const char* from, const char* to) {
-  for (const char* p = from; p < to; ++p) {
-    if (*p == '\n' || *p == '\r' || *p == kEndOfText) return p;
+  const char* p = from;
+  for (; to - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (HasZeroByte(word ^ (kLowBits * '\n')) ||
+        HasZeroByte(word ^ (kLowBits * '\r')) ||
+        HasZeroByte(word ^ (kLowBits * kEndOfText))) {
+      break;
+    }
+  }
+  for (; p < to; ++p) {
+    if (IsLineBreak(*p)) return p;
   }
   return to;
 }

@@ -43,6 +43,7 @@ Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
   Status status = sink_.Open(out_name, protect);
   if (!status.ok()) return status;
   line_size_ = 0;
+  line_end_ = sink_.is_printer() ? "\r\n" : "\n";
   page_ = PageState();
   page_.Width = wide ? kWideWidth : kNarrowWidth;
   StartNewPage();
@@ -51,6 +52,13 @@ Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
 }
 
 void ReportWriter::Write(std::string_view text) {
+  const auto size = static_cast<std::int64_t>(text.size());
+  if (page_.Column + size - 1 <= page_.Width) {
+    // The usual case: all of it fits on the line.
+    Put(text);
+    page_.Column += size;
+    return;
+  }
   // Writes as much of the text as fits before the right edge in one piece,
   // breaking the physical line wherever a character would fall beyond it.
   while (!text.empty()) {
@@ -65,10 +73,14 @@ void ReportWriter::Write(std::string_view text) {
   }
 }
 
-// Formatted from the right into a local array: this runs for every listed
-// line and every reference, where building strings would cost an
-// allocation or two each time.
+// Formatted from the right into a local array, two digits a step: this runs
+// for every listed line and every reference, where building strings would
+// cost an allocation or two each time.
 void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
+  static constexpr std::string_view kDigitPairs =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536"
+      "37383940414243444546474849505152535455565758596061626364656667686970717273"
+      "7475767778798081828384858687888990919293949596979899";
   const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
   char text[16];
   char* const end = text + sizeof text;
@@ -77,10 +89,18 @@ void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
   char* const digits_end = first;
   std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n)
                                   : static_cast<std::uint32_t>(n);
-  do {
-    *--first = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    const std::size_t pair = 2 * (magnitude % 100);
+    magnitude /= 100;
+    *--first = kDigitPairs[pair + 1];
+    *--first = kDigitPairs[pair];
+  }
+  if (magnitude >= 10) {
+    *--first = kDigitPairs[2 * magnitude + 1];
+    *--first = kDigitPairs[2 * magnitude];
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
   if (n < 0) *--first = '-';
   if (digits_end - first > columns) {
     *--first = '%';
@@ -91,7 +111,7 @@ void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
 }
 
 void ReportWriter::EndLine() {
-  Put(sink_.is_printer() ? "\r\n" : "\n");
+  Put(line_end_);
   page_.Column = 1;
   Deliver();
 }

@@ -92,6 +92,7 @@ class ReportWriter {
   // widest page and its line end, so a line is handed on in one piece.
   std::array<char, 128> line_;
   std::size_t line_size_ = 0;
+  std::string_view line_end_ = "\n";  // CR LF on the printer
 };
 
 }  // namespace srcmap

@@ -115,6 +115,15 @@ TEST(ReportWriterTest, ColumnsAndFields) {
       {"line field overflow",
        [](ReportWriter& w) { w.WriteNumber(12345, NumberField::kLine); },
        "%12345 "},
+      {"line fields of two and three digits",
+       [](ReportWriter& w) {
+         w.WriteNumber(10, NumberField::kLine);
+         w.WriteNumber(305, NumberField::kLine);
+       },
+       "  10  305 "},
+      {"line field, the largest number",
+       [](ReportWriter& w) { w.WriteNumber(2147483647, NumberField::kLine); },
+       "%2147483647 "},
       {"page field", [](ReportWriter& w) { w.WriteNumber(999, NumberField::kPage); },
        "999"},
       {"page field overflow",

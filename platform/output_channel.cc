@@ -201,6 +201,7 @@ void OutputChannel::Write(std::string_view bytes) {
 
 void OutputChannel::FlushBuffer() {
   if (fd_ < 0 || !status_.ok()) return;
+  console_.Flush();  // the write may wait: what the screen holds goes first
   std::size_t done = 0;
   int error = WriteAll(fd_, buffer_, &done, InterruptRequested);
   buffer_.erase(0, done);
@@ -244,6 +245,7 @@ Status OutputChannel::Close() {
         if (closed != 0 && error != EINTR) Fail("write", error);
       }
       if (spooler_pid_ > 0) {
+        console_.Flush();  // before waiting for the spooler
         int wait_status = 0;
         if (!WaitFor(spooler_pid_, &wait_status, InterruptRequested)) {
           return status_ = Status::Interrupted();

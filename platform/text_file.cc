@@ -59,7 +59,9 @@ TextFileReader::TextFileReader(TextFileReader&& other) noexcept
       begin_(std::exchange(other.begin_, 0)),
       end_(std::exchange(other.end_, 0)),
       eof_(other.eof_),
-      pending_cr_(other.pending_cr_) {}
+      pending_cr_(other.pending_cr_),
+      may_wait_(other.may_wait_),
+      before_wait_(std::move(other.before_wait_)) {}
 
 TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
   if (this != &other) {
@@ -73,6 +75,8 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
     end_ = std::exchange(other.end_, 0);
     eof_ = other.eof_;
     pending_cr_ = other.pending_cr_;
+    may_wait_ = other.may_wait_;
+    before_wait_ = std::move(other.before_wait_);
   }
   return *this;
 }
@@ -87,6 +91,7 @@ Status TextFileReader::Open(const std::string& name, const char* role) {
   begin_ = end_ = 0;
   eof_ = false;
   pending_cr_ = false;
+  may_wait_ = false;
 
   std::string path;
   Status resolved = ResolveInputName(name, role, &path);
@@ -110,6 +115,7 @@ Status TextFileReader::Open(const std::string& name, const char* role) {
     return FileFailure("read", role, name, "Not a text file");
   }
   fd_ = fd;
+  may_wait_ = !S_ISREG(info.st_mode);
   id_.valid = true;
   id_.device = static_cast<std::uint64_t>(info.st_dev);
   id_.inode = static_cast<std::uint64_t>(info.st_ino);
@@ -123,6 +129,7 @@ Status TextFileReader::ReadFailure(int error) const {
 Status TextFileReader::Fill() {
   if (buffer_.size() != kBufferSize) buffer_.assign(kBufferSize, 0);
   begin_ = end_ = 0;
+  if (may_wait_ && before_wait_) before_wait_();
   for (;;) {
     ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {

@@ -94,6 +94,28 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
   }
 }
 
+TEST(TextFileReaderTest, HookRunsBeforeReadsThatMayWait) {
+  testing::TempDir dir;
+  dir.Write("in.bas", "A\n");
+  const struct {
+    const char* label;
+    std::string path;
+    bool calls;
+  } cases[] = {
+      {"regular file", dir.File("in.bas"), false},
+      {"device", "/dev/null", true},
+  };
+  for (const auto& c : cases) {
+    TextFileReader reader;
+    int calls = 0;
+    reader.SetBeforeWait([&calls] { ++calls; });
+    ASSERT_TRUE(reader.Open(c.path).ok()) << c.label;
+    Lines lines;
+    EXPECT_TRUE(ReadAll(&reader, &lines).ok()) << c.label;
+    EXPECT_EQ(calls > 0, c.calls) << c.label;
+  }
+}
+
 TEST(TextFileReaderTest, OpenOutcomes) {
   testing::TempDir dir;
   dir.Write("prog.bas", "10 END\n");

@@ -83,10 +83,10 @@ void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
       "7475767778798081828384858687888990919293949596979899";
   const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
   char text[16];
+  std::memset(text, ' ', sizeof text);  // the padding, and the space after
   char* const end = text + sizeof text;
-  char* first = end;
-  if (field == NumberField::kLine) *--first = ' ';
-  char* const digits_end = first;
+  char* const digits_end = field == NumberField::kLine ? end - 1 : end;
+  char* first = digits_end;
   std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n)
                                   : static_cast<std::uint32_t>(n);
   while (magnitude >= 100) {
@@ -105,7 +105,7 @@ void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
   if (digits_end - first > columns) {
     *--first = '%';
   } else {
-    while (digits_end - first < columns) *--first = ' ';
+    first = digits_end - columns;
   }
   Write(std::string_view(first, static_cast<std::size_t>(end - first)));
 }
@@ -116,16 +116,14 @@ void ReportWriter::EndLine() {
   Deliver();
 }
 
-void ReportWriter::Put(std::string_view bytes) {
-  if (line_size_ + bytes.size() > line_.size()) {
-    Deliver();
-    if (bytes.size() > line_.size()) {
-      sink_.Write(bytes);
-      return;
-    }
+void ReportWriter::PutLarge(std::string_view bytes) {
+  Deliver();
+  if (bytes.size() > line_.size()) {
+    sink_.Write(bytes);
+    return;
   }
-  std::memcpy(line_.data() + line_size_, bytes.data(), bytes.size());
-  line_size_ += bytes.size();
+  std::memcpy(line_.data(), bytes.data(), bytes.size());
+  line_size_ = bytes.size();
 }
 
 void ReportWriter::Deliver() {

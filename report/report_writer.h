@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -78,8 +79,15 @@ class ReportWriter {
   void BuildPageTitle();
   // Printer codes: written as they are, taking no column.
   void PutCode(std::string_view code);
-  // Adds `bytes` to the line being collected.
-  void Put(std::string_view bytes);
+  // Adds `bytes` to the line being collected. Inline: every piece of the
+  // report passes through here.
+  void Put(std::string_view bytes) {
+    if (line_size_ + bytes.size() > line_.size()) return PutLarge(bytes);
+    std::memcpy(line_.data() + line_size_, bytes.data(), bytes.size());
+    line_size_ += bytes.size();
+  }
+  // Put for bytes that do not fit behind the line collected so far.
+  void PutLarge(std::string_view bytes);
   // Hands the bytes of the line collected so far to the sink.
   void Deliver();
 

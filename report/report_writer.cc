@@ -82,9 +82,12 @@ void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
       "37383940414243444546474849505152535455565758596061626364656667686970717273"
       "7475767778798081828384858687888990919293949596979899";
   const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
-  char text[16];
+  // The field is built in the first half; the second half lets it be copied
+  // as a whole block of kCopy bytes.
+  constexpr std::size_t kCopy = 16;
+  char text[2 * kCopy];
   std::memset(text, ' ', sizeof text);  // the padding, and the space after
-  char* const end = text + sizeof text;
+  char* const end = text + kCopy;
   char* const digits_end = field == NumberField::kLine ? end - 1 : end;
   char* first = digits_end;
   std::uint32_t magnitude = n < 0 ? 0u - static_cast<std::uint32_t>(n)
@@ -107,7 +110,17 @@ void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
   } else {
     first = digits_end - columns;
   }
-  Write(std::string_view(first, static_cast<std::size_t>(end - first)));
+  const auto size = static_cast<std::size_t>(end - first);
+  if (page_.Column + static_cast<std::int64_t>(size) - 1 <= page_.Width &&
+      line_size_ + kCopy <= line_.size()) {
+    // It fits: one fixed-size copy (the bytes past the field are
+    // overwritten later or never delivered) instead of a call to memcpy.
+    std::memcpy(line_.data() + line_size_, first, kCopy);
+    line_size_ += size;
+    page_.Column += static_cast<std::int64_t>(size);
+    return;
+  }
+  Write(std::string_view(first, size));
 }
 
 void ReportWriter::EndLine() {

@@ -46,6 +46,7 @@ Status SymbolTable::Create(int capacity) {
   }
   capacity_ = capacity;
   root_ = 0;
+  greatest_ = 0;
   node_count_ = 0;
   return Status::Ok();
 }
@@ -83,16 +84,27 @@ SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
 void SymbolTable::Attach(int index) {
   if (root_ == 0) {
     root_ = index;
+    greatest_ = index;
     return;
   }
   const SymbolName& name = pool_[At(index)].Name;
   std::array<int, kMaxHeight> path;
   std::size_t depth = 0;
   bool smaller = false;
-  for (int node = root_; node != 0;) {
-    path[depth++] = node;
-    smaller = CompareNames(name, pool_[At(node)].Name) < 0;
-    node = smaller ? pool_[At(node)].Left : pool_[At(node)].Right;
+  if (CompareNames(name, pool_[At(greatest_)].Name) > 0) {
+    // Names often arrive in ascending order (the labels of a numbered
+    // program): one comparison with the greatest name then shows that the
+    // way down is the right-hand edge, with no comparison on the way.
+    for (int node = root_; node != 0; node = pool_[At(node)].Right) {
+      path[depth++] = node;
+    }
+    greatest_ = index;
+  } else {
+    for (int node = root_; node != 0;) {
+      path[depth++] = node;
+      smaller = CompareNames(name, pool_[At(node)].Name) < 0;
+      node = smaller ? pool_[At(node)].Left : pool_[At(node)].Right;
+    }
   }
   SymbolNode& parent = pool_[At(path[depth - 1])];
   (smaller ? parent.Left : parent.Right) = static_cast<std::int16_t>(index);

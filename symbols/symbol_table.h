@@ -69,6 +69,7 @@ class SymbolTable {
   NameHash names_;  // finds the record of a name already in the tree
   int capacity_ = 0;
   int root_ = 0;
+  int greatest_ = 0;  // the record of the greatest name, 0 when empty
   int node_count_ = 0;
 };
 

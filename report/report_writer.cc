@@ -151,6 +151,14 @@ void ReportWriter::TabTo(std::int64_t column) {
 }
 
 void ReportWriter::WriteSpaces(std::int64_t count) {
+  if (count > 0 && page_.Column + count - 1 <= page_.Width &&
+      line_size_ + static_cast<std::size_t>(count) <= line_.size()) {
+    // The usual case, a tab or a field's padding inside the line.
+    std::memset(line_.data() + line_size_, ' ', static_cast<std::size_t>(count));
+    line_size_ += static_cast<std::size_t>(count);
+    page_.Column += count;
+    return;
+  }
   static constexpr std::string_view kSpaces =
       "                                                                ";
   while (count > 0) {

@@ -52,6 +52,7 @@ Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
 }
 
 void ReportWriter::Write(std::string_view text) {
+  if (text.empty()) return;
   const auto size = static_cast<std::int64_t>(text.size());
   if (page_.Column + size - 1 <= page_.Width) {
     // The usual case: all of it fits on the line.

@@ -190,7 +190,8 @@ TEST(ProgressDisplayTest, Steps) {
 
 TEST(ProgressDisplayTest, WaitingCountsAreWrittenInLargePieces) {
   testing::TempDir dir;
-  int fd = open(dir.File("screen").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  int fd =
+      open(dir.File("screen").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   std::string expected = "PROG.BAS(";
   {

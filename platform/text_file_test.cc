@@ -49,7 +49,9 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
     std::string line;
     for (std::size_t i = 0; i < length; ++i) line += misses[(length + i) % 8];
     near_lines.push_back(line);
-    near_bytes += line + (length % 3 == 0 ? "\n" : length % 3 == 1 ? "\r" : "\r\n");
+    near_bytes += line + (length % 3 == 0   ? "\n"
+                          : length % 3 == 1 ? "\r"
+                                            : "\r\n");
   }
   const struct {
     const char* label;

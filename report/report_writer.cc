@@ -79,9 +79,9 @@ void ReportWriter::Write(std::string_view text) {
 // cost an allocation or two each time.
 void ReportWriter::WriteNumber(std::int32_t n, NumberField field) {
   static constexpr std::string_view kDigitPairs =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536"
-      "37383940414243444546474849505152535455565758596061626364656667686970717273"
-      "7475767778798081828384858687888990919293949596979899";
+      "000102030405060708091011121314151617181920212223242526272829303132333435"
+      "363738394041424344454647484950515253545556575859606162636465666768697071"
+      "72737475767778798081828384858687888990919293949596979899";
   const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
   // The field is built in the first half; the second half lets it be copied
   // as a whole block of kCopy bytes.
@@ -155,7 +155,8 @@ void ReportWriter::WriteSpaces(std::int64_t count) {
   if (count > 0 && page_.Column + count - 1 <= page_.Width &&
       line_size_ + static_cast<std::size_t>(count) <= line_.size()) {
     // The usual case, a tab or a field's padding inside the line.
-    std::memset(line_.data() + line_size_, ' ', static_cast<std::size_t>(count));
+    std::memset(line_.data() + line_size_, ' ',
+                static_cast<std::size_t>(count));
     line_size_ += static_cast<std::size_t>(count);
     page_.Column += count;
     return;

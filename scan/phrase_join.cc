@@ -71,8 +71,8 @@ std::int32_t FindBefore(const std::string& line, std::string_view text,
   if (bound <= from) return 0;
   const auto start = static_cast<std::size_t>(from - 1);
   // An occurrence starting at column bound - 1 ends text.size() - 1 later.
-  const std::size_t length = static_cast<std::size_t>(bound - from) - 1 +
-                             text.size();
+  const std::size_t length =
+      static_cast<std::size_t>(bound - from) - 1 + text.size();
   const std::size_t found =
       std::string_view(line).substr(start, length).find(text);
   return found == std::string_view::npos
@@ -98,11 +98,10 @@ void JoinPhrase(ScanState& state, std::size_t row, std::int32_t pos,
   std::span<const std::string_view> continuations = ContinuationsOf(phrase);
   for (std::size_t i = 0; i < continuations.size(); ++i) {
     std::string_view continuation = continuations[i];
-    std::int32_t m =
-        short_statement
-            ? FindBefore(state.Line, continuation, tail, bound)
-            : state.Search.Find(state.Line, kContinuationTexts,
-                                kTextIds[row][i], tail);
+    std::int32_t m = short_statement
+                         ? FindBefore(state.Line, continuation, tail, bound)
+                         : state.Search.Find(state.Line, kContinuationTexts,
+                                             kTextIds[row][i], tail);
     if (m != 0 && m < bound) {
       state.ContinuationMark = m;
       state.IsKeyword = true;

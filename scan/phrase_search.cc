@@ -35,9 +35,9 @@ std::size_t FindText(const std::string& line, std::string_view text,
     return line.find(text, from);
   }
   const auto begin = line.begin() + static_cast<std::ptrdiff_t>(from);
-  const auto found = std::search(
-      begin, line.end(),
-      std::boyer_moore_horspool_searcher(text.begin(), text.end()));
+  const auto found =
+      std::search(begin, line.end(),
+                  std::boyer_moore_horspool_searcher(text.begin(), text.end()));
   return found == line.end() ? std::string::npos
                              : static_cast<std::size_t>(found - line.begin());
 }

@@ -30,6 +30,7 @@ int Fail(Console& screen, Console& fallback, const std::string& message) {
 // the exit status.
 int Report(const Settings& settings, Console& screen, Console& fallback) {
   OutputChannel channel;
+  channel.SetBeforeWait([&screen] { screen.Flush(); });
   InterruptGuard interrupt_guard;
   BrokenPipeGuard broken_pipe_guard;
   Run run(settings, RunContext{screen, channel, Today(), ""});

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -12,8 +13,8 @@
 namespace srcmap {
 namespace {
 
-// Report bytes sent to CON are held until this much has gathered.
-constexpr std::size_t kReportFlushSize = 64 * 1024;
+// Text that may wait is held until this much has gathered.
+constexpr std::size_t kQueueFlushSize = 64 * 1024;
 
 }  // namespace
 
@@ -51,9 +52,14 @@ void Console::EndOpenLine() {
   Flush();
 }
 
-void Console::WriteReport(std::string_view bytes) {
-  Append(bytes);
-  if (buffer_.size() >= kReportFlushSize) Flush();
+void Console::Queue(std::string_view text) {
+  Append(text);
+  if (buffer_.size() >= kQueueFlushSize) Flush();
+}
+
+void Console::QueueLine(std::string_view text) {
+  Append(text);
+  Queue("\n");
 }
 
 Status Console::Flush() {
@@ -82,11 +88,17 @@ void ProgressDisplay::Start() {
   if (active_) screen_.Write(base_name_ + "(");
 }
 
+// The count, ")" and the backspaces back over both, in one piece that waits
+// in the screen's buffer: a count every ten lines would otherwise cost two
+// writes each.
 void ProgressDisplay::CountLine(std::int64_t line_no) {
   if (!active_ || line_no % kLinesPerCount != 0) return;
-  std::string count = std::to_string(line_no);
-  screen_.Write(count + ")");
-  screen_.Backspace(static_cast<int>(count.size()) + 1);
+  char text[48];
+  const std::size_t digits = static_cast<std::size_t>(
+      std::to_chars(text, text + 16, line_no).ptr - text);
+  text[digits] = ')';
+  std::memset(text + digits + 1, '\b', digits + 1);
+  screen_.Queue(std::string_view(text, 2 * (digits + 1)));
 }
 
 void ProgressDisplay::Message(std::string_view text) {
@@ -96,7 +108,9 @@ void ProgressDisplay::Message(std::string_view text) {
 }
 
 void ProgressDisplay::MessageAtCursor(std::string_view text) {
-  screen_.WriteLine(text);
+  screen_.QueueLine(text);
 }
+
+void ProgressDisplay::Show() { screen_.Flush(); }
 
 }  // namespace srcmap

@@ -1,7 +1,7 @@
 // The screen: standard output, or standard error when the report goes to
 // standard output, with the backspace cursor moves that the progress
-// display needs. Report output sent to CON goes through the same
-// buffer, so messages and report lines keep their order.
+// display needs. Text that may wait (progress counts, repeated messages) is
+// gathered in its buffer and written out in large pieces.
 #ifndef SRCMAP_PLATFORM_CONSOLE_H_
 #define SRCMAP_PLATFORM_CONSOLE_H_
 
@@ -29,8 +29,12 @@ class Console {
   // last character written was a newline or nothing was written yet.
   void EndOpenLine();
 
-  // Report bytes for CON: buffered, flushed with the next message or Flush.
-  void WriteReport(std::string_view bytes);
+  // Screen text that may wait: kept in the buffer, and written out with the
+  // next message, by Flush, or once the buffer is large.
+  void Queue(std::string_view text);
+  void QueueLine(std::string_view text);
+  // Report bytes for CON: buffered like Queue.
+  void WriteReport(std::string_view bytes) { Queue(bytes); }
   // Writes out what is buffered. The first write error met, if any.
   Status Flush();
   // The first write error met, if any; later output is dropped.
@@ -49,7 +53,8 @@ class Console {
 // The progress display of a cross-reference-only run: "<base name>(" and
 // then the count of lines read, every ten lines, each count overwriting the
 // one before. Everything the reading and the scanning of the source show on
-// the screen goes through it.
+// the screen goes through it. The counts and the messages at the cursor
+// wait in the screen's buffer; call Show before anything that may wait.
 class ProgressDisplay {
  public:
   // Shows no progress unless `active`; messages are shown either way.
@@ -64,6 +69,8 @@ class ProgressDisplay {
   void Message(std::string_view text);
   // A message written where the cursor stands, inside an open display.
   void MessageAtCursor(std::string_view text);
+  // Writes out what waits in the screen's buffer.
+  void Show();
 
  private:
   static constexpr std::int64_t kLinesPerCount = 10;

@@ -124,13 +124,16 @@ TEST(ConsoleTest, WriteErrorIsRecorded) {
   close(fd);
 }
 
-// The display's steps, each run on a fresh screen; "|" separates what the
-// steps wrote. Counts show only on every tenth line, and only when active.
+// The display's steps, each run on a fresh screen. Counts show only on
+// every tenth line, and only when active; they and the messages at the
+// cursor wait in the buffer (`at_once` is what the steps wrote at once)
+// until the next message or Show (`screen` is all of it).
 TEST(ProgressDisplayTest, Steps) {
   const struct {
     const char* label;
     bool active;
     std::function<void(ProgressDisplay&)> steps;
+    std::string at_once;
     std::string screen;
   } cases[] = {
       {"inactive shows messages only", false,
@@ -140,33 +143,76 @@ TEST(ProgressDisplayTest, Steps) {
          p.Message("M");
          p.MessageAtCursor("T");
        },
-       "M\nT\n"},
+       "M\n", "M\nT\n"},
       {"start and counts", true,
        [](ProgressDisplay& p) {
          p.Start();
          for (int line = 1; line <= 20; ++line) p.CountLine(line);
        },
-       "PROG.BAS(10)\b\b\b20)\b\b\b"},
+       "PROG.BAS(", "PROG.BAS(10)\b\b\b20)\b\b\b"},
       {"message closes and reopens", true,
        [](ProgressDisplay& p) {
          p.Start();
          p.Message("$INCLUDE: 'X' Not Found");
        },
+       "PROG.BAS(\n$INCLUDE: 'X' Not Found\nPROG.BAS(",
        "PROG.BAS(\n$INCLUDE: 'X' Not Found\nPROG.BAS("},
       {"message at the cursor stays inside", true,
        [](ProgressDisplay& p) {
          p.Start();
          p.MessageAtCursor("Maximum References Reached");
        },
-       "PROG.BAS(Maximum References Reached\n"},
+       "PROG.BAS(", "PROG.BAS(Maximum References Reached\n"},
+      {"waiting counts go out before the next message", true,
+       [](ProgressDisplay& p) {
+         p.Start();
+         p.CountLine(10);
+         p.MessageAtCursor("Maximum References Reached");
+         p.CountLine(100);
+         p.Message("$INCLUDE: 'X' Not Found");
+       },
+       "PROG.BAS(10)\b\b\bMaximum References Reached\n100)\b\b\b\b\n"
+       "$INCLUDE: 'X' Not Found\nPROG.BAS(",
+       "PROG.BAS(10)\b\b\bMaximum References Reached\n100)\b\b\b\b\n"
+       "$INCLUDE: 'X' Not Found\nPROG.BAS("},
   };
   for (const auto& c : cases) {
     ScreenPipe pipe;
     Console screen(pipe.write_fd());
     ProgressDisplay progress(screen, c.active, "PROG.BAS");
     c.steps(progress);
-    EXPECT_EQ(pipe.Take(), c.screen) << c.label;
+    const std::string at_once = pipe.Take();
+    EXPECT_EQ(at_once, c.at_once) << c.label;
+    progress.Show();
+    EXPECT_EQ(at_once + pipe.Take(), c.screen) << c.label;
   }
+}
+
+TEST(ProgressDisplayTest, WaitingCountsAreWrittenInLargePieces) {
+  testing::TempDir dir;
+  int fd =
+      open(dir.File("screen").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  std::string expected = "PROG.BAS(";
+  {
+    Console screen(fd);
+    ProgressDisplay progress(screen, true, "PROG.BAS");
+    progress.Start();
+    for (int line = 1; line <= 100000; ++line) {
+      progress.CountLine(line);
+      if (line % 10 == 0) {
+        const std::string count = std::to_string(line) + ")";
+        expected += count + std::string(count.size(), '\b');
+      }
+    }
+    // The counts went out once a large piece had gathered; the rest waits.
+    const std::size_t written = dir.Read("screen").size();
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, expected.size());
+  }
+  // The rest goes out when the screen is done with.
+  EXPECT_EQ(dir.Read("screen"), expected);
+  close(fd);
 }
 
 }  // namespace

@@ -223,6 +223,7 @@ void OutputChannel::FlushBuffer() {
     status_ = Status::Interrupted();
     return;
   }
+  if (before_wait_) before_wait_();  // the write may wait: the screen first
   std::size_t done = 0;
   int error = WriteAll(fd_, buffer_, &done, InterruptRequested);
   buffer_.erase(0, done);
@@ -297,6 +298,7 @@ Status OutputChannel::Close() {
       break;
   }
   if (spooler_pid_ > 0) {
+    if (before_wait_) before_wait_();  // before waiting for the spooler
     int wait_status = 0;
     if (!WaitFor(spooler_pid_, &wait_status, InterruptRequested)) {
       return status_ = Status::Interrupted();

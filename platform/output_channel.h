@@ -7,8 +7,10 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_id.h"
 #include "platform/report_sink.h"
@@ -24,6 +26,12 @@ class OutputChannel : public ReportSink {
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
   ~OutputChannel() override;
+
+  // Called before anything that may wait: a write of report bytes, or the
+  // wait for the spooler (the screen shows what it holds first).
+  void SetBeforeWait(std::function<void()> before_wait) {
+    before_wait_ = std::move(before_wait);
+  }
 
   // Opens `out_name`, spelled as typed: "PRN", "CON" and "NUL" in any letter
   // case name the devices, any other name a file (resolved as
@@ -66,6 +74,7 @@ class OutputChannel : public ReportSink {
   void DeliverAndClose();
 
   int console_fd_;
+  std::function<void()> before_wait_;
   Kind kind_ = Kind::kNone;
   std::string name_;  // upper-cased, for messages
   int fd_ = -1;

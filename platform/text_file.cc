@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/fd_io.h"
@@ -17,10 +19,31 @@ namespace {
 constexpr std::size_t kBufferSize = 8 * 1024;
 constexpr char kEndOfText = 26;  // Ctrl-Z
 
-// The first LF, CR or Ctrl-Z in [from, to), or `to`.
+bool IsLineBreak(char c) { return c == '\n' || c == '\r' || c == kEndOfText; }
+
+// True when one of the eight bytes of `word` is zero.
+constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+bool HasZeroByte(std::uint64_t word) {
+  return ((word - kLowBits) & ~word & (kLowBits << 7)) != 0;
+}
+
+// The first LF, CR or Ctrl-Z in [from, to), or `to`. Every byte of the
+// source passes through here, so the text is tested eight bytes at a time
+// (a byte equal to `c` is a zero byte of the word xor'ed with `c` in every
+// place) and only the eight that hold the break are tested one by one.
 const char* FindLineBreak(const char* from, const char* to) {
-  for (const char* p = from; p < to; ++p) {
-    if (*p == '\n' || *p == '\r' || *p == kEndOfText) return p;
+  const char* p = from;
+  for (; to - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (HasZeroByte(word ^ (kLowBits * '\n')) ||
+        HasZeroByte(word ^ (kLowBits * '\r')) ||
+        HasZeroByte(word ^ (kLowBits * kEndOfText))) {
+      break;
+    }
+  }
+  for (; p < to; ++p) {
+    if (IsLineBreak(*p)) return p;
   }
   return to;
 }
@@ -37,7 +60,9 @@ TextFileReader::TextFileReader(TextFileReader&& other) noexcept
       begin_(std::exchange(other.begin_, 0)),
       end_(std::exchange(other.end_, 0)),
       eof_(other.eof_),
-      pending_cr_(other.pending_cr_) {}
+      pending_cr_(other.pending_cr_),
+      may_wait_(other.may_wait_),
+      before_wait_(std::move(other.before_wait_)) {}
 
 TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
   if (this != &other) {
@@ -52,6 +77,8 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
     end_ = std::exchange(other.end_, 0);
     eof_ = other.eof_;
     pending_cr_ = other.pending_cr_;
+    may_wait_ = other.may_wait_;
+    before_wait_ = std::move(other.before_wait_);
   }
   return *this;
 }
@@ -67,6 +94,7 @@ void TextFileReader::Reset(const std::string& name, const char* role) {
   begin_ = end_ = 0;
   eof_ = false;
   pending_cr_ = false;
+  may_wait_ = false;
 }
 
 Status TextFileReader::OpenRegular(const std::string& path,
@@ -105,6 +133,7 @@ Status TextFileReader::Open(const std::string& name, const char* role) {
   }
   fd_ = fd;
   path_ = path;
+  may_wait_ = !S_ISREG(info.st_mode);
   id_.valid = true;
   id_.device = static_cast<std::uint64_t>(info.st_dev);
   id_.inode = static_cast<std::uint64_t>(info.st_ino);
@@ -118,6 +147,7 @@ Status TextFileReader::ReadFailure(int error) const {
 Status TextFileReader::Fill() {
   if (buffer_.size() != kBufferSize) buffer_.assign(kBufferSize, 0);
   begin_ = end_ = 0;
+  if (may_wait_ && before_wait_) before_wait_();
   for (;;) {
     ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_id.h"
@@ -38,6 +40,13 @@ class TextFileReader {
   // Interrupted when the interrupt key stopped a blocked read.
   Status ReadLine(std::string* line, bool* at_end);
 
+  // `hook` is called before every read of a file that may wait for its
+  // bytes (a pipe or FIFO, a device), so that the screen can be brought up
+  // to date first.
+  void SetBeforeWait(std::function<void()> hook) {
+    before_wait_ = std::move(hook);
+  }
+
   void Close();
   // Gives the buffer's memory back while other files are read (includes can
   // nest thousands deep); reading later goes on where it stopped.
@@ -64,6 +73,8 @@ class TextFileReader {
   std::size_t end_ = 0;
   bool eof_ = false;       // no more bytes to read from the file
   bool pending_cr_ = false;  // the last line ended at a CR: skip one LF
+  bool may_wait_ = false;    // not a regular file: a read may wait
+  std::function<void()> before_wait_;
 };
 
 }  // namespace srcmap

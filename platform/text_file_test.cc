@@ -39,7 +39,21 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
   // last in the first buffer.
   const std::string before_boundary(8191, 'a');
   const std::string long_line(20000, 'x');
-  static const struct {
+  // Lines of 0 to 17 bytes made of near misses of the break bytes (one bit
+  // off, or the high bit set), ending in LF, CR and CR LF in turn: a break
+  // at every place of an eight-byte word.
+  std::string near_bytes;
+  Lines near_lines;
+  const std::string misses("\x0b\x0c\x0e\x19\x1b\x8a\x8d\x9a");
+  for (std::size_t length = 0; length < 18; ++length) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line += misses[(length + i) % 8];
+    near_lines.push_back(line);
+    near_bytes += line + (length % 3 == 0   ? "\n"
+                          : length % 3 == 1 ? "\r"
+                                            : "\r\n");
+  }
+  const struct {
     const char* label;
     std::string bytes;
     Lines lines;
@@ -63,6 +77,7 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
        {std::string("A\0B\x80\xff\t\f\x1b", 8)}},
       {"line longer than the buffer", long_line + "\r\n" + long_line,
        {long_line, long_line}},
+      {"breaks at every place of a word", near_bytes, near_lines},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
@@ -78,6 +93,28 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
     EXPECT_TRUE(reader.ReadLine(&line, &at_end).ok()) << c.label;
     EXPECT_TRUE(at_end) << c.label;
     EXPECT_EQ(line, "") << c.label;
+  }
+}
+
+TEST(TextFileReaderTest, HookRunsBeforeReadsThatMayWait) {
+  testing::TempDir dir;
+  dir.Write("in.bas", "A\n");
+  const struct {
+    const char* label;
+    std::string path;
+    bool calls;
+  } cases[] = {
+      {"regular file", dir.File("in.bas"), false},
+      {"device", "/dev/null", true},
+  };
+  for (const auto& c : cases) {
+    TextFileReader reader;
+    int calls = 0;
+    reader.SetBeforeWait([&calls] { ++calls; });
+    ASSERT_TRUE(reader.Open(c.path).ok()) << c.label;
+    Lines lines;
+    EXPECT_TRUE(ReadAll(&reader, &lines).ok()) << c.label;
+    EXPECT_EQ(calls > 0, c.calls) << c.label;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/interrupt.h"
@@ -43,6 +44,8 @@ Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
                                 const FileId& protect) {
   Status status = sink_.Open(out_name, protect);
   if (!status.ok()) return status;
+  line_size_ = 0;
+  line_end_ = sink_.is_printer() ? "\r\n" : "\n";
   page_ = PageState();
   page_.Width = wide ? kWideWidth : kNarrowWidth;
   StartNewPage();
@@ -51,6 +54,14 @@ Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
 }
 
 void ReportWriter::Write(std::string_view text) {
+  if (text.empty()) return;
+  const auto size = static_cast<std::int64_t>(text.size());
+  if (page_.Column + size - 1 <= page_.Width) {
+    // The usual case: all of it fits on the line.
+    Put(text);
+    page_.Column += size;
+    return;
+  }
   // Writes as much of the text as fits before the right edge in one piece,
   // breaking the physical line wherever a character would fall beyond it.
   while (!text.empty()) {
@@ -59,29 +70,83 @@ void ReportWriter::Write(std::string_view text) {
         std::max<std::int64_t>(1, page_.Width - page_.Column + 1);
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::int64_t>(room, text.size()));
-    sink_.Write(text.substr(0, count));
+    Put(text.substr(0, count));
     page_.Column += static_cast<std::int64_t>(count);
     text.remove_prefix(count);
   }
 }
 
+// Formatted from the right into a local array, two digits a step: this runs
+// for every listed line and every reference, where building strings would
+// cost an allocation or two each time.
 void ReportWriter::WriteNumber(std::int64_t n, NumberField field) {
-  const std::size_t columns = field == NumberField::kLine ? 4 : 3;
-  const std::string digits = std::to_string(n);
-  std::string text;
-  if (digits.size() > columns) {
-    text.push_back('%');
-  } else {
-    text.assign(columns - digits.size(), ' ');
+  static constexpr std::string_view kDigitPairs =
+      "000102030405060708091011121314151617181920212223242526272829303132333435"
+      "363738394041424344454647484950515253545556575859606162636465666768697071"
+      "72737475767778798081828384858687888990919293949596979899";
+  const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
+  // The field is built in the first half; the second half lets it be copied
+  // as a whole block of kCopy bytes.
+  // Room for "%", a sign, the 19 digits of any 64-bit number and the space.
+  constexpr std::size_t kCopy = 24;
+  char text[2 * kCopy];
+  std::memset(text, ' ', sizeof text);  // the padding, and the space after
+  char* const end = text + kCopy;
+  char* const digits_end = field == NumberField::kLine ? end - 1 : end;
+  char* first = digits_end;
+  std::uint64_t magnitude = n < 0 ? 0u - static_cast<std::uint64_t>(n)
+                                  : static_cast<std::uint64_t>(n);
+  while (magnitude >= 100) {
+    const std::size_t pair = 2 * (magnitude % 100);
+    magnitude /= 100;
+    *--first = kDigitPairs[pair + 1];
+    *--first = kDigitPairs[pair];
   }
-  text += digits;
-  if (field == NumberField::kLine) text.push_back(' ');
-  Write(text);
+  if (magnitude >= 10) {
+    *--first = kDigitPairs[2 * magnitude + 1];
+    *--first = kDigitPairs[2 * magnitude];
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
+  if (n < 0) *--first = '-';
+  if (digits_end - first > columns) {
+    *--first = '%';
+  } else {
+    first = digits_end - columns;
+  }
+  const auto size = static_cast<std::size_t>(end - first);
+  if (page_.Column + static_cast<std::int64_t>(size) - 1 <= page_.Width &&
+      line_size_ + kCopy <= line_.size()) {
+    // It fits: one fixed-size copy (the bytes past the field are
+    // overwritten later or never delivered) instead of a call to memcpy.
+    std::memcpy(line_.data() + line_size_, first, kCopy);
+    line_size_ += size;
+    page_.Column += static_cast<std::int64_t>(size);
+    return;
+  }
+  Write(std::string_view(first, size));
 }
 
 void ReportWriter::EndLine() {
-  sink_.Write(sink_.is_printer() ? "\r\n" : "\n");
+  Put(line_end_);
   page_.Column = 1;
+  Deliver();
+}
+
+void ReportWriter::PutLarge(std::string_view bytes) {
+  Deliver();
+  if (bytes.size() > line_.size()) {
+    sink_.Write(bytes);
+    return;
+  }
+  std::memcpy(line_.data(), bytes.data(), bytes.size());
+  line_size_ = bytes.size();
+}
+
+void ReportWriter::Deliver() {
+  if (line_size_ == 0) return;
+  sink_.Write(std::string_view(line_.data(), line_size_));
+  line_size_ = 0;
 }
 
 void ReportWriter::TabTo(std::int64_t column) {
@@ -90,6 +155,15 @@ void ReportWriter::TabTo(std::int64_t column) {
 }
 
 void ReportWriter::WriteSpaces(std::int64_t count) {
+  if (count > 0 && page_.Column + count - 1 <= page_.Width &&
+      line_size_ + static_cast<std::size_t>(count) <= line_.size()) {
+    // The usual case, a tab or a field's padding inside the line.
+    std::memset(line_.data() + line_size_, ' ',
+                static_cast<std::size_t>(count));
+    line_size_ += static_cast<std::size_t>(count);
+    page_.Column += count;
+    return;
+  }
   static constexpr std::string_view kSpaces =
       "                                                                ";
   while (count > 0) {
@@ -145,17 +219,27 @@ Status ReportWriter::CloseReport() {
     if (page_.PageNo > 0) PutCode(kFormFeed);
     PutCode(kPrinterReset);
   }
+  Deliver();
   return sink_.Close();
 }
 
-void ReportWriter::AbortReport() { sink_.Abort(); }
+void ReportWriter::AbortReport() {
+  Deliver();
+  sink_.Abort();
+}
 
-void ReportWriter::DiscardReport() { sink_.Discard(); }
+void ReportWriter::DiscardReport() {
+  line_size_ = 0;
+  sink_.Discard();
+}
 
 bool ReportWriter::stopped() const {
   return !sink_.status().ok() || InterruptRequested();
 }
 
-void ReportWriter::PutCode(std::string_view code) { sink_.Write(code); }
+void ReportWriter::PutCode(std::string_view code) {
+  Put(code);
+  Deliver();
+}
 
 }  // namespace srcmap

@@ -1,10 +1,14 @@
 // The report's one output channel: keeps the print column, writes numbers
 // in fixed fields, paginates with dated page headers, and sends the printer
-// codes when the report goes to PRN.
+// codes when the report goes to PRN. Bytes reach the sink a physical line at
+// a time, so that nothing is left behind between two lines.
 #ifndef SRCMAP_REPORT_REPORT_WRITER_H_
 #define SRCMAP_REPORT_REPORT_WRITER_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -61,9 +65,10 @@ class ReportWriter {
   bool Fits(std::int32_t count) const;
 
   // Final form feed (when a page was written) and ESC @ on the printer,
-  // then close.
+  // then close. Text written after the last EndLine is delivered first.
   Status CloseReport();
-  // After an interrupt: what was written is kept, no codes are added.
+  // After an interrupt: what was written is kept (delivered, the line being
+  // written included), no codes are added.
   void AbortReport();
   // After a fatal error: what was written is dropped where it can be.
   void DiscardReport();
@@ -81,12 +86,28 @@ class ReportWriter {
   void BuildPageTitle();
   // Printer codes: written as they are, taking no column.
   void PutCode(std::string_view code);
+  // Adds `bytes` to the line being collected. Inline: every piece of the
+  // report passes through here.
+  void Put(std::string_view bytes) {
+    if (line_size_ + bytes.size() > line_.size()) return PutLarge(bytes);
+    std::memcpy(line_.data() + line_size_, bytes.data(), bytes.size());
+    line_size_ += bytes.size();
+  }
+  // Put for bytes that do not fit behind the line collected so far.
+  void PutLarge(std::string_view bytes);
+  // Hands the bytes of the line collected so far to the sink.
+  void Deliver();
 
   ReportSink& sink_;
   PageState page_;
   int page_size_;
   std::string base_name_;
   Date date_;
+  // The physical line being written, not yet delivered: room for the
+  // widest page and its line end, so a line is handed on in one piece.
+  std::array<char, 128> line_;
+  std::size_t line_size_ = 0;
+  std::string_view line_end_ = "\n";  // CR LF on the printer
 };
 
 }  // namespace srcmap

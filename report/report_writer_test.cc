@@ -85,6 +85,22 @@ TEST(ReportWriterTest, PageNumbersPastTheField) {
   EXPECT_EQ(text.substr(text.size() - last_pages.size()), last_pages);
 }
 
+TEST(ReportWriterTest, LinesReachTheSinkWhole) {
+  TestReport report(60, true);
+  report.writer.NewReportLine("");
+  report.writer.Write("ab");
+  report.writer.WriteNumber(7, NumberField::kLine);
+  // Nothing of a line is handed on before its end, and all of it then.
+  const std::string header = ForPrinter(Header("  1"));
+  EXPECT_EQ(report.sink.bytes(), header);
+  report.writer.EndLine();
+  EXPECT_EQ(report.sink.bytes(), header + "ab   7 \r\n");
+  // An interrupted report keeps the line it was writing, without codes.
+  report.writer.Write("cd");
+  report.writer.AbortReport();
+  EXPECT_EQ(report.sink.bytes(), header + "ab   7 \r\ncd");
+}
+
 TEST(ReportWriterTest, ColumnsAndFields) {
   using Steps = std::function<void(ReportWriter&)>;
   const struct {
@@ -99,6 +115,15 @@ TEST(ReportWriterTest, ColumnsAndFields) {
       {"line field overflow",
        [](ReportWriter& w) { w.WriteNumber(12345, NumberField::kLine); },
        "%12345 "},
+      {"line fields of two and three digits",
+       [](ReportWriter& w) {
+         w.WriteNumber(10, NumberField::kLine);
+         w.WriteNumber(305, NumberField::kLine);
+       },
+       "  10  305 "},
+      {"line field, the largest number",
+       [](ReportWriter& w) { w.WriteNumber(2147483647, NumberField::kLine); },
+       "%2147483647 "},
       {"page field", [](ReportWriter& w) { w.WriteNumber(999, NumberField::kPage); },
        "999"},
       {"page field overflow",
@@ -140,7 +165,8 @@ TEST(ReportWriterTest, ColumnsAndFields) {
   for (const auto& c : cases) {
     TestReport report(60);
     c.steps(report.writer);
-    EXPECT_EQ(report.sink.bytes(), c.expected) << c.label;
+    // Closing delivers the line still being written and adds nothing.
+    EXPECT_EQ(report.Close(), c.expected) << c.label;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace srcmap {
 
@@ -18,6 +19,56 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
   return tab_size - (col - kTextColumn) % tab_size;
 }
 
+// The index of the first tab at or after `from`, or the line's length.
+std::size_t NextTab(std::string_view line, std::size_t from) {
+  const std::size_t found = line.find('\t', from);
+  return found == std::string_view::npos ? line.size() : found;
+}
+
+// The text of a folded piece, gathered so that it reaches the report in one
+// Write: on a line full of tabs each tab and each run between two would
+// otherwise be a call of its own. The report treats text written in parts
+// and whole alike, so the piece is written early whenever it would overflow.
+class Piece {
+ public:
+  explicit Piece(ReportWriter& report) : report_(report) {}
+
+  void Add(std::string_view text) {
+    if (size_ + text.size() > sizeof bytes_) {
+      Flush();
+      if (text.size() > sizeof bytes_) {
+        report_.Write(text);
+        return;
+      }
+    }
+    std::memcpy(bytes_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+
+  void AddSpaces(std::int64_t count) {
+    if (count <= 0) return;
+    const auto n = static_cast<std::size_t>(count);
+    if (size_ + n > sizeof bytes_) {
+      Flush();
+      report_.WriteSpaces(count);
+      return;
+    }
+    std::memset(bytes_ + size_, ' ', n);
+    size_ += n;
+  }
+
+  void Flush() {
+    if (size_ == 0) return;
+    report_.Write(std::string_view(bytes_, size_));
+    size_ = 0;
+  }
+
+ private:
+  ReportWriter& report_;
+  char bytes_[256];
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 void ListSourceLine(ReportWriter& report, std::string_view line,
@@ -27,32 +78,38 @@ void ListSourceLine(ReportWriter& report, std::string_view line,
   report.WriteNumber(line_no, NumberField::kLine);
   std::int64_t col = kTextColumn;  // the column the next character takes
 
+  // The next tab is found once and remembered: searching from every folded
+  // piece to the end of the line would make a long line cost the square of
+  // its length.
+  std::size_t next_tab = NextTab(line, 0);
   std::size_t i = 0;
+  Piece piece(report);
   while (i < line.size()) {
     if (col >= width) {
+      piece.Flush();
       if (report.stopped()) break;  // a long line stops at the key at once
       report.EndLine();
       report.NewReportLine("");
       report.TabTo(kTextColumn);
       col = kTextColumn;
     }
-    if (line[i] == '\t') {
+    if (i == next_tab) {
       const std::int64_t n = TabSpaces(col, tab_size);
       col += n;
-      report.WriteSpaces(n);
+      piece.AddSpaces(n);
       ++i;
+      next_tab = NextTab(line, i);
       continue;
     }
     // The run of ordinary characters up to the next tab, as far as fits
-    // before the fold column, in one piece.
-    std::size_t run = line.find('\t', i);
-    if (run == std::string_view::npos) run = line.size();
-    const std::size_t count = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(run - i), width - col));
-    report.Write(line.substr(i, count));
+    // before the fold column.
+    const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(next_tab - i), width - col));
+    piece.Add(line.substr(i, count));
     col += static_cast<std::int64_t>(count);
     i += count;
   }
+  piece.Flush();
   report.EndLine();
 }
 

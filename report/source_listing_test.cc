@@ -57,6 +57,11 @@ TEST(SourceListingTest, ListsLines) {
       {"negative tab size", false, -4, 60, 1,
        {std::string(1, '\t') + Repeat('a', 78)},
        Header("  1") + "   1 " + Repeat('a', 75) + "\naaa\n"},
+      // Tabs on the continuation lines expand from the text column too.
+      {"tabs after the fold", false, 4, 60, 1,
+       {Repeat('a', 75) + "\tb\t" + Repeat('c', 70) + "\td"},
+       Header("  1") + "   1 " + Repeat('a', 74) + "\n     a   b   " +
+           Repeat('c', 66) + "\n     cccc    d\n"},
       {"bytes unchanged", false, 4, 60, 1, {std::string("\x01\x80\xff\f", 4)},
        Header("  1") + "   1 " + std::string("\x01\x80\xff\f", 4) + "\n"},
   };

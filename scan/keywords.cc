@@ -91,10 +91,26 @@ constexpr std::size_t LongestRun() {
 }
 static_assert(LongestRun() <= 4);
 
+// Per first byte, bit n set when some vocabulary word of n characters starts
+// with it: most names are ruled out by this one look-up, before any hashing.
+constexpr std::array<std::uint16_t, 256> kLengthsByFirst = [] {
+  static_assert(kLongestVocabularyWord < 16);
+  std::array<std::uint16_t, 256> lengths{};
+  for (const VocabularyWord& word : kWords) {
+    lengths[static_cast<unsigned char>(word.Text[0])] |=
+        static_cast<std::uint16_t>(1u << word.Text.size());
+  }
+  return lengths;
+}();
+
 }  // namespace
 
 const VocabularyWord* FindWord(std::string_view upper) {
   if (upper.empty() || upper.size() > kLongestVocabularyWord) return nullptr;
+  if ((kLengthsByFirst[static_cast<unsigned char>(upper[0])] >> upper.size() &
+       1u) == 0) {
+    return nullptr;
+  }
   for (std::size_t at = WordHash(upper) % kSlotCount; kSlots[at] != 0;
        at = (at + 1) % kSlotCount) {
     const VocabularyWord& word = kWords[kSlots[at] - 1];

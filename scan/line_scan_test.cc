@@ -236,6 +236,7 @@ TEST(ScanLineTest, FullTableReportsEveryDroppedOccurrence) {
   EXPECT_TRUE(scanner.ScanLine("A = B + C", 1).ok());
   EXPECT_TRUE(scanner.ScanLine("C = A", 2).ok());
   EXPECT_EQ(Entries(table), (std::vector<std::string>{"A:I:1,2", "B:I:1"}));
+  progress.Show();  // the messages wait in the screen's buffer until then
   EXPECT_EQ(screen.Text(),
             "Maximum References Reached\nMaximum References Reached\n");
 }

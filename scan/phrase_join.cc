@@ -59,12 +59,33 @@ constexpr auto kTextIds = [] {
   return ids;
 }();
 
+// Up to this many columns between a head and its statement bound the
+// continuations are looked for directly in that stretch: cheaper than the
+// remembered search, and still a bounded amount of work per head.
+constexpr std::int32_t kShortStatement = 80;
+
+// The first column from `from` on where `text` starts before column
+// `bound`, or 0: a plain search of just that stretch of the line.
+ColumnNumber FindBefore(const std::string& line, std::string_view text,
+                        ColumnNumber from, ColumnNumber bound) {
+  if (bound <= from) return 0;
+  const auto start = static_cast<std::size_t>(from - 1);
+  // An occurrence starting at column bound - 1 ends text.size() - 1 later.
+  const std::size_t length =
+      static_cast<std::size_t>(bound - from) - 1 + text.size();
+  const std::size_t found =
+      std::string_view(line).substr(start, length).find(text);
+  return found == std::string_view::npos
+             ? 0
+             : static_cast<ColumnNumber>(start + found) + 1;
+}
+
 }  // namespace
 
 // The same results as searching the line afresh for the statement bound and
-// every continuation for every head, but through the line's PhraseSearch, so
-// that the work per line stays about linear in its length however many
-// heads it holds.
+// every continuation for every head. A short statement is searched directly;
+// a long one through the line's PhraseSearch, so that the work per line
+// stays about linear in its length however many heads it holds.
 void JoinPhrase(ScanState& state, std::size_t row, ColumnNumber pos,
                 ColumnNumber tail) {
   const PhraseRow& phrase = PhraseTable[row];
@@ -73,11 +94,14 @@ void JoinPhrase(ScanState& state, std::size_t row, ColumnNumber pos,
   if (pos == 1) state.Search.Reset();
   ColumnNumber bound =
       state.Search.StatementBound(state.Line, state.LineLen, pos);
+  const bool short_statement = bound - tail <= kShortStatement;
   std::span<const std::string_view> continuations = ContinuationsOf(phrase);
   for (std::size_t i = 0; i < continuations.size(); ++i) {
     std::string_view continuation = continuations[i];
-    ColumnNumber m = state.Search.Find(state.Line, kContinuationTexts,
-                                       kTextIds[row][i], tail);
+    ColumnNumber m = short_statement
+                         ? FindBefore(state.Line, continuation, tail, bound)
+                         : state.Search.Find(state.Line, kContinuationTexts,
+                                             kTextIds[row][i], tail);
     if (m != 0 && m < bound) {
       state.ContinuationMark = m;
       state.IsKeyword = true;

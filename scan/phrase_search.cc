@@ -1,6 +1,7 @@
 #include "scan/phrase_search.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace srcmap {
 namespace {
@@ -18,6 +19,27 @@ bool OccursAt(const std::string& line, std::string_view text,
   auto start = static_cast<std::size_t>(column - 1);
   return start + text.size() <= line.size() &&
          std::string_view(line).substr(start, text.size()) == text;
+}
+
+// Beyond this many bytes a search skips along the line by the text's last
+// character instead of stopping at every occurrence of its first.
+constexpr std::size_t kLongSearch = 256;
+
+// line.find(text, from). Every continuation starts with a space, which a
+// long line holds every few columns: the plain search would stop and
+// compare at each of them, where Boyer-Moore-Horspool mostly moves on by
+// the text's length.
+std::size_t FindText(const std::string& line, std::string_view text,
+                     std::size_t from) {
+  if (from >= line.size() || line.size() - from < kLongSearch) {
+    return line.find(text, from);
+  }
+  const auto begin = line.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto found =
+      std::search(begin, line.end(),
+                  std::boyer_moore_horspool_searcher(text.begin(), text.end()));
+  return found == line.end() ? std::string::npos
+                             : static_cast<std::size_t>(found - line.begin());
 }
 
 }  // namespace
@@ -81,7 +103,9 @@ ColumnNumber PhraseSearch::Find(const std::string& line,
     memo.known_to = from;
     memo.at.clear();
   }
-  memo.at.erase(memo.at.begin(), memo.at.lower_bound(from));
+  if (!memo.at.empty()) {
+    memo.at.erase(memo.at.begin(), memo.at.lower_bound(from));
+  }
   if (from > memo.known_to) memo.known_to = from;
   memo.from = from;
   if (!memo.at.empty()) return *memo.at.begin();
@@ -89,7 +113,7 @@ ColumnNumber PhraseSearch::Find(const std::string& line,
   auto line_size = static_cast<ColumnNumber>(line.size());
   if (memo.known_to > line_size) return 0;
   std::size_t found =
-      line.find(texts[id], static_cast<std::size_t>(memo.known_to - 1));
+      FindText(line, texts[id], static_cast<std::size_t>(memo.known_to - 1));
   if (found == std::string::npos) {
     memo.known_to = line_size + 1;
     return 0;

@@ -121,28 +121,36 @@ ColumnNumber ClosingQuote(const ScanState& state, ColumnNumber p) {
 
 }  // namespace
 
+// Most characters between tokens are blanks and operators: a tight loop
+// passes over them, so that the branch taken per character is one the
+// processor predicts, and only the start of something is dispatched.
 bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   state.Keyword = {};
   if (pos == 1) state.Search.Reset();
+  const char* const line = state.Line.data();
   for (ColumnNumber p = pos;; ++p) {
+    while (p <= state.LineLen && ClassOf(line[p - 1]) == CharClass::kOther) ++p;
     if (p > state.LineLen) {
       pos = p;
       tail = p;
       return false;
     }
-    switch (ClassOf(At(state, p))) {
-      case CharClass::kLetter:
-        pos = p;
-        ScanWord(state, pos, tail);
-        return true;
-      // Digits come before the comment test: a number inside a comment is
-      // still handed to ScanNumber.
-      case CharClass::kDigit:
-        pos = p;
-        ScanNumber(state, pos, tail);
-        return true;
+    const CharClass kind = ClassOf(line[p - 1]);
+    if (kind == CharClass::kLetter) {
+      pos = p;
+      ScanWord(state, pos, tail);
+      return true;
+    }
+    // Digits come before the comment test: a number inside a comment is
+    // still handed to ScanNumber.
+    if (kind == CharClass::kDigit) {
+      pos = p;
+      ScanNumber(state, pos, tail);
+      return true;
+    }
+    switch (kind) {
       case CharClass::kQuote:
         p = ClosingQuote(state, p);
         break;
@@ -161,7 +169,7 @@ bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
       case CharClass::kApostrophe:
         state.InComment = true;
         break;
-      case CharClass::kOther:
+      default:
         break;
     }
   }

@@ -21,6 +21,8 @@ std::string SourceReader::InDirectory(const std::string& name) const {
 
 Status SourceReader::OpenSource(const std::string& src_name) {
   src_name_ = src_name;
+  // What the screen holds waiting is shown before the run waits for input.
+  main_.SetBeforeWait([this] { progress_.Show(); });
   return main_.Open(InDirectory(src_name), "source file");
 }
 

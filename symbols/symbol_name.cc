@@ -25,22 +25,26 @@ int OrderWords(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
+// The whole form is first filled with spaces in one fixed-size store, which
+// the compiler writes inline, and the text copied over it: a word is set
+// for every word scanned.
 void SetWordToken(SymbolName& token, std::string_view text) {
   std::size_t n = std::min(text.size(), token.size());
-  std::copy_n(text.begin(), n, token.begin());
-  std::fill(token.begin() + static_cast<std::ptrdiff_t>(n), token.end(), ' ');
+  std::memset(token.data(), ' ', token.size());
+  if (n != 0) std::memcpy(token.data(), text.data(), n);
 }
 
 void SetLabelToken(SymbolName& token, std::string_view text) {
   std::size_t n = std::min(text.size(), token.size());
-  std::size_t pad = token.size() - n;
-  std::fill_n(token.begin(), pad, ' ');
-  std::copy_n(text.begin(), n,
-              token.begin() + static_cast<std::ptrdiff_t>(pad));
+  std::memset(token.data(), ' ', token.size());
+  if (n != 0) std::memcpy(token.data() + (token.size() - n), text.data(), n);
 }
 
+// Most names are short, so the trailing spaces are passed eight at a time.
 std::string_view TokenText(const SymbolName& token) {
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
   std::size_t n = token.size();
+  while (n >= 8 && NameWord(token.data() + n - 8) == kEightSpaces) n -= 8;
   while (n > 0 && token[n - 1] == ' ') --n;
   return std::string_view(token.data(), n);
 }

@@ -46,6 +46,8 @@ Status SymbolTable::Create(int capacity) {
   }
   capacity_ = capacity;
   root_ = 0;
+  greatest_ = 0;
+  greatest_padded_ = 0;
   node_count_ = 0;
   return Status::Ok();
 }
@@ -81,18 +83,46 @@ SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
 // subtrees now differ by two levels is rotated. Once a subtree is as high
 // as it was before, nothing above it changes.
 void SymbolTable::Attach(int index) {
+  const SymbolName& name = pool_[At(index)].Name;
+  const bool padded = name[0] == ' ';
+  const bool greatest_padded =
+      padded && (greatest_padded_ == 0 ||
+                 CompareNames(name, pool_[At(greatest_padded_)].Name) > 0);
+  if (greatest_padded) greatest_padded_ = index;
   if (root_ == 0) {
     root_ = index;
+    greatest_ = index;
     return;
   }
-  const SymbolName& name = pool_[At(index)].Name;
   std::array<int, kMaxHeight> path;
   std::size_t depth = 0;
   bool smaller = false;
-  for (int node = root_; node != 0;) {
-    path[depth++] = node;
-    smaller = CompareNames(name, pool_[At(node)].Name) < 0;
-    node = smaller ? pool_[At(node)].Left : pool_[At(node)].Right;
+  if (CompareNames(name, pool_[At(greatest_)].Name) > 0) {
+    // Names often arrive in ascending order: one comparison with the
+    // greatest name then shows that the way down is the right-hand edge,
+    // with no comparison on the way.
+    for (int node = root_; node != 0; node = pool_[At(node)].Right) {
+      path[depth++] = node;
+    }
+    greatest_ = index;
+  } else if (greatest_padded) {
+    // The labels of a numbered program arrive in ascending order among the
+    // words. A name that starts with a space (a label, right-aligned) and is
+    // greater than every other such name is smaller than exactly the
+    // records whose first byte is greater than a space (bytes compare
+    // unsigned, as CompareNames does): the first byte alone shows the way
+    // at every level.
+    for (int node = root_; node != 0;) {
+      path[depth++] = node;
+      smaller = static_cast<unsigned char>(pool_[At(node)].Name[0]) > ' ';
+      node = smaller ? pool_[At(node)].Left : pool_[At(node)].Right;
+    }
+  } else {
+    for (int node = root_; node != 0;) {
+      path[depth++] = node;
+      smaller = CompareNames(name, pool_[At(node)].Name) < 0;
+      node = smaller ? pool_[At(node)].Left : pool_[At(node)].Right;
+    }
   }
   SymbolNode& parent = pool_[At(path[depth - 1])];
   (smaller ? parent.Left : parent.Right) = static_cast<std::int16_t>(index);

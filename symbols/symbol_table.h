@@ -75,6 +75,9 @@ class SymbolTable {
   NameHash names_;  // finds the record of a name already in the tree
   int capacity_ = 0;
   int root_ = 0;
+  int greatest_ = 0;  // the record of the greatest name, 0 when empty
+  // The record of the greatest name that starts with a space, or 0.
+  int greatest_padded_ = 0;
   int node_count_ = 0;
 };
 

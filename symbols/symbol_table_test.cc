@@ -130,6 +130,19 @@ std::vector<SymbolName> InwardThenOut(int n) {
   return names;
 }
 
+// A numbered program's order: labels ascending, each followed by a word in
+// no particular order, most of them starting with a byte above 127.
+std::vector<SymbolName> LabelsAmongWords(int n) {
+  std::vector<SymbolName> names;
+  for (int i = 1; i <= n; ++i) {
+    names.push_back(Label(std::to_string(10 * i)));
+    const int word = (i * 7919) % n;
+    names.push_back(
+        Word(Prefixed(word % 3 == 0 ? 'V' : static_cast<char>(0xC4), word)));
+  }
+  return names;
+}
+
 // Words and labels in both cases, some sharing all but their last bytes, some
 // with bytes above 127; `distinct` names drawn `count` times.
 std::vector<SymbolName> RandomNames(int count, int distinct, unsigned seed) {
@@ -252,6 +265,7 @@ TEST(SymbolTableTest, EveryInsertionOrderGivesABalancedTreeThatFindsEachName) {
       {"descending, largest table", 32767, Labels(32767, 1, -1)},
       {"zig-zag", 2000, ZigZag(2000)},
       {"inward then outward", 2000, InwardThenOut(2000)},
+      {"labels ascending among words", 32767, LabelsAmongWords(10000)},
       {"ascending, each repeated", 1000, WithRepeats(Labels(1, 1000, 1))},
       {"random with repeats", 3000, RandomNames(20000, 2500, 11)},
       {"random, largest table overfilled", 32767,

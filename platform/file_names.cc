@@ -98,8 +98,7 @@ Match FindEntry(const std::string& dir, const std::string& component,
 }
 
 Status OpenFailure(const char* role, const std::string& name, int error) {
-  return Status::Failed(std::string("Cannot open ") + role + " " + name + ": " +
-                        std::strerror(error));
+  return FileFailure("open", role, name, error);
 }
 
 // Resolves `name` component by component, starting in `base` ("" is the
@@ -157,8 +156,7 @@ std::string NotRegularReason(mode_t mode) {
 }
 
 Status NotRegular(const char* role, const std::string& name, mode_t mode) {
-  return Status::Failed(std::string("Cannot read ") + role + " " + name +
-                        ": " + NotRegularReason(mode));
+  return FileFailure("read", role, name, NotRegularReason(mode));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "scan/keywords.h"
 #include "scan/scan_state.h"
 #include "scan/scan_token.h"
@@ -47,7 +48,7 @@ ColumnNumber FindContinuation(const ScanState& state, std::string_view text,
 
 void CheckPhrase(ScanState& state, ColumnNumber pos, ColumnNumber tail) {
   std::string word(TokenText(state.Token));
-  for (char& c : word) c = UpperCase(c);
+  for (char& c : word) c = AsciiUpper(c);
   const VocabularyWord* entry = FindWord(word);
   if (entry == nullptr || entry->Phrase < 0) return;
   std::span<const std::string_view> alternatives =
@@ -73,7 +74,7 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   tail = pos;
   while (tail <= state.LineLen &&
          kWordChars.find(
-             UpperCase(state.Line[static_cast<std::size_t>(tail - 1)])) !=
+             AsciiUpper(state.Line[static_cast<std::size_t>(tail - 1)])) !=
              std::string_view::npos) {
     ++tail;
   }

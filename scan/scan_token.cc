@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "scan/keywords.h"
 #include "scan/phrase_join.h"
 
@@ -249,7 +250,7 @@ ColumnNumber NumberEnd(const ScanState& state, ColumnNumber pos) {
     while (t <= len && IsDigit(At(state, t))) ++t;
   }
   if (t <= len &&
-      (UpperCase(At(state, t)) == 'E' || UpperCase(At(state, t)) == 'D')) {
+      (AsciiUpper(At(state, t)) == 'E' || AsciiUpper(At(state, t)) == 'D')) {
     ColumnNumber u = t + 1;
     if (u <= len && (At(state, u) == '+' || At(state, u) == '-')) ++u;
     if (u <= len && IsDigit(At(state, u))) {
@@ -358,7 +359,7 @@ void ScanWordExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   if (At(state, pos) == '_') {
     // The words of the modern dialects' own keywords begin with "_".
     std::string text(Columns(state, pos, tail));
-    for (char& c : text) c = UpperCase(c);
+    for (char& c : text) c = AsciiUpper(c);
     SetWordToken(state.Token, text);
     state.IsKeyword = true;
   } else {
@@ -405,7 +406,7 @@ void ScanAmpLiteralExact(ScanState& state, ColumnNumber& pos,
   tail = pos + 1;
   if (tail > state.LineLen) return;
   const CharSet* digits = &kOctalDigits;
-  switch (UpperCase(At(state, tail))) {
+  switch (AsciiUpper(At(state, tail))) {
     case 'H':
       digits = &kHexDigits;
       ++tail;

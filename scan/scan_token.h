@@ -56,10 +56,6 @@ void ScanAmpLiteralExact(ScanState& state, ColumnNumber& pos,
 // them).
 ColumnNumber SkipDataItems(const ScanState& state, ColumnNumber from);
 
-// Upper-cases the letters a-z only.
-inline char UpperCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace srcmap
 

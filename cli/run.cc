@@ -25,7 +25,6 @@ HtmlContent HtmlContentOf(const Settings& settings) {
   content.KeyWords = settings.KeyWords;
   content.Listing = !settings.CrefOnly;
   content.CrossRef = !settings.ListOnly;
-  content.CheckLines = settings.CheckLines;
   return content;
 }
 
@@ -119,14 +118,18 @@ Status Run::ProcessLines() {
     if (!status.ok()) return status;
   }
   source_.CloseSource();
+  const bool check_lines = settings_.CheckLines && !settings_.ListOnly;
+  LineChecks checks;
+  if (check_lines) {
+    checks = FindLineChecks(symbols_, label_starts_);
+    line_checks_ = checks.Counts();
+  }
   if (settings_.HtmlReport) {
     KeepIncludeMarks();
-    html_.WriteDocument(symbols_);
+    html_.WriteDocument(symbols_, check_lines ? &checks : nullptr);
   } else if (!settings_.ListOnly) {
     WriteCrossReference(report_, symbols_, settings_.KeyWords, base_name_);
-    if (settings_.CheckLines) {
-      line_checks_ = WriteLineChecks(report_, symbols_, label_starts_);
-    }
+    if (check_lines) WriteLineChecks(report_, checks);
   }
   return Check(Status::Ok());
 }

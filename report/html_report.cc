@@ -107,6 +107,12 @@ std::string HtmlReport::MissingId(std::string_view label) {
   return id;
 }
 
+std::string HtmlReport::DuplicateId(std::string_view label) {
+  std::string id(1, 'D');
+  id += label;
+  return id;
+}
+
 Status HtmlReport::OpenReport(const std::string& out_name,
                               const FileId& protect) {
   Status status = sink_.Open(out_name, protect);
@@ -157,11 +163,17 @@ void HtmlReport::AddIncludeMark(bool begins, std::string_view name) {
   marks_.push_back(KeptMark{lines_.size(), begins, std::string(name)});
 }
 
-void HtmlReport::WriteDocument(const SymbolTable& symbols) {
+void HtmlReport::WriteDocument(const SymbolTable& symbols,
+                               const LineChecks* checks) {
   started_ = true;
+  if (checks != nullptr) MarkMissing(*checks);
   WriteHead();
   if (content_.Listing) WriteListing();
-  if (content_.CrossRef) WriteCrossReference(symbols);
+  if (content_.CrossRef) {
+    WriteCrossReference(symbols);
+    if (checks != nullptr) WriteLineChecks(*checks);
+    EndSection();
+  }
   Put("</body>\n</html>\n");
   Flush(true);
 }
@@ -273,7 +285,9 @@ void HtmlReport::WriteLine(std::size_t index) {
       Put("<a href=\"#L");
       PutNumber(label_first_line_[link.Target]);
       Put("\">");
-    } else if (content_.CheckLines && labels_[link.Target] != "0") {
+    } else if (static_cast<std::size_t>(link.Target) <
+                   label_missing_.size() &&
+               label_missing_[static_cast<std::size_t>(link.Target)]) {
       Put("<a class=\"missing\" href=\"#");
       Put(MissingId(labels_[link.Target]));
       Put("\">");
@@ -334,44 +348,77 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
   }
 }
 
+void HtmlReport::MarkMissing(const LineChecks& checks) {
+  label_missing_.assign(labels_.size(), false);
+  for (const LineCheckEntry& entry : checks.Missing.Entries) {
+    auto found = label_index_.find(std::string(entry.Label));
+    if (found == label_index_.end()) continue;  // not on a listed line
+    label_missing_[static_cast<std::size_t>(found->second)] = true;
+  }
+}
+
+void HtmlReport::StartSection(std::string_view title) {
+  EndSection();
+  Put("<h2>");
+  PutEscaped(title);
+  Put("</h2>\n<div class=\"xref\">\n");
+  in_section_ = true;
+}
+
+void HtmlReport::EndSection() {
+  EndRows();
+  if (in_section_) Put("</div>\n");
+  in_section_ = false;
+}
+
+void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
+                            std::span<const std::int32_t> lines) {
+  StartRow();
+  Put("<div id=\"");
+  Put(id);
+  Put("\"><span class=\"name\">");
+  PutEscaped(name);
+  Put("</span>");
+  for (std::int32_t line : lines) {
+    char digits[24];
+    const std::string_view number = FormatNumber(line, digits);
+    if (content_.Listing) {
+      Put(" <a href=\"#L");
+      Put(number);
+      Put("\">");
+      Put(number);
+      Put("</a>");
+    } else {
+      Put(" ");
+      Put(number);
+    }
+  }
+  Put("</div>\n");
+  Flush(false);
+}
+
 void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
-  bool open = false;
   VisitCrossReference(
       symbols, content_.KeyWords, base_name_,
-      [this, &open](const std::string& title) {
-        EndRows();
-        if (open) Put("</div>\n");
-        Put("<h2>");
-        PutEscaped(title);
-        Put("</h2>\n<div class=\"xref\">\n");
-        open = true;
-      },
+      [this](const std::string& title) { StartSection(title); },
       [this](const CrossReferenceEntry& entry) {
-        StartRow();
-        Put("<div id=\"S");
-        PutNumber(entry.Record);
-        Put("\"><span class=\"name\">");
-        PutEscaped(entry.Name);
-        Put("</span>");
-        for (std::int32_t line : *entry.RefList) {
-          char digits[24];
-          const std::string_view number = FormatNumber(line, digits);
-          if (content_.Listing) {
-            Put(" <a href=\"#L");
-            Put(number);
-            Put("\">");
-            Put(number);
-            Put("</a>");
-          } else {
-            Put(" ");
-            Put(number);
-          }
-        }
-        Put("</div>\n");
-        Flush(false);
+        char digits[24];
+        std::string id(1, 'S');
+        id += FormatNumber(entry.Record, digits);
+        WriteEntry(id, entry.Name, *entry.RefList);
       });
-  EndRows();
-  if (open) Put("</div>\n");
+}
+
+void HtmlReport::WriteLineChecks(const LineChecks& checks) {
+  for (const LineCheckSection* found : {&checks.Missing, &checks.Duplicate}) {
+    if (found->Entries.empty()) continue;
+    StartSection(found->Title);
+    for (const LineCheckEntry& entry : found->Entries) {
+      WriteEntry(found == &checks.Missing ? MissingId(entry.Label)
+                                          : DuplicateId(entry.Label),
+                 entry.Label, entry.Lines);
+    }
+  }
 }
 
 void HtmlReport::PutNumber(std::int64_t n) {

@@ -143,14 +143,16 @@ Status Run::ProcessLine(const std::string& line) {
   // The HTML listing shows where the scan found each name, so it takes the
   // line after the scan; the marks of included files that ended come before
   // it, the mark of one the line opens after it.
+  // A line whose scan ends the run is still listed, as the text report
+  // lists it before the scan.
   if (html_listing) KeepIncludeMarks();
   Status status = Check(scanner_.ScanLine(line, LineNo));
-  if (!status.ok()) return status;
-  if (settings_.CheckLines) label_starts_.Add(scanner_.occurrences(), LineNo);
   if (html_listing) {
     html_.AddLine(line, LineNo, source_.file_index(), scanner_.occurrences());
     KeepIncludeMarks();
   }
+  if (!status.ok()) return status;
+  if (settings_.CheckLines) label_starts_.Add(scanner_.occurrences(), LineNo);
   progress_.CountLine(LineNo);
   return Status::Ok();
 }

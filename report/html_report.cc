@@ -187,8 +187,10 @@ void HtmlReport::AbortReport() {
   if (!opened_) return;
   if (!started_) {
     // Stopped while the program was read: the lines read so far, as the
-    // text report keeps its listing so far.
+    // text report keeps its listing so far. There is no cross reference,
+    // so names are plain text; label links go to lines kept.
     started_ = true;
+    link_entries_ = false;
     WriteHead();
     if (content_.Listing) WriteListing();
     Put("</body>\n</html>\n");
@@ -277,6 +279,11 @@ void HtmlReport::WriteLine(std::size_t index) {
     const std::size_t end = begin + static_cast<std::size_t>(link.Length);
     if (begin < at || end > text.size() || link.Length <= 0) continue;
     WriteText(text, at, begin, utf8, &col);
+    if (link.To == kToEntry && !link_entries_) {
+      WriteText(text, begin, end, utf8, &col);
+      at = end;
+      continue;
+    }
     if (link.To == kToEntry) {
       Put("<a href=\"#S");
       PutNumber(link.Target);

@@ -126,6 +126,7 @@ class HtmlReport {
   bool started_ = false;  // the document is being written
   int rows_in_chunk_ = 0;  // rows in the open block, 0 when none is open
   bool in_section_ = false;  // a section of entries is open
+  bool link_entries_ = true;  // names link to entries that will be written
 
   std::vector<KeptLine> lines_;
   std::string text_;

@@ -279,15 +279,11 @@ ShownChecks ShownLineChecks(std::string_view screen) {
   const std::size_t start = screen.find_last_of('\n');
   const std::string line(
       screen.substr(start == std::string_view::npos ? 0 : start + 1));
-  char rest = 0;
-  shown.found =
-      std::sscanf(line.c_str(), "Line Number Checks: %d Missing, %d Duplicat%c",
-                  &shown.missing, &shown.duplicate, &rest) == 3 &&
-      rest == 'e' && line.size() == std::string("Line Number Checks: ").size() +
-                                        std::to_string(shown.missing).size() +
-                                        std::string(" Missing, ").size() +
-                                        std::to_string(shown.duplicate).size() +
-                                        std::string(" Duplicate").size();
+  shown.found = std::sscanf(line.c_str(), "Line Number Checks: %d Missing, %d",
+                            &shown.missing, &shown.duplicate) == 2 &&
+                line == "Line Number Checks: " + std::to_string(shown.missing) +
+                            " Missing, " + std::to_string(shown.duplicate) +
+                            " Duplicate";
   return shown;
 }
 
@@ -297,11 +293,11 @@ struct HtmlFacts {
   std::string xref_text;         // the cross reference's text, tags dropped
 };
 
-constexpr std::string_view kElements[] = {"html", "head", "meta", "title",
-                                          "style", "body", "h1", "h2",
-                                          "div", "span", "a"};
-constexpr std::string_view kAttributes[] = {"lang", "charset", "name",
-                                            "content", "id", "class", "href"};
+constexpr std::string_view kElements[] = {"html",  "head", "meta", "title",
+                                          "style", "body", "h1",   "h2",
+                                          "div",   "span", "a"};
+constexpr std::string_view kAttributes[] = {
+    "lang", "charset", "name", "content", "id", "class", "href"};
 
 template <std::size_t N>
 bool OneOf(std::string_view word, const std::string_view (&set)[N]) {
@@ -348,9 +344,9 @@ HtmlFacts CheckHtml(std::string_view doc) {
   constexpr std::string_view kDoctype = "<!DOCTYPE html>\n";
   constexpr std::string_view kEnd = "</body>\n</html>\n";
   Require(doc.substr(0, kDoctype.size()) == kDoctype, "HTML starts DOCTYPE");
-  Require(doc.size() >= kEnd.size() &&
-              doc.substr(doc.size() - kEnd.size()) == kEnd,
-          "HTML ends with </body></html>");
+  Require(
+      doc.size() >= kEnd.size() && doc.substr(doc.size() - kEnd.size()) == kEnd,
+      "HTML ends with </body></html>");
   HtmlFacts facts;
   std::set<std::string> ids;
   std::vector<std::string> hrefs;
@@ -595,8 +591,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const ShownChecks shown = ShownLineChecks(ReadFile(kScreenFile));
   Require(failed != sink.closed(), "the report closes unless the run failed");
   Require(sink.status().ok(), "report written");
-  Require(shown.found == (!failed && (shown.missing > 0 || shown.duplicate > 0)),
-          "the checks line counts something, after a run that ended well");
+  Require(
+      shown.found == (!failed && (shown.missing > 0 || shown.duplicate > 0)),
+      "the checks line counts something, after a run that ended well");
   Require(!shown.found || s.CheckLines, "no checks line without /D");
 
   const std::vector<std::string> expected = ExpectedLines(in.text);

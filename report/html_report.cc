@@ -292,8 +292,7 @@ void HtmlReport::WriteLine(std::size_t index) {
       Put("<a href=\"#L");
       PutNumber(label_first_line_[link.Target]);
       Put("\">");
-    } else if (static_cast<std::size_t>(link.Target) <
-                   label_missing_.size() &&
+    } else if (static_cast<std::size_t>(link.Target) < label_missing_.size() &&
                label_missing_[static_cast<std::size_t>(link.Target)]) {
       Put("<a class=\"missing\" href=\"#");
       Put(MissingId(labels_[link.Target]));

@@ -125,7 +125,7 @@ class HtmlReport {
   bool opened_ = false;   // the sink was opened
   bool started_ = false;  // the document is being written
   int rows_in_chunk_ = 0;  // rows in the open block, 0 when none is open
-  bool in_section_ = false;  // a section of entries is open
+  bool in_section_ = false;   // a section of entries is open
   bool link_entries_ = true;  // names link to entries that will be written
 
   std::vector<KeptLine> lines_;

@@ -142,8 +142,8 @@ TEST(HtmlReportTest, LineChecksMarkMissingLabelsAndFollowTheReferences) {
        {Noted("99", 6, kLineLabel, 0), Noted("0", 15, kLineLabel, 0)}},
       {"20 GOTO 20",
        {Noted("20", 1, kLineLabel, 0, true), Noted("20", 9, kLineLabel, 0)}},
-      {"20 GOTO 77", {Noted("20", 1, kLineLabel, 0, true),
-                      Noted("77", 9, kLineLabel, 0)}},
+      {"20 GOTO 77",
+       {Noted("20", 1, kLineLabel, 0, true), Noted("77", 9, kLineLabel, 0)}},
   };
   SymbolTable symbols;
   ASSERT_TRUE(symbols.Create(3).ok());  // no room for 77
@@ -253,19 +253,18 @@ TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
   html.AddLine("GOTO 20", 1, 0, {Noted("20", 6, kLineLabel, 1)});
   // No cross reference follows: names are plain, label links stay.
   html.AddLine("X = 1", 2, 0, {Noted("X", 1, kIdentifier, 2)});
-  html.AddLine("30 GOTO 30", 3, 0,
-               {Noted("30", 1, kLineLabel, 3, true),
-                Noted("30", 9, kLineLabel, 3)});
+  html.AddLine(
+      "30 GOTO 30", 3, 0,
+      {Noted("30", 1, kLineLabel, 3, true), Noted("30", 9, kLineLabel, 3)});
   html.AbortReport();
   const std::string& doc = sink.bytes();
   EXPECT_FALSE(sink.closed());
-  EXPECT_NE(
-      doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
-               "<div class=\"listing\">\n<div class=\"c\">\n" +
-               Line(1, "GOTO 20") + "\n" + Line(2, "X = 1") + "\n" +
-               Line(3, "30 GOTO <a href=\"#L3\">30</a>") +
-               "\n</div>\n</div>\n</body>\n</html>\n"),
-      std::string::npos)
+  EXPECT_NE(doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
+                     "<div class=\"listing\">\n<div class=\"c\">\n" +
+                     Line(1, "GOTO 20") + "\n" + Line(2, "X = 1") + "\n" +
+                     Line(3, "30 GOTO <a href=\"#L3\">30</a>") +
+                     "\n</div>\n</div>\n</body>\n</html>\n"),
+            std::string::npos)
       << doc;
 }
 

@@ -142,9 +142,8 @@ Status Run::ProcessLine(const std::string& line) {
   }
   // The HTML listing shows where the scan found each name, so it takes the
   // line after the scan; the marks of included files that ended come before
-  // it, the mark of one the line opens after it.
-  // A line whose scan ends the run is still listed, as the text report
-  // lists it before the scan.
+  // it, the mark of one the line opens after it. A line whose scan ends the
+  // run is still listed, as the text report lists it before the scan.
   if (html_listing) KeepIncludeMarks();
   Status status = Check(scanner_.ScanLine(line, LineNo));
   if (html_listing) {

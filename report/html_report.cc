@@ -279,26 +279,24 @@ void HtmlReport::WriteLine(std::size_t index) {
     const std::size_t end = begin + static_cast<std::size_t>(link.Length);
     if (begin < at || end > text.size() || link.Length <= 0) continue;
     WriteText(text, at, begin, utf8, &col);
-    if (link.To == kToEntry && !link_entries_) {
-      WriteText(text, begin, end, utf8, &col);
-      at = end;
-      continue;
-    }
-    if (link.To == kToEntry) {
+    const bool to_label = link.To == kToLabel;
+    const auto label = static_cast<std::size_t>(link.Target);
+    if (!to_label && link_entries_) {
       Put("<a href=\"#S");
       PutNumber(link.Target);
       Put("\">");
-    } else if (label_first_line_[link.Target] != 0) {
+    } else if (to_label && label_first_line_[label] != 0) {
       Put("<a href=\"#L");
-      PutNumber(label_first_line_[link.Target]);
+      PutNumber(label_first_line_[label]);
       Put("\">");
-    } else if (static_cast<std::size_t>(link.Target) < label_missing_.size() &&
-               label_missing_[static_cast<std::size_t>(link.Target)]) {
+    } else if (to_label && label < label_missing_.size() &&
+               label_missing_[label]) {
       Put("<a class=\"missing\" href=\"#");
-      Put(MissingId(labels_[link.Target]));
+      Put(MissingId(labels_[label]));
       Put("\">");
     } else {
-      WriteText(text, begin, end, utf8, &col);  // names no line: plain text
+      // Names no line, or has no entry in the document: plain text.
+      WriteText(text, begin, end, utf8, &col);
       at = end;
       continue;
     }

@@ -25,7 +25,6 @@ HtmlContent HtmlContentOf(const Settings& settings) {
   content.KeyWords = settings.KeyWords;
   content.Listing = !settings.CrefOnly;
   content.CrossRef = !settings.ListOnly;
-  content.CheckLines = settings.CheckLines;
   return content;
 }
 
@@ -129,14 +128,18 @@ Status Run::ProcessLines() {
     if (!status.ok()) return status;
   }
   source_.CloseSource();
+  const bool check_lines = settings_.CheckLines && !settings_.ListOnly;
+  LineChecks checks;
+  if (check_lines) {
+    checks = FindLineChecks(symbols_, label_starts_);
+    line_checks_ = checks.Counts();
+  }
   if (settings_.HtmlReport) {
     KeepIncludeMarks();
-    html_.WriteDocument(symbols_);
+    html_.WriteDocument(symbols_, check_lines ? &checks : nullptr);
   } else if (!settings_.ListOnly) {
     WriteCrossReference(report_, symbols_, settings_.KeyWords, base_name_);
-    if (settings_.CheckLines) {
-      line_checks_ = WriteLineChecks(report_, symbols_, label_starts_);
-    }
+    if (check_lines) WriteLineChecks(report_, checks);
   }
   return Check(Status::Ok());
 }
@@ -151,15 +154,16 @@ Status Run::ProcessLine(const std::string& line) {
   }
   // The HTML listing shows where the scan found each name, so it takes the
   // line after the scan; the marks of included files that ended come before
-  // it, the mark of one the line opens after it.
+  // it, the mark of one the line opens after it. A line whose scan ends the
+  // run is still listed, as the text report lists it before the scan.
   if (html_listing) KeepIncludeMarks();
   Status status = Check(scanner_.ScanLine(line, LineNo));
-  if (!status.ok()) return status;
-  if (settings_.CheckLines) label_starts_.Add(scanner_.occurrences(), LineNo);
   if (html_listing) {
     html_.AddLine(line, LineNo, source_.file_index(), scanner_.occurrences());
     KeepIncludeMarks();
   }
+  if (!status.ok()) return status;
+  if (settings_.CheckLines) label_starts_.Add(scanner_.occurrences(), LineNo);
   progress_.CountLine(LineNo);
   return Status::Ok();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "platform/interrupt.h"
 #include "testing/string_sink.h"
 #include "testing/test_support.h"
 
@@ -47,6 +48,9 @@ RunOutcome RunOn(const TempDir& dir, Settings settings) {
                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   EXPECT_GE(fd, 0);
   {
+    // As in the program, the run goes under a guard of the interrupt key,
+    // which starts it with no interrupt pending whatever ran before.
+    InterruptGuard interrupt_guard;
     Console screen(fd);
     StringSink sink;
     Run run(settings, RunContext{screen, sink, kDate, dir.path()});

@@ -1,12 +1,16 @@
 // libFuzzer target over the whole run: the source reader, the listing, the
-// line scan with the symbol table and the cross reference, through the run
-// core the program uses, the report kept in the tests' string sink.
+// line scan with the symbol table, the cross reference and the line-number
+// checks, through the run core the program uses, the report (paginated text
+// or HTML) kept in the tests' string sink.
 //
 // Input layout: four settings bytes, then the source text.
 //   byte 0  bit 0 /K, bit 1 /W, bits 2-3 1 = /L, 2 = /C, else neither,
-//           bit 4 /I, bit 5 the report behaves as the printer (PRN)
+//           bit 4 /I, bit 5 the report behaves as the printer (PRN),
+//           bit 6 /X, bit 7 /D (which drops /L, as the command line
+//           refuses the two together)
 //   byte 1  page size (-5 to 20, 0 meaning 60)
-//   byte 2  tab size (from kTabSizes)
+//   byte 2  bits 0-3 tab size (from kTabSizes), bit 7 /H (never on the
+//           printer, which the command line refuses)
 //   byte 3  table capacity (3 to 50, or 1000 from 240 up)
 //
 // The run takes its names from a private directory under $TMPDIR (or /tmp)
@@ -19,15 +23,18 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/run.h"
 #include "platform/ascii.h"
+#include "symbols/symbol_name.h"
 #include "testing/string_sink.h"
 
 namespace {
@@ -36,8 +43,10 @@ using srcmap::Status;
 
 constexpr char kSourceName[] = "SRC'.BAS";  // as the command line gives it
 constexpr char kSourceFile[] = "src'.bas";  // as it lies on disk
+constexpr char kScreenFile[] = "screen'.txt";  // what the run shows
 constexpr int kTabSizes[] = {4,   1,  2,  8,  3,  5,  7,    16,
                              100, -1, -2, -3, -4, -8, -100, 6};
+static_assert(sizeof kTabSizes / sizeof kTabSizes[0] == 16);
 
 // Include files beside the source, named in lower case on disk: the
 // program's upper-cased names must find them all the same.
@@ -58,10 +67,10 @@ void Require(bool holds, const char* what) {
 }
 
 std::string work_dir;
-int screen_fd = -1;
 
 void RemoveWorkDir() {
   unlink((work_dir + "/" + kSourceFile).c_str());
+  unlink((work_dir + "/" + kScreenFile).c_str());
   for (const auto& file : kIncludes) unlink((work_dir + "/" + file[0]).c_str());
   rmdir(work_dir.c_str());
 }
@@ -100,9 +109,14 @@ Input Decode(const std::uint8_t* data, std::size_t size) {
   s.CrefOnly = ((b[0] >> 2) & 3) == 2;
   s.IncludeOn = (b[0] & 0x10) != 0;
   in.printer = (b[0] & 0x20) != 0;
+  s.ExactScan = (b[0] & 0x40) != 0;
+  s.CheckLines = (b[0] & 0x80) != 0;
+  if (s.CheckLines) s.ListOnly = false;
+  s.HtmlReport = (b[2] & 0x80) != 0;
+  if (s.HtmlReport) in.printer = false;
   s.PageSize = b[1] % 26 - 5;
   if (s.PageSize == 0) s.PageSize = 60;
-  s.TabSize = kTabSizes[b[2] % (sizeof kTabSizes / sizeof kTabSizes[0])];
+  s.TabSize = kTabSizes[b[2] & 0x0F];
   s.MaxRefs = b[3] >= 240 ? 1000 : 3 + b[3] % 48;
   if (in.text.find_first_of("/\\") != std::string::npos) {
     const std::string upper = srcmap::AsciiUpper(in.text);
@@ -235,6 +249,303 @@ void CheckSymbols(const srcmap::SymbolTable& symbols,
   }
 }
 
+std::string ReadFile(const char* name) {
+  std::string path = work_dir + "/" + name;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  Require(fd >= 0, "a file in the work directory opens");
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    Require(n >= 0, "a file in the work directory is read");
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
+// What the screen's last line says about the line-number checks: found is
+// false when it is not that line.
+struct ShownChecks {
+  bool found = false;
+  int missing = 0;
+  int duplicate = 0;
+};
+
+ShownChecks ShownLineChecks(std::string_view screen) {
+  ShownChecks shown;
+  if (screen.empty() || screen.back() != '\n') return shown;
+  screen.remove_suffix(1);
+  const std::size_t start = screen.find_last_of('\n');
+  const std::string line(
+      screen.substr(start == std::string_view::npos ? 0 : start + 1));
+  shown.found = std::sscanf(line.c_str(), "Line Number Checks: %d Missing, %d",
+                            &shown.missing, &shown.duplicate) == 2 &&
+                line == "Line Number Checks: " + std::to_string(shown.missing) +
+                            " Missing, " + std::to_string(shown.duplicate) +
+                            " Duplicate";
+  return shown;
+}
+
+// The HTML document as far as the fuzzer reads it.
+struct HtmlFacts {
+  std::vector<std::string> ids;  // in document order
+  std::string xref_text;         // the cross reference's text, tags dropped
+};
+
+constexpr std::string_view kElements[] = {"html",  "head", "meta", "title",
+                                          "style", "body", "h1",   "h2",
+                                          "div",   "span", "a"};
+constexpr std::string_view kAttributes[] = {
+    "lang", "charset", "name", "content", "id", "class", "href"};
+
+template <std::size_t N>
+bool OneOf(std::string_view word, const std::string_view (&set)[N]) {
+  for (std::string_view known : set) {
+    if (word == known) return true;
+  }
+  return false;
+}
+
+bool IsLowerOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Text between tags: no < > or ", and every & opens one of the escapes.
+// Appends the text as it reads to `plain`.
+void CheckText(std::string_view text, std::string* plain) {
+  static constexpr std::string_view kEscapes[][2] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}};
+  while (!text.empty()) {
+    Require(text[0] != '>' && text[0] != '"', "no bare > or \" in text");
+    if (text[0] != '&') {
+      if (plain != nullptr) plain->push_back(text[0]);
+      text.remove_prefix(1);
+      continue;
+    }
+    bool known = false;
+    for (const auto& escape : kEscapes) {
+      if (text.substr(0, escape[0].size()) == escape[0]) {
+        if (plain != nullptr) plain->append(escape[1]);
+        text.remove_prefix(escape[0].size());
+        known = true;
+        break;
+      }
+    }
+    Require(known, "every & in text is an escape");
+  }
+}
+
+// The document is well formed enough for a browser to read it as meant:
+// only the elements and attributes the writer uses, properly nested, no
+// link inside a link, no script and no event attribute; ids unique, and
+// every href="#x" has its id="x".
+HtmlFacts CheckHtml(std::string_view doc) {
+  constexpr std::string_view kDoctype = "<!DOCTYPE html>\n";
+  constexpr std::string_view kEnd = "</body>\n</html>\n";
+  Require(doc.substr(0, kDoctype.size()) == kDoctype, "HTML starts DOCTYPE");
+  Require(
+      doc.size() >= kEnd.size() && doc.substr(doc.size() - kEnd.size()) == kEnd,
+      "HTML ends with </body></html>");
+  HtmlFacts facts;
+  std::set<std::string> ids;
+  std::vector<std::string> hrefs;
+  std::vector<std::string_view> open;
+  bool in_xref = false;
+  std::size_t at = kDoctype.size();
+  while (at < doc.size()) {
+    std::size_t lt = doc.find('<', at);
+    if (lt == std::string_view::npos) lt = doc.size();
+    CheckText(doc.substr(at, lt - at), in_xref ? &facts.xref_text : nullptr);
+    if (lt == doc.size()) break;
+    at = lt + 1;
+    const bool closing = at < doc.size() && doc[at] == '/';
+    if (closing) ++at;
+    std::size_t name_end = at;
+    while (name_end < doc.size() && IsLowerOrDigit(doc[name_end])) ++name_end;
+    const std::string_view name = doc.substr(at, name_end - at);
+    Require(OneOf(name, kElements), "only the writer's elements");
+    at = name_end;
+    if (closing) {
+      Require(at < doc.size() && doc[at] == '>', "a closing tag ends at once");
+      ++at;
+      Require(!open.empty() && open.back() == name, "elements nest properly");
+      open.pop_back();
+      if (in_xref) facts.xref_text.push_back(' ');
+      continue;
+    }
+    if (name == "h2") in_xref = true;
+    for (;;) {
+      Require(at < doc.size(), "a tag ends");
+      if (doc[at] == '>') {
+        ++at;
+        break;
+      }
+      Require(doc[at] == ' ', "attributes are separated by a space");
+      ++at;
+      std::size_t attr_end = at;
+      while (attr_end < doc.size() && IsLowerOrDigit(doc[attr_end])) {
+        ++attr_end;
+      }
+      const std::string_view attr = doc.substr(at, attr_end - at);
+      Require(OneOf(attr, kAttributes), "only the writer's attributes");
+      Require(doc.substr(attr_end, 2) == "=\"", "attribute values are quoted");
+      const std::size_t value_at = attr_end + 2;
+      const std::size_t value_end = doc.find('"', value_at);
+      Require(value_end != std::string_view::npos, "attribute value ends");
+      const std::string value(doc.substr(value_at, value_end - value_at));
+      Require(value.find_first_of("<>&") == std::string::npos,
+              "attribute values need no escapes");
+      if (attr == "id") {
+        Require(ids.insert(value).second, "ids are unique");
+        facts.ids.push_back(value);
+      } else if (attr == "href") {
+        Require(value.size() > 1 && value[0] == '#',
+                "links go to ids of the document");
+        hrefs.push_back(value.substr(1));
+      }
+      at = value_end + 1;
+    }
+    if (name == "a") {
+      for (std::string_view outer : open) {
+        Require(outer != "a", "no link inside a link");
+      }
+    }
+    if (name == "meta") continue;  // a void element
+    open.push_back(name);
+    if (name == "style") {
+      const std::size_t end = doc.find("</style>", at);
+      Require(end != std::string_view::npos, "the style ends");
+      Require(doc.substr(at, end - at).find('<') == std::string_view::npos,
+              "the style holds no tag");
+      at = end;
+    }
+  }
+  Require(open.empty(), "every element is closed");
+  for (const std::string& href : hrefs) {
+    Require(ids.count(href) == 1, "every fragment link has its id");
+  }
+  return facts;
+}
+
+// The line numbers of the entry with id `id`, as the document shows them.
+std::vector<srcmap::LineNumber> EntryLines(std::string_view doc,
+                                     const std::string& id) {
+  const std::string open = "<div id=\"" + id + "\"><span class=\"name\">";
+  std::size_t at = doc.find(open);
+  Require(at != std::string_view::npos, "an entry is a name and its lines");
+  at = doc.find("</span>", at);
+  const std::size_t end = doc.find("</div>", at);
+  std::vector<srcmap::LineNumber> lines;
+  std::int64_t number = -1;
+  bool in_tag = false;
+  for (std::size_t i = at + 7; i <= end; ++i) {
+    const char c = i < end ? doc[i] : ' ';
+    if (c == '<') in_tag = true;
+    if (!in_tag && c >= '0' && c <= '9') {
+      number = (number < 0 ? 0 : number * 10) + (c - '0');
+      Require(number <= 32767, "line numbers within the lines read");
+    } else if (number >= 0) {
+      lines.push_back(static_cast<srcmap::LineNumber>(number));
+      number = -1;
+    }
+    if (c == '>') in_tag = false;
+  }
+  return lines;
+}
+
+// The HTML report: a well-formed document; with the listing, lines L1 to
+// the last line kept in order; with the cross reference, one entry for each
+// record and the names in order; with /D, one Missing entry per label that
+// the screen counts, holding exactly the label's references, and one
+// Duplicate entry per label that starts two or more lines, those lines in
+// order and among its references.
+void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
+                     srcmap::LineNumber lines_read,
+                     const srcmap::SymbolTable& symbols,
+                     const ShownChecks& shown) {
+  const srcmap::Settings& s = in.settings;
+  const HtmlFacts facts = CheckHtml(doc);
+  srcmap::LineNumber listed = 0;
+  int entries = 0;
+  std::vector<std::string> missing;
+  std::vector<std::string> duplicate;
+  for (const std::string& id : facts.ids) {
+    const std::string_view rest = std::string_view(id).substr(1);
+    switch (id[0]) {
+      case 'L':
+        Require(id == "L" + std::to_string(++listed), "lines L1, L2, ...");
+        break;
+      case 'S': {
+        ++entries;
+        const int record = std::atoi(std::string(rest).c_str());
+        Require(rest == std::to_string(record) && record >= 1 &&
+                    record <= symbols.NodeCount(),
+                "entries are records");
+        break;
+      }
+      case 'M':
+        missing.emplace_back(rest);
+        break;
+      case 'D':
+        duplicate.emplace_back(rest);
+        break;
+      default:
+        Require(false, "ids are lines and entries");
+    }
+  }
+  if (s.CrefOnly) {
+    Require(listed == 0, "no listing with /C");
+  } else {
+    Require(listed == lines_read, "the listing holds every line read");
+  }
+  if (s.ListOnly || failed) {
+    Require(entries == 0 && missing.empty() && duplicate.empty(),
+            "no cross reference with /L or after a failure");
+    return;
+  }
+  Require(entries == symbols.NodeCount(), "every record has its entry");
+  CheckSymbols(symbols, lines_read, facts.xref_text, true, s.KeyWords);
+  if (!s.CheckLines) {
+    Require(missing.empty() && duplicate.empty(), "no checks without /D");
+    return;
+  }
+  Require(static_cast<int>(missing.size()) == shown.missing &&
+              static_cast<int>(duplicate.size()) == shown.duplicate,
+          "the screen counts the check entries");
+  for (const std::string& label : missing) {
+    srcmap::SymbolName name;
+    srcmap::SetLabelToken(name, label);
+    const int record = symbols.Find(name);
+    Require(record != 0, "a missing label has its record");
+    Require(label.find_first_not_of('0') != std::string::npos,
+            "label 0 is never missing");
+    const std::vector<srcmap::LineNumber>& refs = symbols.RefList(record);
+    Require(EntryLines(doc, "M" + label) ==
+                std::vector<srcmap::LineNumber>(refs.begin(), refs.end()),
+            "a missing label lists its references");
+  }
+  for (const std::string& label : duplicate) {
+    Require(std::find(missing.begin(), missing.end(), label) == missing.end(),
+            "no label both missing and duplicate");
+    srcmap::SymbolName name;
+    srcmap::SetLabelToken(name, label);
+    const int record = symbols.Find(name);
+    Require(record != 0, "a duplicate label has its record");
+    const std::vector<srcmap::LineNumber> lines = EntryLines(doc, "D" + label);
+    Require(lines.size() >= 2, "a duplicate starts two lines or more");
+    const std::vector<srcmap::LineNumber>& refs = symbols.RefList(record);
+    std::size_t r = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Require(i == 0 || lines[i - 1] < lines[i], "each line starts once");
+      while (r < refs.size() && refs[r] != lines[i]) ++r;
+      Require(r < refs.size(), "the lines a label starts are among its own");
+      ++r;
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -245,8 +556,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   work_dir = dir;
   std::atexit(RemoveWorkDir);
   for (const auto& file : kIncludes) WriteFile(file[0], file[1]);
-  screen_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  Require(screen_fd >= 0, "/dev/null opens");
   return 0;
 }
 
@@ -255,9 +564,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const Input in = Decode(data, size);
   const srcmap::Settings& s = in.settings;
   WriteFile(kSourceFile, in.text);
+  WriteFile(kScreenFile, "");
+  const std::string screen_path = work_dir + "/" + kScreenFile;
+  const int screen_fd =
+      open(screen_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  Require(screen_fd >= 0, "the screen file opens");
 
-  srcmap::Console screen(screen_fd);
   srcmap::testing::StringSink sink(in.printer);
+  srcmap::Console screen(screen_fd);
   srcmap::Run run(
       s, srcmap::RunContext{screen, sink, srcmap::Date{2024, 2, 29}, work_dir});
   const Status status = run.ProduceReport();
@@ -271,21 +585,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
             "only a directory name fails as an include");
     run.AbortReport();
   }
+  Require(screen.Flush().ok(), "the screen is written");
+  close(screen_fd);
+  const std::size_t lines_read = static_cast<std::size_t>(run.line_no());
+  const srcmap::SymbolTable& symbols = run.symbols();
+  const ShownChecks shown = ShownLineChecks(ReadFile(kScreenFile));
   Require(failed != sink.closed(), "the report closes unless the run failed");
   Require(sink.status().ok(), "report written");
+  Require(
+      shown.found == (!failed && (shown.missing > 0 || shown.duplicate > 0)),
+      "the checks line counts something, after a run that ended well");
+  Require(!shown.found || s.CheckLines, "no checks line without /D");
 
   const std::vector<std::string> expected = ExpectedLines(in.text);
-  const auto lines_read = static_cast<std::size_t>(run.line_no());
   Require(failed ? lines_read >= 1 : lines_read >= expected.size(),
           "no source line lost");
   Require(failed || s.IncludeOn || lines_read == expected.size(),
           "no include read without /I");
+  if (s.ListOnly) Require(symbols.NodeCount() == 0, "nothing recorded with /L");
+  Require(symbols.NodeCount() <= s.MaxRefs, "table within its capacity");
+  const auto line_count = static_cast<srcmap::LineNumber>(lines_read);
+
+  const std::string& out = sink.bytes();
+  if (s.HtmlReport) {
+    CheckSymbols(symbols, line_count, "", false, s.KeyWords);
+    CheckHtmlReport(out, in, failed, line_count, symbols, shown);
+    return 0;
+  }
 
   // The cross reference starts at its first section title: listing lines
   // begin with a number field or spaces, page headers with the date. The
   // lines are views into the report, so the split is taken on its bytes,
   // where a source byte after a printer code is still in place.
-  const std::string& out = sink.bytes();
   const std::vector<std::string_view> lines =
       CheckedLines(out, in, sink.closed());
   const std::string references = std::string(kSourceName) + " References";
@@ -304,13 +635,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
           "the listing starts at line 1, and there is none with /C");
   if (!failed && !s.CrefOnly) CheckListing(listing, expected);
 
-  const srcmap::SymbolTable& symbols = run.symbols();
   if (s.ListOnly) {
-    Require(symbols.NodeCount() == 0, "nothing recorded with /L");
     Require(cross_reference.empty(), "no cross reference with /L");
   }
-  Require(symbols.NodeCount() <= s.MaxRefs, "table within its capacity");
-  CheckSymbols(symbols, run.line_no(), cross_reference, !s.ListOnly && !failed,
+  CheckSymbols(symbols, line_count, cross_reference, !s.ListOnly && !failed,
                s.KeyWords);
+
+  // A check section's title stands on a line of its own only when the
+  // screen counts its entries: in its title block, or in the headers of
+  // the pages that follow when the block did not fit (a section that ends
+  // on that page shows no title).
+  bool missing_title = false;
+  bool duplicate_title = false;
+  for (std::string_view line : lines) {
+    missing_title = missing_title || line == "Missing Line Numbers";
+    duplicate_title = duplicate_title || line == "Duplicate Line Numbers";
+  }
+  Require((!missing_title || shown.missing > 0) &&
+              (!duplicate_title || shown.duplicate > 0),
+          "a check section's title only with entries the screen counts");
   return 0;
 }

@@ -107,6 +107,12 @@ std::string HtmlReport::MissingId(std::string_view label) {
   return id;
 }
 
+std::string HtmlReport::DuplicateId(std::string_view label) {
+  std::string id(1, 'D');
+  id += label;
+  return id;
+}
+
 Status HtmlReport::OpenReport(const std::string& out_name,
                               const FileId& protect) {
   Status status = sink_.Open(out_name, protect);
@@ -156,11 +162,17 @@ void HtmlReport::AddIncludeMark(bool begins, std::string_view name) {
   marks_.push_back(KeptMark{lines_.size(), begins, std::string(name)});
 }
 
-void HtmlReport::WriteDocument(const SymbolTable& symbols) {
+void HtmlReport::WriteDocument(const SymbolTable& symbols,
+                               const LineChecks* checks) {
   started_ = true;
+  if (checks != nullptr) MarkMissing(*checks);
   WriteHead();
   if (content_.Listing) WriteListing();
-  if (content_.CrossRef) WriteCrossReference(symbols);
+  if (content_.CrossRef) {
+    WriteCrossReference(symbols);
+    if (checks != nullptr) WriteLineChecks(*checks);
+    EndSection();
+  }
   Put("</body>\n</html>\n");
   Flush(true);
 }
@@ -174,8 +186,10 @@ void HtmlReport::AbortReport() {
   if (!opened_) return;
   if (!started_) {
     // Stopped while the program was read: the lines read so far, as the
-    // text report keeps its listing so far.
+    // text report keeps its listing so far. There is no cross reference,
+    // so names are plain text; label links go to lines kept.
     started_ = true;
+    link_entries_ = false;
     WriteHead();
     if (content_.Listing) WriteListing();
     Put("</body>\n</html>\n");
@@ -264,20 +278,24 @@ void HtmlReport::WriteLine(std::size_t index) {
     const std::size_t end = begin + static_cast<std::size_t>(link.Length);
     if (begin < at || end > text.size() || link.Length <= 0) continue;
     WriteText(text, at, begin, utf8, &col);
-    if (link.To == kToEntry) {
+    const bool to_label = link.To == kToLabel;
+    const auto label = static_cast<std::size_t>(link.Target);
+    if (!to_label && link_entries_) {
       Put("<a href=\"#S");
       PutNumber(link.Target);
       Put("\">");
-    } else if (label_first_line_[link.Target] != 0) {
+    } else if (to_label && label_first_line_[label] != 0) {
       Put("<a href=\"#L");
-      PutNumber(label_first_line_[link.Target]);
+      PutNumber(label_first_line_[label]);
       Put("\">");
-    } else if (content_.CheckLines && labels_[link.Target] != "0") {
+    } else if (to_label && label < label_missing_.size() &&
+               label_missing_[label]) {
       Put("<a class=\"missing\" href=\"#");
-      Put(MissingId(labels_[link.Target]));
+      Put(MissingId(labels_[label]));
       Put("\">");
     } else {
-      WriteText(text, begin, end, utf8, &col);  // names no line: plain text
+      // Names no line, or has no entry in the document: plain text.
+      WriteText(text, begin, end, utf8, &col);
       at = end;
       continue;
     }
@@ -333,44 +351,77 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
   }
 }
 
+void HtmlReport::MarkMissing(const LineChecks& checks) {
+  label_missing_.assign(labels_.size(), false);
+  for (const LineCheckEntry& entry : checks.Missing.Entries) {
+    auto found = label_index_.find(std::string(entry.Label));
+    if (found == label_index_.end()) continue;  // not on a listed line
+    label_missing_[static_cast<std::size_t>(found->second)] = true;
+  }
+}
+
+void HtmlReport::StartSection(std::string_view title) {
+  EndSection();
+  Put("<h2>");
+  PutEscaped(title);
+  Put("</h2>\n<div class=\"xref\">\n");
+  in_section_ = true;
+}
+
+void HtmlReport::EndSection() {
+  EndRows();
+  if (in_section_) Put("</div>\n");
+  in_section_ = false;
+}
+
+void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
+                            std::span<const LineNumber> lines) {
+  StartRow();
+  Put("<div id=\"");
+  Put(id);
+  Put("\"><span class=\"name\">");
+  PutEscaped(name);
+  Put("</span>");
+  for (LineNumber line : lines) {
+    char digits[24];
+    const std::string_view number = FormatNumber(line, digits);
+    if (content_.Listing) {
+      Put(" <a href=\"#L");
+      Put(number);
+      Put("\">");
+      Put(number);
+      Put("</a>");
+    } else {
+      Put(" ");
+      Put(number);
+    }
+  }
+  Put("</div>\n");
+  Flush(false);
+}
+
 void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
-  bool open = false;
   VisitCrossReference(
       symbols, content_.KeyWords, base_name_,
-      [this, &open](const std::string& title) {
-        EndRows();
-        if (open) Put("</div>\n");
-        Put("<h2>");
-        PutEscaped(title);
-        Put("</h2>\n<div class=\"xref\">\n");
-        open = true;
-      },
+      [this](const std::string& title) { StartSection(title); },
       [this](const CrossReferenceEntry& entry) {
-        StartRow();
-        Put("<div id=\"S");
-        PutNumber(entry.Record);
-        Put("\"><span class=\"name\">");
-        PutEscaped(entry.Name);
-        Put("</span>");
-        for (LineNumber line : *entry.RefList) {
-          char digits[24];
-          const std::string_view number = FormatNumber(line, digits);
-          if (content_.Listing) {
-            Put(" <a href=\"#L");
-            Put(number);
-            Put("\">");
-            Put(number);
-            Put("</a>");
-          } else {
-            Put(" ");
-            Put(number);
-          }
-        }
-        Put("</div>\n");
-        Flush(false);
+        char digits[24];
+        std::string id(1, 'S');
+        id += FormatNumber(entry.Record, digits);
+        WriteEntry(id, entry.Name, *entry.RefList);
       });
-  EndRows();
-  if (open) Put("</div>\n");
+}
+
+void HtmlReport::WriteLineChecks(const LineChecks& checks) {
+  for (const LineCheckSection* found : {&checks.Missing, &checks.Duplicate}) {
+    if (found->Entries.empty()) continue;
+    StartSection(found->Title);
+    for (const LineCheckEntry& entry : found->Entries) {
+      WriteEntry(found == &checks.Missing ? MissingId(entry.Label)
+                                          : DuplicateId(entry.Label),
+                 entry.Label, entry.Lines);
+    }
+  }
 }
 
 void HtmlReport::PutNumber(std::int64_t n) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include "platform/report_sink.h"
 #include "platform/status.h"
 #include "platform/text_file.h"
+#include "report/line_checks.h"
 #include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
 
@@ -28,7 +30,6 @@ struct HtmlContent {
   bool KeyWords = false;    // /K: the keyword section
   bool Listing = true;      // not /C
   bool CrossRef = true;     // not /L
-  bool CheckLines = false;  // /D: references to missing lines are marked
 };
 
 class HtmlReport {
@@ -51,8 +52,10 @@ class HtmlReport {
   void AddIncludeMark(bool begins, std::string_view name);
 
   // Writes the whole document: the listing, then the cross reference of
-  // `symbols`.
-  void WriteDocument(const SymbolTable& symbols);
+  // `symbols`. With `checks` (/D, null without), the check sections follow
+  // the references, and a reference to a label with a Missing Line Numbers
+  // entry is marked and linked to that entry.
+  void WriteDocument(const SymbolTable& symbols, const LineChecks* checks);
 
   Status CloseReport();
   // After an interrupt or a failure: what was written is kept; stopped
@@ -65,8 +68,10 @@ class HtmlReport {
   const Status& status() const { return sink_.status(); }
 
   // Ids: listing line n is "L" and n; the entry of record r is "S" and r;
-  // the Missing Line Numbers entry of a label (/D) is MissingId(label).
+  // the Missing Line Numbers entry of a label (/D) is MissingId(label), its
+  // Duplicate Line Numbers entry DuplicateId(label).
   static std::string MissingId(std::string_view label);
+  static std::string DuplicateId(std::string_view label);
 
  private:
   // A name on a kept line that becomes a link.
@@ -98,6 +103,16 @@ class HtmlReport {
   void WriteLine(std::size_t index);
   void WriteMark(const KeptMark& mark);
   void WriteCrossReference(const SymbolTable& symbols);
+  void WriteLineChecks(const LineChecks& checks);
+  // Notes which labels have a Missing Line Numbers entry.
+  void MarkMissing(const LineChecks& checks);
+  // Starts a section of entries under `title`, ending the one before.
+  void StartSection(std::string_view title);
+  // Ends the open section, if any.
+  void EndSection();
+  // One entry of a section, with the element id `id`.
+  void WriteEntry(std::string_view id, std::string_view name,
+                  std::span<const LineNumber> lines);
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,
                  bool utf8, std::int64_t* col);
@@ -114,6 +129,8 @@ class HtmlReport {
   bool opened_ = false;   // the sink was opened
   bool started_ = false;  // the document is being written
   int rows_in_chunk_ = 0;  // rows in the open block, 0 when none is open
+  bool in_section_ = false;   // a section of entries is open
+  bool link_entries_ = true;  // names link to entries that will be written
 
   std::vector<KeptLine> lines_;
   std::string text_;
@@ -124,6 +141,7 @@ class HtmlReport {
   std::unordered_map<std::string, int> label_index_;
   std::vector<std::string> labels_;
   std::vector<LineNumber> label_first_line_;  // 0 when it starts none
+  std::vector<bool> label_missing_;  // by label index: has a Missing entry
 };
 
 }  // namespace srcmap

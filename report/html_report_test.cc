@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "testing/string_sink.h"
+#include "testing/symbol_names.h"
 
 namespace srcmap {
 namespace {
@@ -46,7 +47,7 @@ std::vector<std::string> Listing(const std::vector<Kept>& lines,
   }
   SymbolTable symbols;
   EXPECT_TRUE(symbols.Create(10).ok());
-  html.WriteDocument(symbols);
+  html.WriteDocument(symbols, nullptr);
   EXPECT_TRUE(html.CloseReport().ok());
 
   std::vector<std::string> listed;
@@ -64,8 +65,6 @@ std::string Line(int n, const std::string& body) {
 }
 
 TEST(HtmlReportTest, LinksNamesAndLabels) {
-  HtmlContent checks;
-  checks.CheckLines = true;
   HtmlContent negative_tabs;
   negative_tabs.TabSize = -3;
   const struct {
@@ -80,12 +79,6 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
        {},
        {Line(1, "GOTO <a href=\"#L2\">20</a>"),
         Line(2, "<a href=\"#S1\">20</a> END")}},
-      {"with /D, a missing line is marked; line 0 names no line",
-       {{"GOTO 99: GOTO 0",
-         0,
-         {Noted("99", 6, kLineLabel, 1), Noted("0", 15, kLineLabel, 2)}}},
-       checks,
-       {Line(1, "GOTO <a class=\"missing\" href=\"#M99\">99</a>: GOTO 0")}},
       {"without /D, a missing line is plain text",
        {{"GOTO 99", 0, {Noted("99", 6, kLineLabel, 1)}}},
        {},
@@ -137,6 +130,65 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
   }
 }
 
+// With /D the check sections follow the references, and a reference is
+// marked as missing exactly when its label has a Missing Line Numbers entry:
+// not for label 0, nor for a label the table had no room for.
+TEST(HtmlReportTest, LineChecksMarkMissingLabelsAndFollowTheReferences) {
+  const struct {
+    const char* text;
+    LineOccurrences occurrences;
+  } lines[] = {
+      {"GOTO 99: GOTO 0",
+       {Noted("99", 6, kLineLabel, 0), Noted("0", 15, kLineLabel, 0)}},
+      {"20 GOTO 20",
+       {Noted("20", 1, kLineLabel, 0, true), Noted("20", 9, kLineLabel, 0)}},
+      {"20 GOTO 77",
+       {Noted("20", 1, kLineLabel, 0, true), Noted("77", 9, kLineLabel, 0)}},
+  };
+  SymbolTable symbols;
+  ASSERT_TRUE(symbols.Create(3).ok());  // no room for 77
+  LabelStarts starts;
+  StringSink sink;
+  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+  std::int32_t line_no = 0;
+  for (auto& line : lines) {
+    ++line_no;
+    LineOccurrences occurrences = line.occurrences;
+    for (Occurrence& found : occurrences) {
+      symbols.InsertSymbol(found.Name, found.Kind, line_no);
+      found.Record = symbols.Find(found.Name);
+    }
+    starts.Add(occurrences, line_no);
+    html.AddLine(line.text, line_no, 0, occurrences);
+  }
+  const LineChecks checks = FindLineChecks(symbols, starts);
+  html.WriteDocument(symbols, &checks);
+  ASSERT_TRUE(html.CloseReport().ok());
+
+  const std::string& doc = sink.bytes();
+  const int r20 = symbols.Find(testing::Label("20"));
+  const std::string s20 = "<a href=\"#S" + std::to_string(r20) + "\">20</a>";
+  const std::string listing =
+      Line(1, "GOTO <a class=\"missing\" href=\"#M99\">99</a>: GOTO 0") + "\n" +
+      Line(2, s20 + " GOTO <a href=\"#L2\">20</a>") + "\n" +
+      Line(3, s20 + " GOTO 77") + "\n";
+  EXPECT_NE(doc.find(listing), std::string::npos) << doc;
+  const std::string sections =
+      "</div>\n</div>\n"
+      "<h2>Missing Line Numbers</h2>\n<div class=\"xref\">\n<div class=\"c\">\n"
+      "<div id=\"M99\"><span class=\"name\">99</span> <a href=\"#L1\">1</a>"
+      "</div>\n</div>\n</div>\n"
+      "<h2>Duplicate Line Numbers</h2>\n<div class=\"xref\">\n"
+      "<div class=\"c\">\n"
+      "<div id=\"D20\"><span class=\"name\">20</span> <a href=\"#L2\">2</a> "
+      "<a href=\"#L3\">3</a></div>\n</div>\n</div>\n</body>\n</html>\n";
+  ASSERT_GE(doc.size(), sections.size());
+  EXPECT_EQ(doc.substr(doc.size() - sections.size()), sections) << doc;
+  EXPECT_EQ(checks.Counts().Missing, 1);
+  EXPECT_EQ(checks.Counts().Duplicate, 1);
+}
+
 TEST(HtmlReportTest, IncludeMarksStandBetweenTheirLines) {
   StringSink sink;
   HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
@@ -149,7 +201,7 @@ TEST(HtmlReportTest, IncludeMarksStandBetweenTheirLines) {
   html.AddIncludeMark(false, "last.bi");
   SymbolTable symbols;
   ASSERT_TRUE(symbols.Create(10).ok());
-  html.WriteDocument(symbols);
+  html.WriteDocument(symbols, nullptr);
   ASSERT_TRUE(html.CloseReport().ok());
   const std::string& doc = sink.bytes();
   const std::string expected =
@@ -175,7 +227,7 @@ TEST(HtmlReportTest, RowsComeInBlocks) {
   }
   SymbolTable symbols;
   ASSERT_TRUE(symbols.Create(10).ok());
-  html.WriteDocument(symbols);
+  html.WriteDocument(symbols, nullptr);
   const std::string& doc = sink.bytes();
   EXPECT_NE(
       doc.find("<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "X")),
@@ -199,14 +251,20 @@ TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
   HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
   ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
   html.AddLine("GOTO 20", 1, 0, {Noted("20", 6, kLineLabel, 1)});
+  // No cross reference follows: names are plain, label links stay.
+  html.AddLine("X = 1", 2, 0, {Noted("X", 1, kIdentifier, 2)});
+  html.AddLine(
+      "30 GOTO 30", 3, 0,
+      {Noted("30", 1, kLineLabel, 3, true), Noted("30", 9, kLineLabel, 3)});
   html.AbortReport();
   const std::string& doc = sink.bytes();
   EXPECT_FALSE(sink.closed());
-  EXPECT_NE(
-      doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
-               "<div class=\"listing\">\n<div class=\"c\">\n" +
-               Line(1, "GOTO 20") + "\n</div>\n</div>\n</body>\n</html>\n"),
-      std::string::npos)
+  EXPECT_NE(doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
+                     "<div class=\"listing\">\n<div class=\"c\">\n" +
+                     Line(1, "GOTO 20") + "\n" + Line(2, "X = 1") + "\n" +
+                     Line(3, "30 GOTO <a href=\"#L3\">30</a>") +
+                     "\n</div>\n</div>\n</body>\n</html>\n"),
+            std::string::npos)
       << doc;
 }
 

@@ -25,18 +25,16 @@ bool NamesNoLine(std::string_view digits) {
   return digits.find_first_not_of('0') == std::string_view::npos;
 }
 
-// Writes one section over the labels that `wanted` picks, each with the
-// lines `lines` gives; returns the number of entries.
+// The labels of `symbols` that `wanted` picks, each with the lines `lines`
+// gives, in name order.
 template <typename Wanted, typename Lines>
-int WriteSection(ReportWriter& report, const SymbolTable& symbols,
-                 std::string title, Wanted wanted, Lines lines) {
-  ReportSection section(report, std::move(title));
-  int entries = 0;
+std::vector<LineCheckEntry> FindEntries(const SymbolTable& symbols,
+                                        Wanted wanted, Lines lines) {
+  std::vector<LineCheckEntry> entries;
   symbols.TraverseSymbols([&](int index) {
     const SymbolNode& node = symbols.Node(index);
     if (!IsLabel(node) || !wanted(index, node)) return;
-    if (entries++ == 0) section.Start();
-    section.WriteEntry(LabelText(node), lines(index));
+    entries.push_back(LineCheckEntry{index, LabelText(node), lines(index)});
   });
   return entries;
 }
@@ -59,27 +57,37 @@ std::span<const LineNumber> LabelStarts::Lines(int record) const {
   return lines_[at];
 }
 
-LineCheckCounts WriteLineChecks(ReportWriter& report,
-                                const SymbolTable& symbols,
-                                const LabelStarts& starts) {
-  LineCheckCounts counts;
+LineChecks FindLineChecks(const SymbolTable& symbols,
+                          const LabelStarts& starts) {
+  LineChecks checks;
   // A label that begins no line has only references: its reference list
   // holds exactly the lines that refer to it.
-  counts.Missing = WriteSection(
-      report, symbols, "Missing Line Numbers",
+  checks.Missing.Entries = FindEntries(
+      symbols,
       [&](int index, const SymbolNode& node) {
         return starts.Lines(index).empty() && !NamesNoLine(LabelText(node));
       },
       [&](int index) {
         return std::span<const LineNumber>(symbols.RefList(index));
       });
-  counts.Duplicate = WriteSection(
-      report, symbols, "Duplicate Line Numbers",
+  checks.Duplicate.Entries = FindEntries(
+      symbols,
       [&](int index, const SymbolNode&) {
         return starts.Lines(index).size() > 1;
       },
       [&](int index) { return starts.Lines(index); });
-  return counts;
+  return checks;
+}
+
+void WriteLineChecks(ReportWriter& report, const LineChecks& checks) {
+  for (const LineCheckSection* found : {&checks.Missing, &checks.Duplicate}) {
+    if (found->Entries.empty()) continue;
+    ReportSection section(report, std::string(found->Title));
+    section.Start();
+    for (const LineCheckEntry& entry : found->Entries) {
+      section.WriteEntry(entry.Label, entry.Lines);
+    }
+  }
 }
 
 std::string LineCheckSummary(const LineCheckCounts& counts) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/report_writer.h"
@@ -34,15 +35,44 @@ struct LineCheckCounts {
   int Duplicate = 0;
 };
 
-// After the references section: "Missing Line Numbers", every label other
-// than 0 that starts no line, with the lines that refer to it; then
-// "Duplicate Line Numbers", every label that starts more than one line,
-// with those lines. A section without entries is left out. Labels compare
-// as written (010 is not 10); a name the table had no room for is not
-// checked.
-LineCheckCounts WriteLineChecks(ReportWriter& report,
-                                const SymbolTable& symbols,
-                                const LabelStarts& starts);
+// One entry of a check section: a label and its lines.
+struct LineCheckEntry {
+  int Record = 0;                       // the label's record in the table
+  std::string_view Label;               // as written, without padding
+  std::span<const LineNumber> Lines;  // in reading order
+};
+
+// One check section: its title and its entries in label order.
+struct LineCheckSection {
+  std::string_view Title;
+  std::vector<LineCheckEntry> Entries;
+};
+
+// What the checks found, for every kind of report. The entries refer into
+// the symbol table and the label starts they were found in, which must
+// outlive them.
+struct LineChecks {
+  // "Missing Line Numbers": every label other than 0 that starts no line,
+  // with the lines that refer to it.
+  LineCheckSection Missing{"Missing Line Numbers", {}};
+  // "Duplicate Line Numbers": every label that starts more than one line,
+  // with those lines.
+  LineCheckSection Duplicate{"Duplicate Line Numbers", {}};
+
+  LineCheckCounts Counts() const {
+    return {static_cast<int>(Missing.Entries.size()),
+            static_cast<int>(Duplicate.Entries.size())};
+  }
+};
+
+// Runs both checks over the labels of `symbols`. Labels compare as written
+// (010 is not 10); a name the table had no room for is not checked.
+LineChecks FindLineChecks(const SymbolTable& symbols,
+                          const LabelStarts& starts);
+
+// After the references section, each section that has entries, with the
+// title and entry rules of the references section.
+void WriteLineChecks(ReportWriter& report, const LineChecks& checks);
 
 // The screen line that sums the checks up, empty when they found nothing.
 std::string LineCheckSummary(const LineCheckCounts& counts);

@@ -2,9 +2,11 @@
 // Chromium: every fragment link has its target, clicking a GOSUB's number
 // reaches the line with that label, clicking a name reaches its entry,
 // clicking a line number in an entry comes back to the listing, and the
-// page logs no errors. Keeps a screenshot and reports the load time; with
-// the benchmark's generator, also the load time of a 32,767-line program's
-// report, whose links are checked too.
+// page logs no errors. With /D, on a small program of its own, clicking a
+// reference to a line that does not exist reaches its Missing Line Numbers
+// entry. Keeps a screenshot and reports the load time; with the benchmark's
+// generator, also the load time of a 32,767-line program's report, whose
+// links are checked too.
 //
 // Usage: node check_report.mjs SRCMAP EXAMPLES_DIR WORK_DIR [GENERATOR]
 import { execFileSync } from 'node:child_process';
@@ -123,8 +125,10 @@ try {
 
   // A name in the listing: an identifier linked to its references entry.
   const name = await page.evaluateHandle(() => {
-    const sections = document.querySelectorAll('.xref');
-    const references = sections[sections.length - 1];
+    const title = [...document.querySelectorAll('h2')]
+      .find((h) => h.textContent.endsWith(' References'));
+    const references = title && title.nextElementSibling;
+    if (!references) return null;
     for (const a of document.querySelectorAll('.listing a[href^="#S"]')) {
       const entry = document.getElementById(a.getAttribute('href').slice(1));
       if (entry && references.contains(entry) && /^[A-Za-z]/.test(a.textContent)) {
@@ -165,6 +169,38 @@ try {
   check(`screenshot kept in ${screenshot}`, fs.existsSync(screenshot));
 
   console.log(`load time: ${loadMs} ms for payroll.html, ${html.length} bytes (reported, not checked)`);
+
+  // With /D: a jump to a line that does not exist is marked and leads to its
+  // entry under Missing Line Numbers, whose line number leads back.
+  fs.writeFileSync(path.join(dir, 'checks.bas'),
+                   '10 GOSUB 100: GOTO 540\n20 END\n100 RETURN\n100 REM AGAIN\n');
+  execFileSync(srcmap, ['checks', '/H', '/D'], { cwd: dir, stdio: 'pipe' });
+  const checksPage = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  checksPage.on('pageerror', (error) => errors.push(String(error)));
+  await checksPage.goto(pathToFileURL(path.join(dir, 'checks.html')).href,
+                        { waitUntil: 'load' });
+  await checkLinks(checksPage, 'checks.html');
+  const missing = checksPage.locator('.listing a.missing');
+  check('checks.html: the jump to 540 is the one marked missing',
+        (await missing.count()) === 1 && (await missing.textContent()) === '540');
+  const missingHref = await missing.first().getAttribute('href');
+  await missing.first().click();
+  const entry = await reached(missingHref.slice(1), checksPage);
+  const section = await checksPage.evaluate((id) => {
+    const box = document.getElementById(id);
+    const title = box && box.closest('.xref').previousElementSibling;
+    return title ? title.textContent : '';
+  }, missingHref.slice(1));
+  check(`checks.html: clicking 540 goes to ${missingHref}, in view`,
+        entry.hash === missingHref && entry.inView, entry.hash);
+  check('checks.html: that entry is 540 under Missing Line Numbers',
+        section === 'Missing Line Numbers' && /^540\s+1$/.test(entry.text || ''),
+        `${section}: ${entry.text}`);
+  await checksPage.locator(`[id="${missingHref.slice(1)}"] a`).first().click();
+  const referring = await reached('L1', checksPage);
+  check('checks.html: its line number leads back to line 1',
+        referring.hash === '#L1' && referring.inView, referring.hash);
+  await checksPage.close();
 
   // The largest program srcmap numbers: 32,767 lines.
   if (generator) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,7 +204,7 @@ void CheckSymbols(const srcmap::SymbolTable& symbols,
         order.empty() || srcmap::CompareNames(symbols.Node(order.back()).Name,
                                               node.Name) < 0,
         "names strictly ascending");
-    const std::vector<srcmap::LineNumber>& refs = symbols.RefList(index);
+    const std::span<const srcmap::LineNumber> refs = symbols.RefList(index);
     Require(!refs.empty(), "every name has a reference");
     srcmap::LineNumber last = 1;
     for (srcmap::LineNumber line : refs) {

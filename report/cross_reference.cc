@@ -45,7 +45,7 @@ void VisitCrossReference(
       std::string_view name(node.Name.data(), node.Name.size());
       if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
       entry(
-          CrossReferenceEntry{index, TrimRight(name), &symbols.RefList(index)});
+          CrossReferenceEntry{index, TrimRight(name), symbols.RefList(index)});
     });
   };
   if (key_words) visit_pass(kKeywordPass);
@@ -64,7 +64,7 @@ void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
       },
       [&](const CrossReferenceEntry& e) {
         // An interrupt or a failed write ends the cross reference at once.
-        if (!report.stopped()) section->WriteEntry(e.Name, *e.RefList);
+        if (!report.stopped()) section->WriteEntry(e.Name, e.RefList);
       });
 }
 

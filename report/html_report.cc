@@ -352,7 +352,7 @@ void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
         Put("\"><span class=\"name\">");
         PutEscaped(entry.Name);
         Put("</span>");
-        for (LineNumber line : *entry.RefList) {
+        for (LineNumber line : entry.RefList) {
           char digits[24];
           const std::string_view number = FormatNumber(line, digits);
           if (content_.Listing) {

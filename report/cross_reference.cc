@@ -63,8 +63,8 @@ void VisitCrossReference(
                     ? std::string("BASIC Keywords")
                     : std::string(TrimRight(base_name)) + " References");
       }
-      entry(CrossReferenceEntry{index, ShownName(node),
-                                symbols.RefList(index)});
+      entry(
+          CrossReferenceEntry{index, ShownName(node), symbols.RefList(index)});
     });
   };
   if (key_words) visit_pass(kKeywordPass);

@@ -52,8 +52,8 @@ int NameHash::Find(const SymbolNode* pool, const SymbolName& name) const {
     int index = slots_[slot];
     // Only equality matters here: a comparison of the 40 bytes that the
     // compiler does inline, where the order takes a call.
-    if (index == 0 || std::memcmp(pool[index].Name.data(), name.data(),
-                                  name.size()) == 0) {
+    if (index == 0 ||
+        std::memcmp(pool[index].Name.data(), name.data(), name.size()) == 0) {
       return index;
     }
   }

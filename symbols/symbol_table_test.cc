@@ -78,7 +78,8 @@ TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
   table.InsertSymbol(Word("X"), kKeyword, 5);
   table.InsertSymbol(Word("X"), kIdentifier, LineNumber{1} << 33);
   ASSERT_EQ(table.NodeCount(), 1);
-  EXPECT_EQ(Lines(table, 1), (std::vector<LineNumber>{5, 5, LineNumber{1} << 33}));
+  EXPECT_EQ(Lines(table, 1),
+            (std::vector<LineNumber>{5, 5, LineNumber{1} << 33}));
   EXPECT_EQ(table.Node(1).Kind, kIdentifier);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +24,26 @@ enum Pass { kKeywordPass = 1, kReferencePass = 2 };
 constexpr std::uint8_t kKeywordBits = 0xF0;
 constexpr std::uint8_t kTokenKindBits = 0x0F;
 
+// A record's name as shown: without the spaces that pad a word on the
+// right or a label on the left. Both are passed eight bytes at a time
+// (TokenText does so on the right): byte by byte they cost more than the
+// rest of a short entry.
+std::string_view ShownName(const SymbolNode& node) {
+  std::string_view name = TokenText(node.Name);
+  if ((node.Kind & kTokenKindBits) == kLineLabel) {
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+    std::size_t begin = 0;
+    std::uint64_t word;
+    while (name.size() - begin >= sizeof word &&
+           (std::memcpy(&word, name.data() + begin, sizeof word),
+            word == kEightSpaces)) {
+      begin += sizeof word;
+    }
+    name = TrimLeft(name.substr(begin));
+  }
+  return name;
+}
+
 }  // namespace
 
 void VisitCrossReference(
@@ -42,10 +63,8 @@ void VisitCrossReference(
                     ? std::string("BASIC Keywords")
                     : std::string(TrimRight(base_name)) + " References");
       }
-      std::string_view name(node.Name.data(), node.Name.size());
-      if ((node.Kind & kTokenKindBits) == kLineLabel) name = TrimLeft(name);
       entry(
-          CrossReferenceEntry{index, TrimRight(name), &symbols.RefList(index)});
+          CrossReferenceEntry{index, ShownName(node), symbols.RefList(index)});
     });
   };
   if (key_words) visit_pass(kKeywordPass);
@@ -64,7 +83,7 @@ void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
       },
       [&](const CrossReferenceEntry& e) {
         // An interrupt or a failed write ends the cross reference at once.
-        if (!report.stopped()) section->WriteEntry(e.Name, *e.RefList);
+        if (!report.stopped()) section->WriteEntry(e.Name, e.RefList);
       });
 }
 

@@ -21,7 +21,7 @@ namespace srcmap {
 struct CrossReferenceEntry {
   int Record = 0;         // the name's record in the table
   std::string_view Name;  // as shown: no padding on either side
-  const std::vector<LineNumber>* RefList = nullptr;  // its lines, in order
+  std::span<const LineNumber> RefList;  // its lines, in order
 };
 
 // Walks the cross reference in report order: the keyword section (only

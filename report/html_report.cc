@@ -408,7 +408,7 @@ void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
         char digits[24];
         std::string id(1, 'S');
         id += FormatNumber(entry.Record, digits);
-        WriteEntry(id, entry.Name, *entry.RefList);
+        WriteEntry(id, entry.Name, entry.RefList);
       });
 }
 

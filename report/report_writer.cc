@@ -84,37 +84,46 @@ void ReportWriter::WriteNumber(std::int64_t n, NumberField field) {
       "000102030405060708091011121314151617181920212223242526272829303132333435"
       "363738394041424344454647484950515253545556575859606162636465666768697071"
       "72737475767778798081828384858687888990919293949596979899";
-  const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
-  // The field is built in the first half; the second half lets it be copied
-  // as a whole block of kCopy bytes.
-  // Room for "%", a sign, the 19 digits of any 64-bit number and the space.
-  constexpr std::size_t kCopy = 24;
-  char text[2 * kCopy];
-  std::memset(text, ' ', sizeof text);  // the padding, and the space after
-  char* const end = text + kCopy;
-  char* const digits_end = field == NumberField::kLine ? end - 1 : end;
-  char* first = digits_end;
-  std::uint64_t magnitude = n < 0 ? 0u - static_cast<std::uint64_t>(n)
-                                  : static_cast<std::uint64_t>(n);
-  while (magnitude >= 100) {
-    const std::size_t pair = 2 * (magnitude % 100);
-    magnitude /= 100;
-    *--first = kDigitPairs[pair + 1];
-    *--first = kDigitPairs[pair];
+  constexpr std::size_t kCopy = NumberText::kCopy;
+  // A name met several times on one line has that line number written as
+  // many times in a row: the field last made is kept and used again.
+  NumberText& made = number_;
+  if (!made.valid || n != made.number || field != made.field) {
+    const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
+    // The field is built in the first half; the second half lets it be
+    // copied as a whole block of kCopy bytes.
+    char* const text = made.text.data();
+    std::memset(text, ' ', made.text.size());  // the padding, the space after
+    char* const end = text + kCopy;
+    char* const digits_end = field == NumberField::kLine ? end - 1 : end;
+    char* first = digits_end;
+    std::uint64_t magnitude = n < 0 ? 0u - static_cast<std::uint64_t>(n)
+                                    : static_cast<std::uint64_t>(n);
+    while (magnitude >= 100) {
+      const std::size_t pair = 2 * (magnitude % 100);
+      magnitude /= 100;
+      *--first = kDigitPairs[pair + 1];
+      *--first = kDigitPairs[pair];
+    }
+    if (magnitude >= 10) {
+      *--first = kDigitPairs[2 * magnitude + 1];
+      *--first = kDigitPairs[2 * magnitude];
+    } else {
+      *--first = static_cast<char>('0' + magnitude);
+    }
+    if (n < 0) *--first = '-';
+    if (digits_end - first > columns) {
+      *--first = '%';
+    } else {
+      first = digits_end - columns;
+    }
+    made.valid = true;
+    made.number = n;
+    made.field = field;
+    made.first = static_cast<std::size_t>(first - text);
   }
-  if (magnitude >= 10) {
-    *--first = kDigitPairs[2 * magnitude + 1];
-    *--first = kDigitPairs[2 * magnitude];
-  } else {
-    *--first = static_cast<char>('0' + magnitude);
-  }
-  if (n < 0) *--first = '-';
-  if (digits_end - first > columns) {
-    *--first = '%';
-  } else {
-    first = digits_end - columns;
-  }
-  const auto size = static_cast<std::size_t>(end - first);
+  const char* const first = made.text.data() + made.first;
+  const std::size_t size = kCopy - made.first;
   if (page_.Column + static_cast<std::int64_t>(size) - 1 <= page_.Width &&
       line_size_ + kCopy <= line_.size()) {
     // It fits: one fixed-size copy (the bytes past the field are

@@ -107,6 +107,20 @@ class ReportWriter {
   // widest page and its line end, so a line is handed on in one piece.
   std::array<char, 128> line_;
   std::size_t line_size_ = 0;
+  // The number field WriteNumber made last: the field's text starts at
+  // text[first] and ends at text[kCopy]; the bytes after it let it be
+  // copied as one block of kCopy bytes.
+  struct NumberText {
+    // Room for "%", a sign, the 19 digits of any 64-bit number and the
+    // space.
+    static constexpr std::size_t kCopy = 24;
+    bool valid = false;
+    std::int64_t number = 0;
+    NumberField field = NumberField::kLine;
+    std::size_t first = 0;
+    std::array<char, 2 * kCopy> text;
+  };
+  NumberText number_;
   std::string_view line_end_ = "\n";  // CR LF on the printer
 };
 

@@ -19,10 +19,29 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
   return tab_size - (col - kTextColumn) % tab_size;
 }
 
+// Spaces a tab at `col` expands to when `tab_size` is a power of two
+// (`mask` is tab_size - 1): the same count, with no division.
+std::int64_t TabSpacesMasked(std::int64_t col, std::int64_t tab_size,
+                             std::int64_t mask) {
+  return tab_size - ((col - kTextColumn) & mask);
+}
+
 // The index of the first tab at or after `from`, or the line's length.
-std::size_t NextTab(std::string_view line, std::size_t from) {
+std::size_t FirstTab(std::string_view line, std::size_t from) {
   const std::size_t found = line.find('\t', from);
   return found == std::string_view::npos ? line.size() : found;
+}
+
+// The same, after a tab: tabs often stand a few characters apart, so the
+// next few are looked at here, which costs less than a call of the library
+// search.
+std::size_t NextTab(std::string_view line, std::size_t from) {
+  constexpr std::size_t kNear = 2;
+  const std::size_t near = std::min(line.size(), from + kNear);
+  for (std::size_t i = from; i < near; ++i) {
+    if (line[i] == '\t') return i;
+  }
+  return near == line.size() ? near : FirstTab(line, near);
 }
 
 // The text of a folded piece, gathered so that it reaches the report in one
@@ -41,6 +60,12 @@ class Piece {
         return;
       }
     }
+    if (text.size() <= kShort) {
+      // Between two tabs there is often a character or two: copied here
+      // rather than by a call.
+      for (char c : text) bytes_[size_++] = c;
+      return;
+    }
     std::memcpy(bytes_ + size_, text.data(), text.size());
     size_ += text.size();
   }
@@ -53,7 +78,13 @@ class Piece {
       report_.WriteSpaces(count);
       return;
     }
-    std::memset(bytes_ + size_, ' ', n);
+    if (n <= kShort && size_ + kShort <= sizeof bytes_) {
+      // A tab's few spaces: one store of a fixed size, of which the first
+      // `n` count.
+      std::memcpy(bytes_ + size_, kSpaces, kShort);
+    } else {
+      std::memset(bytes_ + size_, ' ', n);
+    }
     size_ += n;
   }
 
@@ -64,6 +95,9 @@ class Piece {
   }
 
  private:
+  static constexpr std::size_t kShort = 16;
+  static constexpr char kSpaces[kShort + 1] = "                ";
+
   ReportWriter& report_;
   char bytes_[256];
   std::size_t size_ = 0;
@@ -81,7 +115,8 @@ void ListSourceLine(ReportWriter& report, std::string_view line,
   // The next tab is found once and remembered: searching from every folded
   // piece to the end of the line would make a long line cost the square of
   // its length.
-  std::size_t next_tab = NextTab(line, 0);
+  std::size_t next_tab = FirstTab(line, 0);
+  const bool power_of_two = tab_size > 0 && (tab_size & (tab_size - 1)) == 0;
   std::size_t i = 0;
   Piece piece(report);
   while (i < line.size()) {
@@ -94,7 +129,9 @@ void ListSourceLine(ReportWriter& report, std::string_view line,
       col = kTextColumn;
     }
     if (i == next_tab) {
-      const std::int64_t n = TabSpaces(col, tab_size);
+      const std::int64_t n = power_of_two
+                                 ? TabSpacesMasked(col, tab_size, tab_size - 1)
+                                 : TabSpaces(col, tab_size);
       col += n;
       piece.AddSpaces(n);
       ++i;

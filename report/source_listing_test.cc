@@ -1,6 +1,7 @@
 #include "report/source_listing.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,12 @@ namespace {
 using namespace report_test;
 
 std::string Repeat(char c, int n) { return std::string(n, c); }
+
+std::string Repeat(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
 
 TEST(SourceListingTest, ListsLines) {
   const struct {
@@ -39,6 +46,12 @@ TEST(SourceListingTest, ListsLines) {
        Header("  1") + "   1         X\n"},
       {"tab to the next stop", false, 4, 60, 1, {"ab\tc\td"},
        Header("  1") + "   1 ab  c   d\n"},
+      {"tab size not a power of two", false, 3, 60, 1, {"ab\tc\t\td"},
+       Header("  1") + "   1 ab c     d\n"},
+      // A tab after every character, across the fold.
+      {"dense tabs, size 2", false, 2, 60, 1, {Repeat("X\t", 40)},
+       Header("  1") + "   1 " + Repeat("X ", 37) + "\n     " +
+           Repeat("X ", 3) + "\n"},
       // Four spaces from column 78: the last one goes to a physical line
       // of its own, which does not count, so line 2 still starts page 2.
       {"tab at column 78", false, 4, 2, 1, {Repeat('a', 72) + "\tY", "Z"},

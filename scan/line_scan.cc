@@ -16,6 +16,14 @@ constexpr std::string_view kTableFullMessage = "Maximum References Reached";
 // Exact scanning takes line numbers after RESTORE, RETURN and RUN as well,
 // and leaves the items of DATA to the caller (`*data_items`).
 void FollowKeyword(ScanState& state, bool exact_scan, bool* data_items) {
+  // Most keywords do none of what follows: their first letter rules them
+  // out before any text is compared.
+  const char first = state.Token[0];
+  if (first != 'G' && first != 'R' && first != 'T' && first != 'E' &&
+      first != 'D') {
+    state.LineRefContext = first == 'O' && state.Token[1] == 'N';
+    return;
+  }
   std::string_view word = TokenText(state.Token);
   if (word == "GOTO" || word == "GOSUB" || word == "RESUME" || word == "THEN" ||
       word == "ELSE" ||

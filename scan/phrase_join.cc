@@ -92,16 +92,24 @@ void JoinPhrase(ScanState& state, std::size_t row, ColumnNumber pos,
   state.IsKeyword = false;
   // A word at column 1 is the first of its line.
   if (pos == 1) state.Search.Reset();
+  // A line of thousands of the same head: once none of its continuations
+  // is found anywhere further on, the heads after it look no more.
+  if (state.Search.NoneFrom(state.Line, row, tail)) {
+    SetWordToken(state.Token, phrase.Head);
+    return;
+  }
   ColumnNumber bound =
       state.Search.StatementBound(state.Line, state.LineLen, pos);
   const bool short_statement = bound - tail <= kShortStatement;
   std::span<const std::string_view> continuations = ContinuationsOf(phrase);
+  bool none_further = !short_statement;
   for (std::size_t i = 0; i < continuations.size(); ++i) {
     std::string_view continuation = continuations[i];
     ColumnNumber m = short_statement
                          ? FindBefore(state.Line, continuation, tail, bound)
                          : state.Search.Find(state.Line, kContinuationTexts,
                                              kTextIds[row][i], tail);
+    if (m != 0) none_further = false;
     if (m != 0 && m < bound) {
       state.ContinuationMark = m;
       state.IsKeyword = true;
@@ -115,6 +123,7 @@ void JoinPhrase(ScanState& state, std::size_t row, ColumnNumber pos,
       return;
     }
   }
+  if (none_further) state.Search.NoteNoneFrom(state.Line, row, tail);
   SetWordToken(state.Token, phrase.Head);
 }
 

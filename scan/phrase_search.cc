@@ -128,6 +128,7 @@ void PhraseSearch::Blank(std::string& line,
                          std::span<const std::string_view> texts,
                          ColumnNumber first, ColumnNumber count) {
   Follow(line);
+  ++blanks_;
   auto begin = line.begin() + (first - 1);
   if (std::any_of(begin, begin + count, IsBoundChar)) {
     for (CharMemo& memo : chars_) memo.generation = 0;
@@ -148,6 +149,22 @@ void PhraseSearch::Blank(std::string& line,
       if (OccursAt(line, texts[id], column)) memo.at.insert(column);
     }
   }
+}
+
+void PhraseSearch::NoteNoneFrom(const std::string& line, std::size_t group,
+                                ColumnNumber from) {
+  Follow(line);
+  if (groups_.size() <= group) groups_.resize(group + 1);
+  groups_[group] = GroupMemo{generation_, blanks_, from};
+}
+
+bool PhraseSearch::NoneFrom(const std::string& line, std::size_t group,
+                            ColumnNumber from) {
+  Follow(line);
+  if (group >= groups_.size()) return false;
+  const GroupMemo& memo = groups_[group];
+  return memo.generation == generation_ && memo.blanks == blanks_ &&
+         from >= memo.from;
 }
 
 }  // namespace srcmap

@@ -48,6 +48,15 @@ class PhraseSearch {
   void Blank(std::string& line, std::span<const std::string_view> texts,
              ColumnNumber first, ColumnNumber count);
 
+  // Notes that no text of group `group` (the continuations of one phrase
+  // head) occurs at or after column `from` of the line as it stands.
+  void NoteNoneFrom(const std::string& line, std::size_t group,
+                    ColumnNumber from);
+  // True when a note of NoteNoneFrom still answers for column `from`: the
+  // line is the same, nothing was blanked since (blanking can make an
+  // occurrence), and `from` is no earlier than the noted column.
+  bool NoneFrom(const std::string& line, std::size_t group, ColumnNumber from);
+
  private:
   // The next occurrence of one bound character: none between `from` and
   // `found` (0: none up to the end of the line).
@@ -75,6 +84,15 @@ class PhraseSearch {
   std::size_t line_size_ = 0;
   std::array<CharMemo, 3> chars_{};
   std::vector<TextMemo> texts_;
+  // A group's note: none of its texts from `from` on, as of the line's
+  // generation and the count of blankings then.
+  struct GroupMemo {
+    std::uint64_t generation = 0;
+    std::uint64_t blanks = 0;
+    ColumnNumber from = 0;
+  };
+  std::uint64_t blanks_ = 0;  // Blank calls so far
+  std::vector<GroupMemo> groups_;
 };
 
 }  // namespace srcmap

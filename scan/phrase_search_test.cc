@@ -264,6 +264,10 @@ TEST(PhraseSearchTest, LinesScanAsWithAFreshSearchPerHead) {
   lines.push_back(repeat("END ON COMDEF ", 200) + "' DEF");
   lines.push_back(repeat("ON X ", 400) + "GOTO 10");
   lines.push_back(repeat("PRINT ", 400) + ": PRINT USING");
+  // The first END finds none of its continuations; joining ON COM then
+  // blanks " COM" and uncovers " DEF" after the second END.
+  lines.push_back("END " + repeat("X ", 50) + "ON " + repeat("X ", 50) +
+                  "END " + repeat("X ", 50) + "COMDEF");
 
   // One state for all lines, as in a run, so that nothing learnt about a
   // line survives into the next; the reference starts afresh each time.

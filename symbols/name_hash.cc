@@ -50,7 +50,12 @@ int NameHash::Find(const SymbolNode* pool, const SymbolName& name) const {
   if (slots_.empty()) return 0;
   for (std::size_t slot = Home(name);; slot = (slot + 1) & mask_) {
     int index = slots_[slot];
-    if (index == 0 || CompareNames(pool[index].Name, name) == 0) return index;
+    // Only equality matters here: a comparison of the 40 bytes that the
+    // compiler does inline, where the order takes a call.
+    if (index == 0 ||
+        std::memcmp(pool[index].Name.data(), name.data(), name.size()) == 0) {
+      return index;
+    }
   }
 }
 

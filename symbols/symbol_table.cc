@@ -10,10 +10,10 @@ namespace {
 
 constexpr int kMaxCapacity = 32767;
 
-// Lines a new reference list has room for. The smallest block the allocator
-// hands out on 64-bit Linux holds 24 bytes, so room for six lines costs no
-// more than room for one and spares the first three regrowths.
+// Lines a new reference list has room for: six spare the first three
+// regrowths, and their block is still one the arena cuts by a bump.
 constexpr std::size_t kFirstRefs = 6;
+static_assert(kFirstRefs * sizeof(LineNumber) <= RefArena::kSmallBlock);
 
 }  // namespace
 
@@ -33,11 +33,14 @@ Status SymbolTable::Create(int capacity) {
     SymbolNode none{};
     none.Name.fill(' ');
     pool.push_back(none);
-    std::vector<std::vector<LineNumber>> refs;
+    auto arena = std::make_unique<RefArena>();
+    std::vector<std::pmr::vector<LineNumber>> refs;
     refs.reserve(At(capacity) + 1);
-    refs.emplace_back();
+    refs.emplace_back(arena.get());
     names_.Reserve(capacity);
     pool_.swap(pool);
+    // The old lists (now in `refs`) go before their arena does.
+    arena_.swap(arena);
     refs_.swap(refs);
   } catch (const std::bad_alloc&) {
     // Nothing was swapped in yet: the table is as it was.
@@ -63,7 +66,7 @@ SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
   if (node_count_ >= capacity_) return InsertResult::kTableFull;
   // The only allocation comes first, so that a failure leaves the table as
   // it was; the pushes below stay within the reserve.
-  std::vector<LineNumber> refs;
+  std::pmr::vector<LineNumber> refs(arena_.get());
   refs.reserve(kFirstRefs);
   refs.push_back(line);
   SymbolNode node{};

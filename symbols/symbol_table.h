@@ -7,7 +7,11 @@
 #define SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <span>
 #include <vector>
 
 #include "platform/counts.h"
@@ -16,6 +20,38 @@
 #include "symbols/symbol_node.h"
 
 namespace srcmap {
+
+// The room of the reference lists. Most names occur on few lines: the first
+// block of a list (and any other block of at most kSmallBlock bytes) is cut
+// from the front of a larger one, a bump of a pointer, and is never given
+// back on its own: the arena drops them all at once. A list that outgrows
+// that takes its room from the heap and gives it back when it grows again,
+// so that a name on thousands of lines leaves no trail of abandoned copies
+// behind it. (The standard library has the bump and the pool, but not this
+// mix of the two.) The arena asks the system for more only as lists fill
+// it, so its memory is touched as names arrive.
+class RefArena : public std::pmr::memory_resource {
+ public:
+  static constexpr std::size_t kSmallBlock = 48;
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+    return bytes <= kSmallBlock
+               ? small_.allocate(bytes, alignment)
+               : std::pmr::new_delete_resource()->allocate(bytes, alignment);
+  }
+  void do_deallocate(void* block, std::size_t bytes,
+                     std::size_t alignment) override {
+    if (bytes > kSmallBlock) {
+      std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+    }
+  }
+  bool do_is_equal(const memory_resource& other) const noexcept override {
+    return this == &other;
+  }
+
+  std::pmr::monotonic_buffer_resource small_;
+};
 
 class SymbolTable {
  public:
@@ -44,8 +80,8 @@ class SymbolTable {
 
   // Record `index`, 1 to NodeCount(), and the lines of its name.
   const SymbolNode& Node(int index) const { return pool_[index]; }
-  const std::vector<LineNumber>& RefList(int index) const {
-    return refs_[index];
+  std::span<const LineNumber> RefList(int index) const {
+    return refs_[At(index)];
   }
   int NodeCount() const { return node_count_; }
   int capacity() const { return capacity_; }
@@ -71,7 +107,9 @@ class SymbolTable {
   // Record 0 stands for "no record": its links and height stay 0, so that
   // an empty subtree needs no test.
   std::vector<SymbolNode> pool_;
-  std::vector<std::vector<LineNumber>> refs_;  // beside the pool
+  // Declared before the lists, so that it outlives them.
+  std::unique_ptr<RefArena> arena_;
+  std::vector<std::pmr::vector<LineNumber>> refs_;  // beside the pool
   NameHash names_;  // finds the record of a name already in the tree
   int capacity_ = 0;
   int root_ = 0;

@@ -25,6 +25,12 @@ std::string Trimmed(const SymbolName& name) {
   return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
+// The lines of record `index`, copied so that they compare as a whole.
+std::vector<LineNumber> Lines(const SymbolTable& table, int index) {
+  const auto lines = table.RefList(index);
+  return std::vector<LineNumber>(lines.begin(), lines.end());
+}
+
 std::vector<std::string> NamesInOrder(const SymbolTable& table) {
   std::vector<std::string> names;
   table.TraverseSymbols(
@@ -62,7 +68,7 @@ TEST(SymbolTableTest, FullTableDropsNewNamesButKeepsAddingToOldOnes) {
   }
   EXPECT_EQ(table.NodeCount(), 3);
   EXPECT_EQ(NamesInOrder(table), (std::vector<std::string>{"A", "B", "C"}));
-  EXPECT_EQ(table.RefList(1), (std::vector<LineNumber>{1, 5}));
+  EXPECT_EQ(Lines(table, 1), (std::vector<LineNumber>{1, 5}));
 }
 
 TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
@@ -72,7 +78,8 @@ TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
   table.InsertSymbol(Word("X"), kKeyword, 5);
   table.InsertSymbol(Word("X"), kIdentifier, LineNumber{1} << 33);
   ASSERT_EQ(table.NodeCount(), 1);
-  EXPECT_EQ(table.RefList(1), (std::vector<LineNumber>{5, 5, LineNumber{1} << 33}));
+  EXPECT_EQ(Lines(table, 1),
+            (std::vector<LineNumber>{5, 5, LineNumber{1} << 33}));
   EXPECT_EQ(table.Node(1).Kind, kIdentifier);
 }
 
@@ -314,7 +321,7 @@ TEST(SymbolTableTest, EveryInsertionOrderGivesABalancedTreeThatFindsEachName) {
       const SymbolNode& node = table.Node(index);
       as_expected = node.Name == expected->first &&
                     node.Kind == expected->second.kind &&
-                    table.RefList(index) == expected->second.lines;
+                    Lines(table, index) == expected->second.lines;
       ++expected;
     });
     EXPECT_TRUE(as_expected) << row.label << ", entry " << visits;

@@ -385,16 +385,25 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
   for (LineNumber line : lines) {
     char digits[24];
     const std::string_view number = FormatNumber(line, digits);
+    // A reference's pieces are gathered here and appended once: the
+    // entries of a large program hold hundreds of thousands of them, and an
+    // append per piece costs a call each.
+    char link[80];
+    char* at = link;
+    auto add = [&at](std::string_view piece) {
+      for (char c : piece) *at++ = c;
+    };
     if (content_.Listing) {
-      Put(" <a href=\"#L");
-      Put(number);
-      Put("\">");
-      Put(number);
-      Put("</a>");
+      add(" <a href=\"#L");
+      add(number);
+      add("\">");
+      add(number);
+      add("</a>");
     } else {
-      Put(" ");
-      Put(number);
+      add(" ");
+      add(number);
     }
+    Put(std::string_view(link, static_cast<std::size_t>(at - link)));
   }
   Put("</div>\n");
   Flush(false);

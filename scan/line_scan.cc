@@ -75,9 +75,10 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
       exact_scan_(exact_scan) {}
 
 void LineScanner::Record(std::uint8_t kind, LineNumber line_no) {
+  int record = 0;
   if (!list_only_) {
     SymbolTable::InsertResult result =
-        symbols_.InsertSymbol(state_.Token, kind, line_no);
+        symbols_.InsertSymbol(state_.Token, kind, line_no, &record);
     if (result == SymbolTable::InsertResult::kTableFull) {
       progress_.MessageAtCursor(kTableFullMessage);
     }
@@ -88,7 +89,7 @@ void LineScanner::Record(std::uint8_t kind, LineNumber line_no) {
     noted.Length = token_tail_ - token_pos_;
     noted.Name = state_.Token;
     noted.Kind = kind;
-    noted.Record = list_only_ ? 0 : symbols_.Find(state_.Token);
+    noted.Record = record;
     // The label that begins the line: at column 1, or with exact scanning
     // the line's first token.
     noted.StartsLine = kind == kLineLabel &&

@@ -57,8 +57,10 @@ Status SymbolTable::Create(int capacity) {
 
 SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
                                                     std::uint8_t kind,
-                                                    LineNumber line) {
+                                                    LineNumber line,
+                                                    int* record) {
   int found = names_.Find(pool_.data(), name);
+  if (record != nullptr) *record = found;
   if (found != 0) {
     refs_[At(found)].push_back(line);
     return InsertResult::kAdded;
@@ -78,6 +80,7 @@ SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
   int index = ++node_count_;
   Attach(index);
   names_.Add(pool_.data(), index);
+  if (record != nullptr) *record = index;
   return InsertResult::kCreated;
 }
 

@@ -64,9 +64,10 @@ class SymbolTable {
 
   // Adds `line` to the references of `name`, creating its record when it is
   // new. kTableFull when the name is new and the table is full: the
-  // occurrence is dropped and the caller reports it.
+  // occurrence is dropped and the caller reports it. `*record` (when given)
+  // is the name's record, 0 when the table was full.
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
-                            LineNumber line);
+                            LineNumber line, int* record = nullptr);
 
   // The record of `name`, or 0 when it is not in the table.
   int Find(const SymbolName& name) const {

@@ -15,7 +15,8 @@ namespace {
 
 // What a link on a listed line leads to.
 enum LinkTo : std::uint8_t {
-  kToEntry,  // Target is the name's record: its cross-reference entry
+  kToEntry,    // Target is the name's record: its cross-reference entry
+  kToKeyword,  // likewise, for a keyword (/K)
   kToLabel,  // Target is a label index: the first line the label starts
 };
 
@@ -28,23 +29,38 @@ constexpr int kChunkRows = 100;
 constexpr std::size_t kFlushSize = 1 << 16;
 
 constexpr std::string_view kStyle =
+    ":root{color-scheme:light dark}\n"
     "body{margin:0;padding:1em 2em;background:#fff;color:#1b1b1b;"
     "font:14px/1.4 ui-monospace,\"DejaVu Sans Mono\",monospace}\n"
     "h1{font-size:1.25em;margin:0 0 1em}\n"
     "h2{font-size:1.1em;margin:1.5em 0 .5em}\n"
-    // A block of rows, until laid out, is taken as 100 lines of 1.4em.
-    ".c{content-visibility:auto;contain-intrinsic-size:auto 140em}\n"
+    // A block of rows, until laid out, is taken as 100 lines of 1.4em. It
+    // clips what overflows it, so a block of the listing is as wide as its
+    // longest line, and the page scrolls sideways to that line's end.
+    ".c{content-visibility:auto;contain-intrinsic-size:auto none auto 140em}\n"
+    ".listing .c{width:max-content;min-width:100%}\n"
     ".listing .c>div{white-space:pre}\n"
     ".listing .n{display:inline-block;min-width:5ch;text-align:right;"
     "color:#6b6b6b}\n"
     ".listing .include{color:#6b6b6b;font-style:italic}\n"
+    // An entry: its name, then its line numbers, folded under column 21.
     ".xref .c>div{white-space:pre-wrap;padding-left:20ch;text-indent:-20ch}\n"
-    ".xref .name{display:inline-block;min-width:19ch}\n"
+    ".xref .name{display:inline-block;min-width:19ch;text-indent:0}\n"
     "a{color:#0b57d0;text-decoration:none}\n"
     "a:hover{text-decoration:underline}\n"
     ".listing a[href^=\"#L\"]{color:#a14a00;font-weight:bold}\n"
+    // A keyword's link looks like the text around it until pointed at.
+    ".listing a.k{color:inherit}\n"
     ".missing{color:#b3261e;font-weight:bold}\n"
-    ":target{background:#fde68a}\n";
+    ":target{background:#fde68a}\n"
+    "@media (prefers-color-scheme:dark){\n"
+    "body{background:#161616;color:#e2e2e2}\n"
+    ".listing .n,.listing .include{color:#9e9e9e}\n"
+    "a{color:#8ab4f8}\n"
+    ".listing a[href^=\"#L\"]{color:#f5a15c}\n"
+    ".missing{color:#f4877d}\n"
+    ":target{background:#524300}\n"
+    "}\n";
 
 constexpr std::uint8_t kTokenKindBits = 0x0F;
 
@@ -152,6 +168,7 @@ void HtmlReport::AddLine(std::string_view text, LineNumber line_no, int file,
       }
       if (!content_.CrossRef || found.Record == 0) continue;
       link.Target = found.Record;
+      if (found.Kind == kKeyword) link.To = kToKeyword;
     }
     links_.push_back(link);
   }
@@ -281,7 +298,7 @@ void HtmlReport::WriteLine(std::size_t index) {
     const bool to_label = link.To == kToLabel;
     const auto label = static_cast<std::size_t>(link.Target);
     if (!to_label && link_entries_) {
-      Put("<a href=\"#S");
+      Put(link.To == kToKeyword ? "<a class=\"k\" href=\"#S" : "<a href=\"#S");
       PutNumber(link.Target);
       Put("\">");
     } else if (to_label && label_first_line_[label] != 0) {

@@ -39,7 +39,7 @@ constexpr std::string_view kStyle =
     // longest line, and the page scrolls sideways to that line's end.
     ".c{content-visibility:auto;contain-intrinsic-size:auto none auto 140em}\n"
     ".listing .c{width:max-content;min-width:100%}\n"
-    ".listing .c>div{white-space:pre}\n"
+    ".listing .c>div{white-space:pre;padding-right:2ch}\n"
     ".listing .n{display:inline-block;min-width:5ch;text-align:right;"
     "color:#6b6b6b}\n"
     ".listing .include{color:#6b6b6b;font-style:italic}\n"

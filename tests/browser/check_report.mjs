@@ -202,6 +202,201 @@ try {
         referring.hash === '#L1' && referring.inView, referring.hash);
   await checksPage.close();
 
+  // What is drawn, at a wide and a narrow window, in the light and the dark
+  // colour preference: every entry shows its name at its left before its
+  // line numbers, lines wider than the window scroll sideways to their end,
+  // keywords look like text and names like links, and the text is readable.
+  execFileSync(srcmap, ['payroll', '/H', '/I', '/K', '/D', '/Opayroll-ikd.html'],
+               { cwd: dir, stdio: 'pipe' });
+  const longName = 'AccountBalanceCarriedForwardFromLastYear';  // 40 characters
+  const longLineNo = 3;
+  const longLine = ('20 PRINT "' + 'wide '.repeat(60)).slice(0, 284) +
+                   '": GOTO 10 \' END';
+  fs.writeFileSync(path.join(dir, 'wide.bas'), [
+    `10 ${longName} = ${longName} + 1`,
+    `DIM SHARED ${longName.toUpperCase()}2, ShortName`,
+    longLine,
+    'GOSUB 10: ShortName = 1',
+    '',
+  ].join('\n'));
+  execFileSync(srcmap, ['wide', '/H', '/K', '/D'], { cwd: dir, stdio: 'pipe' });
+  check('wide.bas has a line of 300 characters', longLine.length === 300,
+        String(longLine.length));
+
+  // Every entry of every section: the name's box is drawn inside the page and
+  // ends before the first line number begins (on its line, or the number
+  // goes on below it); entries do not overlap.
+  async function checkEntries(on, what) {
+    const result = await on.evaluate(() => {
+      const bad = [];
+      let count = 0;
+      for (const block of document.querySelectorAll('.xref .c')) {
+        block.scrollIntoView();
+        let above = null;
+        for (const entry of block.children) {
+          count++;
+          // The box of the name's text as drawn, not of its element, which
+          // may stand where its text does not.
+          const name = entry.querySelector('.name');
+          const text = document.createRange();
+          if (name) text.selectNodeContents(name);
+          const box = name ? text.getBoundingClientRect() : null;
+          const label = name ? name.textContent : entry.id;
+          if (!box || box.width <= 0 || box.height <= 0) {
+            bad.push(`${label}: no box`);
+            continue;
+          }
+          if (box.left + window.scrollX < 0) bad.push(`${label}: left ${box.left}`);
+          const first = name.nextElementSibling;
+          if (first) {
+            const number = first.getClientRects()[0];
+            const after = number.left >= box.right - 0.5 ||
+                          number.top >= box.bottom - 0.5;
+            if (!after) {
+              bad.push(`${label}: ends at ${box.right}, its first number ` +
+                       `${first.textContent} begins at ${number.left}`);
+            }
+          }
+          const entryBox = entry.getBoundingClientRect();
+          if (above && entryBox.top < above.bottom - 0.5) {
+            bad.push(`${label}: overlaps the entry above`);
+          }
+          above = entryBox;
+        }
+      }
+      window.scrollTo(0, 0);
+      return { count, bad };
+    });
+    check(`${what}: the name of each of ${result.count} entries is drawn ` +
+          'inside the page, before its line numbers',
+          result.count > 0 && result.bad.length === 0,
+          result.bad.slice(0, 5).join('; '));
+  }
+
+  // The longest line scrolled sideways with the mouse wheel, as a reader
+  // would: the page moves and the line's last character comes into view.
+  async function checkWideLine(on, what) {
+    const start = await on.evaluate((id) => {
+      const line = document.getElementById(id);
+      line.scrollIntoView({ block: 'center' });
+      window.scrollTo(0, window.scrollY);
+      const box = line.getBoundingClientRect();
+      return { x: window.scrollX, y: box.top + box.height / 2 };
+    }, `L${longLineNo}`);
+    await on.mouse.move(20, start.y);
+    await on.mouse.wheel(20000, 0);
+    await on.waitForFunction(
+        (x) => window.scrollX > x, start.x, { timeout: 5000 }).catch(() => {});
+    const end = await on.evaluate((id) => {
+      const line = document.getElementById(id);
+      const text = line.lastChild;
+      const range = document.createRange();
+      range.setStart(text, text.length - 1);
+      range.setEnd(text, text.length);
+      const box = range.getBoundingClientRect();
+      return { x: window.scrollX, left: box.left, right: box.right,
+               width: window.innerWidth, last: text.textContent.slice(-3) };
+    }, `L${longLineNo}`);
+    check(`${what}: the 300-character line scrolls sideways to its end ` +
+          `(scrolled ${end.x} px)`,
+          end.x > start.x && end.last === 'END' && end.left >= 0 &&
+            end.right <= end.width + 0.5,
+          JSON.stringify(end));
+    await on.evaluate(() => window.scrollTo(0, 0));
+  }
+
+  // Keywords take the colour of the text around them, names stand out as
+  // links, and text, links and line numbers keep a readable contrast with
+  // the page's background.
+  async function checkColours(on, what, scheme) {
+    const found = await on.evaluate(() => {
+      const rgb = (text) => text.match(/[\d.]+/g).slice(0, 3).map(Number);
+      const luminance = ([r, g, b]) => {
+        const lin = (c) => {
+          c /= 255;
+          return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        };
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+      };
+      const contrast = (a, b) => {
+        const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+        return (hi + 0.05) / (lo + 0.05);
+      };
+      const background = rgb(getComputedStyle(document.body).backgroundColor);
+      const colour = (el) => rgb(getComputedStyle(el).color);
+      const line = document.querySelector('.listing .c>div[id]');
+      const keyword = document.querySelector('.listing a.k');
+      const name = document.querySelector('.listing a[href^="#S"]:not(.k)');
+      const label = document.querySelector('.listing a[href^="#L"]');
+      const number = document.querySelector('.listing .n');
+      const samples = { text: line, name, label, number };
+      const ratios = {};
+      for (const [key, el] of Object.entries(samples)) {
+        ratios[key] = el ? contrast(colour(el), background) : 0;
+      }
+      return {
+        dark: luminance(background) < 0.1,
+        keywordIsText: !!keyword &&
+          colour(keyword).join() === colour(keyword.parentElement).join(),
+        nameIsLink: !!name &&
+          colour(name).join() !== colour(name.parentElement).join(),
+        ratios,
+      };
+    });
+    check(`${what}: the background follows the ${scheme} preference`,
+          found.dark === (scheme === 'dark'));
+    check(`${what}: keywords take the text's colour, names stand out`,
+          found.keywordIsText && found.nameIsLink, JSON.stringify(found));
+    const low = Object.entries(found.ratios).filter(([, r]) => r < 4.5);
+    check(`${what}: text, names, labels and line numbers contrast at least 4.5:1`,
+          low.length === 0, JSON.stringify(found.ratios));
+  }
+
+  // Two frames: the blocks now in view are laid out and painted.
+  async function settled(on) {
+    await on.evaluate(() => new Promise((done) => {
+      requestAnimationFrame(() => requestAnimationFrame(done));
+    }));
+  }
+
+  for (const width of [1280, 400]) {
+    for (const scheme of ['light', 'dark']) {
+      const shown = await browser.newPage({
+        viewport: { width, height: 800 }, colorScheme: scheme,
+      });
+      shown.on('pageerror', (error) => errors.push(String(error)));
+      const at = `${width} px, ${scheme}`;
+      await shown.goto(pathToFileURL(path.join(dir, 'payroll-ikd.html')).href,
+                       { waitUntil: 'load' });
+      await checkColours(shown, `payroll /I /K /D at ${at}`, scheme);
+      if (scheme === 'light') {
+        await checkEntries(shown, `payroll /I /K /D at ${at}`);
+      }
+      // The picture: the end of the listing and the start of the cross
+      // reference, where names and their line numbers show.
+      for (let round = 0; round < 3; round++) {
+        // Again once the blocks in view are laid out at their real size.
+        await shown.evaluate(() => {
+          const title = document.querySelector('h2');
+          window.scrollTo(0, title.getBoundingClientRect().top +
+                          window.scrollY - window.innerHeight / 3);
+        });
+        await settled(shown);
+      }
+      const picture = path.join(work, `payroll-${width}-${scheme}.png`);
+      await shown.screenshot({ path: picture });
+      check(`screenshot kept in ${picture}`, fs.existsSync(picture));
+
+      await shown.goto(pathToFileURL(path.join(dir, 'wide.html')).href,
+                       { waitUntil: 'load' });
+      if (scheme === 'light') {
+        await checkEntries(shown, `wide.html at ${at}`);
+        await checkWideLine(shown, `wide.html at ${at}`);
+      }
+      await shown.close();
+    }
+  }
+
   // The largest program srcmap numbers: 32,767 lines.
   if (generator) {
     const big = execFileSync(generator, ['--style', 'structured', '--lines', '32767'],

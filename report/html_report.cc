@@ -1,11 +1,13 @@
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/interrupt.h"
 #include "report/cross_reference.h"
 #include "report/text_encoding.h"
 
@@ -17,7 +19,7 @@ namespace {
 enum LinkTo : std::uint8_t {
   kToEntry,    // Target is the name's record: its cross-reference entry
   kToKeyword,  // likewise, for a keyword (/K)
-  kToLabel,  // Target is a label index: the first line the label starts
+  kToLabel,    // Target is a label index: the first line the label starts
 };
 
 // Lines and entries are grouped in blocks of this many rows, which the
@@ -25,7 +27,10 @@ enum LinkTo : std::uint8_t {
 // opens in a fraction of the time.
 constexpr int kChunkRows = 100;
 
-// The document is handed to the sink in pieces of about this size.
+// The document is handed to the sink in pieces of about this size, and the
+// interrupt key and the sink's state are looked at after each piece: one
+// entry of millions of references or one line of millions of bytes is
+// written piece by piece, never formatted whole first.
 constexpr std::size_t kFlushSize = 1 << 16;
 
 constexpr std::string_view kStyle =
@@ -131,9 +136,7 @@ std::string HtmlReport::DuplicateId(std::string_view label) {
 
 Status HtmlReport::OpenReport(const std::string& out_name,
                               const FileId& protect) {
-  Status status = sink_.Open(out_name, protect);
-  opened_ = status.ok();
-  return status;
+  return sink_.Open(out_name, protect);
 }
 
 int HtmlReport::LabelIndex(const SymbolName& name) {
@@ -181,7 +184,6 @@ void HtmlReport::AddIncludeMark(bool begins, std::string_view name) {
 
 void HtmlReport::WriteDocument(const SymbolTable& symbols,
                                const LineChecks* checks) {
-  started_ = true;
   if (checks != nullptr) MarkMissing(*checks);
   WriteHead();
   if (content_.Listing) WriteListing();
@@ -200,19 +202,11 @@ Status HtmlReport::CloseReport() {
 }
 
 void HtmlReport::AbortReport() {
-  if (!opened_) return;
-  if (!started_) {
-    // Stopped while the program was read: the lines read so far, as the
-    // text report keeps its listing so far. There is no cross reference,
-    // so names are plain text; label links go to lines kept.
-    started_ = true;
-    link_entries_ = false;
-    WriteHead();
-    if (content_.Listing) WriteListing();
-    Put("</body>\n</html>\n");
-  }
-  Flush(true);
-  sink_.Abort();
+  // A document cut off where the key stopped it would hold links to
+  // entries never written: it is dropped like a failed one, and a report
+  // it would have replaced keeps its old content.
+  out_.clear();
+  DiscardReport();
 }
 
 void HtmlReport::WriteHead() {
@@ -254,7 +248,7 @@ void HtmlReport::WriteListing() {
     }
     StartRow();
     WriteLine(i);
-    Flush(false);
+    if (Flush(false)) return;
   }
   for (; mark < marks_.size(); ++mark) {
     StartRow();
@@ -297,7 +291,7 @@ void HtmlReport::WriteLine(std::size_t index) {
     WriteText(text, at, begin, utf8, &col);
     const bool to_label = link.To == kToLabel;
     const auto label = static_cast<std::size_t>(link.Target);
-    if (!to_label && link_entries_) {
+    if (!to_label) {
       Put(link.To == kToKeyword ? "<a class=\"k\" href=\"#S" : "<a href=\"#S");
       PutNumber(link.Target);
       Put("\">");
@@ -330,13 +324,16 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
   std::size_t i = from;
   while (i < to) {
     // The run of bytes written as they are, in one piece.
+    // A long line goes out piece by piece.
+    if (Flush(false)) return;
+    const std::size_t limit = std::min(to, i + kFlushSize);
     std::size_t run = i;
-    while (run < to && copied[static_cast<unsigned char>(text[run])]) ++run;
+    while (run < limit && copied[static_cast<unsigned char>(text[run])]) ++run;
     if (run > i) {
       out_.append(text.data() + i, run - i);
       *col += static_cast<std::int64_t>(run - i);
       i = run;
-      if (i == to) break;
+      if (i == to || run == limit) continue;
     }
     const auto byte = static_cast<unsigned char>(text[i++]);
     if (byte == '\t') {
@@ -421,9 +418,9 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
       add(number);
     }
     Put(std::string_view(link, static_cast<std::size_t>(at - link)));
+    if (Flush(false)) return;
   }
   Put("</div>\n");
-  Flush(false);
 }
 
 void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
@@ -431,6 +428,7 @@ void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
       symbols, content_.KeyWords, base_name_,
       [this](const std::string& title) { StartSection(title); },
       [this](const CrossReferenceEntry& entry) {
+        if (stopped_) return;
         char digits[24];
         std::string id(1, 'S');
         id += FormatNumber(entry.Record, digits);
@@ -443,6 +441,7 @@ void HtmlReport::WriteLineChecks(const LineChecks& checks) {
     if (found->Entries.empty()) continue;
     StartSection(found->Title);
     for (const LineCheckEntry& entry : found->Entries) {
+      if (stopped_) return;
       WriteEntry(found == &checks.Missing ? MissingId(entry.Label)
                                           : DuplicateId(entry.Label),
                  entry.Label, entry.Lines);
@@ -460,10 +459,16 @@ void HtmlReport::PutEscaped(std::string_view text) {
   WriteText(text, 0, text.size(), IsValidUtf8(text), &col);
 }
 
-void HtmlReport::Flush(bool always) {
-  if (out_.empty() || (!always && out_.size() < kFlushSize)) return;
-  sink_.Write(out_);
+bool HtmlReport::Flush(bool always) {
+  if (stopped_) {
+    out_.clear();
+    return true;
+  }
+  if (!always && out_.size() < kFlushSize) return false;
+  if (!out_.empty()) sink_.Write(out_);
   out_.clear();
+  stopped_ = !sink_.status().ok() || InterruptRequested();
+  return stopped_;
 }
 
 }  // namespace srcmap

@@ -58,8 +58,8 @@ class HtmlReport {
   void WriteDocument(const SymbolTable& symbols, const LineChecks* checks);
 
   Status CloseReport();
-  // After an interrupt or a failure: what was written is kept; stopped
-  // before WriteDocument, the document holds the lines kept so far.
+  // After an interrupt: the document is dropped as after a fatal error,
+  // since a cut-off one would not be whole.
   void AbortReport();
   // After a fatal error: drops the document, so that a file it would have
   // replaced keeps its old content.
@@ -119,18 +119,19 @@ class HtmlReport {
   void Put(std::string_view bytes) { out_ += bytes; }
   void PutNumber(std::int64_t n);
   void PutEscaped(std::string_view text);
-  void Flush(bool always);
+  // Hands what is formatted to the sink once it has grown to a piece (or
+  // `always`); true when the document is to stop: the key was pressed or
+  // a write failed. Once stopped, nothing more is handed on.
+  bool Flush(bool always);
 
   ReportSink& sink_;
   std::string base_name_;
   Date date_;
   HtmlContent content_;
   std::string out_;  // written to the sink in large pieces
-  bool opened_ = false;   // the sink was opened
-  bool started_ = false;  // the document is being written
+  bool stopped_ = false;  // the key was pressed or a write failed
   int rows_in_chunk_ = 0;  // rows in the open block, 0 when none is open
   bool in_section_ = false;   // a section of entries is open
-  bool link_entries_ = true;  // names link to entries that will be written
 
   std::vector<KeptLine> lines_;
   std::string text_;

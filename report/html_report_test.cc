@@ -1,5 +1,6 @@
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,26 +247,85 @@ TEST(HtmlReportTest, NothingIsWrittenWhenTheReportNeverOpened) {
   EXPECT_EQ(sink.bytes(), "");
 }
 
-TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
-  StringSink sink;
-  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
-  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
-  html.AddLine("GOTO 20", 1, 0, {Noted("20", 6, kLineLabel, 1)});
-  // No cross reference follows: names are plain, label links stay.
-  html.AddLine("X = 1", 2, 0, {Noted("X", 1, kIdentifier, 2)});
-  html.AddLine(
-      "30 GOTO 30", 3, 0,
-      {Noted("30", 1, kLineLabel, 3, true), Noted("30", 9, kLineLabel, 3)});
-  html.AbortReport();
-  const std::string& doc = sink.bytes();
-  EXPECT_FALSE(sink.closed());
-  EXPECT_NE(doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
-                     "<div class=\"listing\">\n<div class=\"c\">\n" +
-                     Line(1, "GOTO 20") + "\n" + Line(2, "X = 1") + "\n" +
-                     Line(3, "30 GOTO <a href=\"#L3\">30</a>") +
-                     "\n</div>\n</div>\n</body>\n</html>\n"),
-            std::string::npos)
-      << doc;
+// Stopped at any point, the document is dropped rather than left cut off
+// with links to entries it never wrote.
+TEST(HtmlReportTest, StoppedDocumentIsDropped) {
+  for (const bool written : {false, true}) {
+    StringSink sink;
+    HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+    ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+    html.AddLine("GOTO 20", 1, 0, {Noted("20", 6, kLineLabel, 1)});
+    if (written) {
+      SymbolTable symbols;
+      ASSERT_TRUE(symbols.Create(10).ok());
+      html.WriteDocument(symbols, nullptr);
+    }
+    html.AbortReport();
+    EXPECT_TRUE(sink.discarded()) << written;
+    EXPECT_FALSE(sink.closed()) << written;
+    EXPECT_EQ(sink.bytes(), "") << written;
+  }
+}
+
+// A sink that notes the size of every piece it is handed and, from the
+// `fail_at`-th piece on (0: never), fails as a full disk does.
+class PieceSink : public StringSink {
+ public:
+  explicit PieceSink(std::size_t fail_at = 0) : fail_at_(fail_at) {}
+  void Write(std::string_view bytes) override {
+    if (!failed_.ok()) {
+      ++after_failure_;
+      return;
+    }
+    largest_ = std::max(largest_, bytes.size());
+    StringSink::Write(bytes);
+    if (++pieces_ == fail_at_) failed_ = Status::Failed("disk full");
+  }
+  const Status& status() const override { return failed_; }
+
+  std::size_t largest() const { return largest_; }
+  std::size_t pieces() const { return pieces_; }
+  std::size_t after_failure() const { return after_failure_; }
+
+ private:
+  std::size_t fail_at_;
+  std::size_t largest_ = 0;
+  std::size_t pieces_ = 0;
+  std::size_t after_failure_ = 0;
+  Status failed_;
+};
+
+// One name on every one of 200,000 lines, and one line of 4 MiB: the
+// document goes out in pieces of bounded size as it is formatted, and a
+// write that fails stops the formatting at once.
+TEST(HtmlReportTest, LongEntriesAndLinesGoOutPieceByPiece) {
+  constexpr int kLines = 200000;
+  const std::string long_line(4 << 20, 'x');
+  SymbolTable symbols;
+  ASSERT_TRUE(symbols.Create(10).ok());
+  const SymbolName x = testing::Word("X");
+  for (int n = 1; n <= kLines; ++n) symbols.InsertSymbol(x, kIdentifier, n);
+  const int record = symbols.Find(x);
+  for (const std::size_t fail_at : {std::size_t{0}, std::size_t{3}}) {
+    PieceSink sink(fail_at);
+    HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+    ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+    html.AddLine(long_line, 1, 0, {});
+    for (int n = 2; n <= kLines; ++n) {
+      html.AddLine("X", n, 0, {Noted("X", 1, kIdentifier, record)});
+    }
+    html.WriteDocument(symbols, nullptr);
+    EXPECT_LE(sink.largest(), std::size_t{2} << 16) << fail_at;
+    if (fail_at == 0) {
+      EXPECT_TRUE(html.CloseReport().ok());
+      EXPECT_GT(sink.pieces(), std::size_t{100});
+      EXPECT_EQ(sink.bytes().substr(sink.bytes().size() - 16),
+                "</body>\n</html>\n");
+    } else {
+      EXPECT_EQ(sink.pieces(), fail_at);
+      EXPECT_EQ(sink.after_failure(), std::size_t{0});
+    }
+  }
 }
 
 }  // namespace

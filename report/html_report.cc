@@ -156,10 +156,9 @@ void HtmlReport::AddLine(std::string_view text, LineNumber line_no, int file,
     file_is_utf8_.resize(static_cast<std::size_t>(file) + 1, true);
   }
   if (file_is_utf8_[file] && !IsValidUtf8(text)) file_is_utf8_[file] = false;
-  text_ += text;
 
   for (const Occurrence& found : occurrences) {
-    Link link{found.Column, found.Length, 0, kToEntry};
+    KeptLink link{found.Column, found.Length, 0, kToEntry};
     const bool label = (found.Kind & kTokenKindBits) == kLineLabel;
     if (label && !found.StartsLine) {
       link.To = kToLabel;
@@ -173,9 +172,10 @@ void HtmlReport::AddLine(std::string_view text, LineNumber line_no, int file,
       link.Target = found.Record;
       if (found.Kind == kKeyword) link.To = kToKeyword;
     }
-    links_.push_back(link);
+    line_links_.push_back(link);
   }
-  lines_.push_back(KeptLine{line_no, file, text_.size(), links_.size()});
+  lines_.Add(KeptLine{line_no, file, 0, text}, line_links_);
+  line_links_.clear();
 }
 
 void HtmlReport::AddIncludeMark(bool begins, std::string_view name) {
@@ -241,13 +241,15 @@ void HtmlReport::EndRows() {
 void HtmlReport::WriteListing() {
   Put("<div class=\"listing\">\n");
   std::size_t mark = 0;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
+  KeptLines::Reader reader(lines_);
+  KeptLine line;
+  for (std::size_t i = 0; reader.Next(&line, &line_links_); ++i) {
     for (; mark < marks_.size() && marks_[mark].BeforeLine == i; ++mark) {
       StartRow();
       WriteMark(marks_[mark]);
     }
     StartRow();
-    WriteLine(i);
+    WriteLine(line, line_links_);
     if (Flush(false)) return;
   }
   for (; mark < marks_.size(); ++mark) {
@@ -266,11 +268,9 @@ void HtmlReport::WriteMark(const KeptMark& mark) {
   Put("</div>\n");
 }
 
-void HtmlReport::WriteLine(std::size_t index) {
-  const KeptLine& line = lines_[index];
-  const std::size_t text_begin = index == 0 ? 0 : lines_[index - 1].TextEnd;
-  const std::string_view text(text_.data() + text_begin,
-                              line.TextEnd - text_begin);
+void HtmlReport::WriteLine(const KeptLine& line,
+                           std::span<const KeptLink> links) {
+  const std::string_view text = line.Text;
   const bool utf8 = file_is_utf8_[line.File];
   char digits[24];
   const std::string_view number = FormatNumber(line.LineNo, digits);
@@ -282,9 +282,7 @@ void HtmlReport::WriteLine(std::size_t index) {
 
   std::int64_t col = 0;  // columns written, for the tab stops
   std::size_t at = 0;    // the next byte of the text to write
-  const std::size_t links_begin = index == 0 ? 0 : lines_[index - 1].LinksEnd;
-  for (std::size_t k = links_begin; k < line.LinksEnd; ++k) {
-    const Link& link = links_[k];
+  for (const KeptLink& link : links) {
     const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
     const std::size_t end = begin + static_cast<std::size_t>(link.Length);
     if (begin < at || end > text.size() || link.Length <= 0) continue;

@@ -18,6 +18,7 @@
 #include "platform/report_sink.h"
 #include "platform/status.h"
 #include "platform/text_file.h"
+#include "report/kept_lines.h"
 #include "report/line_checks.h"
 #include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
@@ -74,19 +75,6 @@ class HtmlReport {
   static std::string DuplicateId(std::string_view label);
 
  private:
-  // A name on a kept line that becomes a link.
-  struct Link {
-    ColumnNumber Column;  // from 1, in source bytes
-    ColumnNumber Length;
-    std::int32_t Target;  // a record, or a label index
-    std::uint8_t To;      // one of the LinkTo values in the .cc
-  };
-  struct KeptLine {
-    LineNumber LineNo;
-    std::int32_t File;
-    std::size_t TextEnd;   // the text runs from the previous line's end
-    std::size_t LinksEnd;  // likewise in links_
-  };
   struct KeptMark {
     std::size_t BeforeLine;  // index in lines_ of the line it precedes
     bool Begins;
@@ -100,7 +88,7 @@ class HtmlReport {
   void StartRow();
   // Closes the open block of rows, if any.
   void EndRows();
-  void WriteLine(std::size_t index);
+  void WriteLine(const KeptLine& line, std::span<const KeptLink> links);
   void WriteMark(const KeptMark& mark);
   void WriteCrossReference(const SymbolTable& symbols);
   void WriteLineChecks(const LineChecks& checks);
@@ -133,9 +121,8 @@ class HtmlReport {
   int rows_in_chunk_ = 0;  // rows in the open block, 0 when none is open
   bool in_section_ = false;   // a section of entries is open
 
-  std::vector<KeptLine> lines_;
-  std::string text_;
-  std::vector<Link> links_;
+  KeptLines lines_;
+  std::vector<KeptLink> line_links_;  // the links of the line being kept
   std::vector<KeptMark> marks_;
   std::vector<bool> file_is_utf8_;
   // Labels as written (no padding), each with the first line it starts.

@@ -235,9 +235,12 @@ std::vector<Input> Inputs(const Options& options) {
   const int64_t lines = options.quick ? 2000 : 32767;
   const int64_t mib = options.quick ? 64 * 1024 : 1024 * 1024;
   std::vector<Input> inputs = {
-      {"BIG.BAS", "structured", lines}, {"NUM.BAS", "numbered", lines},
-      {"SMALL.BAS", "structured", 60},  {"STR4.BAS", "string", 4 * mib},
-      {"payroll.bas", "", 0},           {"payroll.bi", "", 0},
+      {"BIG.BAS", "structured", lines},
+      {"NUM.BAS", "numbered", lines},
+      {"SMALL.BAS", "structured", 60},
+      {"STR4.BAS", "string", 4 * mib},
+      {"payroll.bas", "", 0},
+      {"payroll.bi", "", 0},
       {"ONE.BAS", "one-name", options.quick ? 100000 : 4000000},
       {"HUGE.BAS", "structured", options.quick ? 50000 : 1000000},
   };
@@ -305,16 +308,17 @@ std::vector<Case> Cases(const Options& options,
            {"/K", "/R32767", "/H"},
            1,
            "/H"},
-          {"one name",
-           "one name on " + one_name + " lines",
-           {"ONE.BAS"},
-           {}},
+          {"one name", "one name on " + one_name + " lines", {"ONE.BAS"}, {}},
           {"one name/H", "the same, /H", {"ONE.BAS"}, {"/H"}, 1, "/H"},
           {"huge",
            "structured, " + huge + " lines, /K /R32767",
            {"HUGE.BAS"},
            {"/K", "/R32767"}},
-          {"huge/H", "the same, /H", {"HUGE.BAS"}, {"/K", "/R32767", "/H"}, 1,
+          {"huge/H",
+           "the same, /H",
+           {"HUGE.BAS"},
+           {"/K", "/R32767", "/H"},
+           1,
            "/H"},
       });
   return cases;
@@ -646,9 +650,9 @@ void PrintLoadTime(const Options& options, const std::string& dir,
   std::filesystem::copy_file(dir + "/R" + std::to_string(*html) + ".LST", page,
                              std::filesystem::copy_options::overwrite_existing,
                              ec);
-  RunResult run = RunChild({*node, SRCMAP_LOAD_TIME_SCRIPT, SRCMAP_BROWSER_DIR,
-                            page},
-                           dir, dir + "/load.out", options.timeout_seconds);
+  RunResult run =
+      RunChild({*node, SRCMAP_LOAD_TIME_SCRIPT, SRCMAP_BROWSER_DIR, page}, dir,
+               dir + "/load.out", options.timeout_seconds);
   std::string shown = ReadFile(dir + "/load.out");
   while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) {
     shown.pop_back();
@@ -660,8 +664,7 @@ void PrintLoadTime(const Options& options, const std::string& dir,
   std::printf(
       "Load time in headless Chromium of the structured case's /H report: "
       "%s (reported, not a target; the text report takes %s to write)\n",
-      shown.c_str(),
-      text ? Cell(results[*text].srcmap, true).c_str() : "-");
+      shown.c_str(), text ? Cell(results[*text].srcmap, true).c_str() : "-");
 }
 
 constexpr std::string_view kUsage =

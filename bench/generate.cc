@@ -406,7 +406,8 @@ std::string Generate(const GenerateOptions& options) {
   if (options.style == "numbered") return Numbered(options.seed, options.lines);
   if (options.style == "one-name") {
     std::string text;
-    text.reserve(static_cast<std::size_t>(2 * std::max<int64_t>(options.lines, 0)));
+    text.reserve(
+        static_cast<std::size_t>(2 * std::max<int64_t>(options.lines, 0)));
     for (int64_t n = 0; n < options.lines; ++n) text += "X\n";
     return text;
   }

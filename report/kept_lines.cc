@@ -1,6 +1,7 @@
 #include "report/kept_lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace srcmap {
 
@@ -18,40 +19,55 @@ constexpr std::size_t kBlockSize = 1 << 20;
 // in one number. Every number is written in 7-bit groups, low first, the
 // high bit set on all but the last.
 
-void KeptLines::Put(std::uint64_t value) {
+namespace {
+
+// The most bytes a number takes.
+constexpr std::size_t kMostBytes = 10;
+
+char* Put(char* at, std::uint64_t value) {
   while (value >= 0x80) {
-    record_.push_back(static_cast<char>((value & 0x7F) | 0x80));
+    *at++ = static_cast<char>((value & 0x7F) | 0x80);
     value >>= 7;
   }
-  record_.push_back(static_cast<char>(value));
+  *at++ = static_cast<char>(value);
+  return at;
 }
 
-void KeptLines::PutSigned(std::int64_t value) {
+char* PutSigned(char* at, std::int64_t value) {
   const auto bits = static_cast<std::uint64_t>(value);
-  Put((bits << 1) ^ (value < 0 ? ~std::uint64_t{0} : 0));
+  return Put(at, (bits << 1) ^ (value < 0 ? ~std::uint64_t{0} : 0));
 }
+
+}  // namespace
 
 void KeptLines::Add(const KeptLine& line, std::span<const KeptLink> links) {
-  record_.clear();
-  PutSigned(line.LineNo - last_.LineNo);
-  PutSigned(std::int64_t{line.File} - last_.File);
-  PutSigned(line.FileLine - last_.FileLine);
-  Put(line.Text.size());
-  Put(links.size());
+  const std::size_t need =
+      (5 + 3 * links.size()) * kMostBytes + line.Text.size();
+  if (blocks_.empty() || blocks_.back().Room - blocks_.back().Size < need) {
+    Block& block = blocks_.emplace_back();
+    block.Room = std::max(kBlockSize, need);
+    block.Bytes = std::make_unique_for_overwrite<char[]>(block.Room);
+  }
+  Block& block = blocks_.back();
+  char* at = block.Bytes.get() + block.Size;
+  at = PutSigned(at, line.LineNo - last_.LineNo);
+  at = PutSigned(at, std::int64_t{line.File} - last_.File);
+  at = PutSigned(at, line.FileLine - last_.FileLine);
+  at = Put(at, line.Text.size());
+  at = Put(at, links.size());
   ColumnNumber end = 1;
   for (const KeptLink& link : links) {
-    PutSigned(link.Column - end);
-    Put(static_cast<std::uint64_t>(link.Length));
-    Put((static_cast<std::uint64_t>(link.Target) << 3) | (link.To & 7u));
+    at = PutSigned(at, link.Column - end);
+    at = Put(at, static_cast<std::uint64_t>(link.Length));
+    at = Put(at,
+             (static_cast<std::uint64_t>(link.Target) << 3) | (link.To & 7u));
     end = link.Column + link.Length;
   }
-  const std::size_t need = record_.size() + line.Text.size();
-  if (blocks_.empty() ||
-      blocks_.back().capacity() - blocks_.back().size() < need) {
-    blocks_.emplace_back().reserve(std::max(kBlockSize, need));
+  if (!line.Text.empty()) {
+    std::memcpy(at, line.Text.data(), line.Text.size());
+    at += line.Text.size();
   }
-  blocks_.back() += record_;
-  blocks_.back() += line.Text;
+  block.Size = static_cast<std::size_t>(at - block.Bytes.get());
   last_ = line;
   last_.Text = {};
   ++count_;
@@ -61,7 +77,8 @@ std::uint64_t KeptLines::Reader::Take() {
   std::uint64_t value = 0;
   int shift = 0;
   for (;;) {
-    const auto byte = static_cast<std::uint8_t>(lines_.blocks_[block_][at_++]);
+    const auto byte =
+        static_cast<std::uint8_t>(lines_.blocks_[block_].Bytes[at_++]);
     value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
     if ((byte & 0x80) == 0) return value;
     shift += 7;
@@ -75,13 +92,12 @@ std::int64_t KeptLines::Reader::TakeSigned() {
 
 std::size_t KeptLines::bytes() const {
   std::size_t held = 0;
-  for (const std::string& block : blocks_) held += block.size();
+  for (const Block& block : blocks_) held += block.Size;
   return held;
 }
 
 bool KeptLines::Reader::Next(KeptLine* line, std::vector<KeptLink>* links) {
-  while (block_ < lines_.blocks_.size() &&
-         at_ == lines_.blocks_[block_].size()) {
+  while (block_ < lines_.blocks_.size() && at_ == lines_.blocks_[block_].Size) {
     ++block_;
     at_ = 0;
   }
@@ -103,7 +119,8 @@ bool KeptLines::Reader::Next(KeptLine* line, std::vector<KeptLink>* links) {
     end = link.Column + link.Length;
     links->push_back(link);
   }
-  last_.Text = std::string_view(lines_.blocks_[block_]).substr(at_, length);
+  last_.Text =
+      std::string_view(lines_.blocks_[block_].Bytes.get() + at_, length);
   at_ += length;
   *line = last_;
   return true;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,15 +62,16 @@ class KeptLines {
   };
 
  private:
-  void Put(std::uint64_t value);
-  void PutSigned(std::int64_t value);
-
   // Each line's record is followed by its text, and a record never
   // straddles two blocks: the blocks are filled up and never grow, so that
   // a program held whole costs no copy and no spare room of a buffer that
   // doubles.
-  std::vector<std::string> blocks_;
-  std::string record_;  // the record being packed
+  struct Block {
+    std::unique_ptr<char[]> Bytes;
+    std::size_t Size = 0;
+    std::size_t Room = 0;
+  };
+  std::vector<Block> blocks_;
   std::size_t count_ = 0;
   KeptLine last_;  // the line added last, that the next is told from
 };

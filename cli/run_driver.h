@@ -20,10 +20,11 @@ enum ExitStatus {
 };
 
 // Runs srcmap on the process arguments (without the program name). The
-// screen is `standard_output`, or `standard_error` when the report goes to
-// standard output (/OCON). Returns the exit status.
+// screen is `screen` (standard error); `standard_output` carries a report
+// sent to CON and the text of --help and --version. Returns the exit
+// status.
 int RunDriver(const std::vector<std::string>& args, Console& standard_output,
-              Console& standard_error);
+              Console& screen);
 
 }  // namespace srcmap
 

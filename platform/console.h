@@ -1,6 +1,6 @@
-// The screen: standard output, or standard error when the report goes to
-// standard output, with the backspace cursor moves that the progress
-// display needs. Text that may wait (progress counts, repeated messages) is
+// The screen (standard error), or standard output for the text of --help
+// and --version, with the backspace cursor moves that the progress display
+// needs. Text that may wait (progress counts, repeated messages) is
 // gathered in its buffer and written out in large pieces.
 #ifndef SRCMAP_PLATFORM_CONSOLE_H_
 #define SRCMAP_PLATFORM_CONSOLE_H_

@@ -50,6 +50,13 @@ int Report(const Settings& settings, Console& screen) {
     run.AbortReport();
     return kExitInterrupted;
   }
+  if (status.pipe_closed()) {
+    // The reader went away, as with `| head`: the run ends quietly, an open
+    // progress line ended.
+    screen.EndOpenLine();
+    run.DiscardReport();
+    return kExitPipeClosed;
+  }
   if (!status.ok()) {
     // The message first: dropping the report may wait for the spooler to
     // take what it was sent.
@@ -59,6 +66,7 @@ int Report(const Settings& settings, Console& screen) {
   }
   screen.EndOpenLine();
   Status flushed = screen.Flush();
+  if (flushed.pipe_closed()) return kExitPipeClosed;
   if (!flushed.ok()) return Fail(screen, flushed.message());
   return kExitReportWritten;
 }
@@ -67,6 +75,7 @@ int Report(const Settings& settings, Console& screen) {
 // a write there that failed is said on the screen.
 int Shown(const Console& standard_output, Console& screen) {
   const Status& status = standard_output.status();
+  if (status.pipe_closed()) return kExitPipeClosed;
   if (!status.ok()) return Fail(screen, status.message());
   return kExitShown;
 }

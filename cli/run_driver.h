@@ -17,6 +17,7 @@ enum ExitStatus {
   kExitFailed = 1,       // source not found, or a fatal error
   kExitUsage = 2,        // the usage text was shown
   kExitInterrupted = 130,
+  kExitPipeClosed = 141,  // the reader of standard output went away
 };
 
 // Runs srcmap on the process arguments (without the program name). The

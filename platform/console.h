@@ -35,7 +35,8 @@ class Console {
   void QueueLine(std::string_view text);
   // Report bytes for CON: buffered like Queue.
   void WriteReport(std::string_view bytes) { Queue(bytes); }
-  // Writes out what is buffered. The first write error met, if any.
+  // Writes out what is buffered. The first write error met, if any:
+  // PipeClosed when the reader of a pipe went away.
   Status Flush();
   // The first write error met, if any; later output is dropped.
   const Status& status() const { return status_; }

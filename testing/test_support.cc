@@ -206,6 +206,22 @@ bool SrcmapProcess::WaitForScreen(const std::string& needle, int timeout_ms) {
   return true;
 }
 
+bool SrcmapProcess::CloseOutputAfterFirstLine(int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (screen_.find('\n') == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0 || out_fd_ < 0) return false;
+    Collect(static_cast<int>(left));
+  }
+  screen_.erase(screen_.find('\n') + 1);
+  ::close(out_fd_);
+  out_fd_ = -1;
+  return true;
+}
+
 bool SrcmapProcess::WaitUntilBlocked(int timeout_ms) const {
   return testing::WaitUntilBlocked(pid_, pid_, timeout_ms);
 }

@@ -77,6 +77,10 @@ class SrcmapProcess {
   // far, waiting at most `timeout_ms` for `needle` to appear on either: the
   // report on CON or the screen.
   bool WaitForScreen(const std::string& needle, int timeout_ms);
+  // Reads standard output until its first line is there and then closes
+  // it, as `| head -1` does; the line is kept, the rest dropped. False when
+  // no line came within `timeout_ms`.
+  bool CloseOutputAfterFirstLine(int timeout_ms);
   // Waits until the process sleeps in a blocked system call (see
   // WaitUntilBlocked); false when it did not within `timeout_ms`.
   bool WaitUntilBlocked(int timeout_ms) const;

@@ -358,10 +358,11 @@ TEST(RobustnessTest, InterruptEndsTheRunAtOnceWhereverItIs) {
   }
 }
 
-// A write that fails ends the run at once with one line saying so, where
-// the screen still takes it: the source is a FIFO that never ends, so a run
-// that went on would wait for ever.
-TEST(RobustnessTest, FailedWriteEndsTheRunAtOnce) {
+// A pipe whose reader went away ends the run at once and quietly, with
+// status 141 as if SIGPIPE had ended it, whether SIGPIPE came in ignored or
+// not: nothing follows on the screen what it showed before. The source is a
+// FIFO that never ends, so a run that went on would wait for ever.
+TEST(RobustnessTest, ClosedPipeEndsTheRunQuietly) {
   const struct {
     const char* label;
     Strings args;
@@ -373,14 +374,12 @@ TEST(RobustnessTest, FailedWriteEndsTheRunAtOnce) {
        {"prog", "/r32767", "/ocon"},
        true,
        true,
-       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"
-       "Cannot write the report to standard output: Broken pipe\n"},
+       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"},
       {"report to a closed pipe",
        {"prog", "/r32767", "/ocon"},
        false,
        true,
-       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"
-       "Cannot write the report to standard output: Broken pipe\n"},
+       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"},
       {"screen to a closed pipe", {"prog", "/c", "/onul"}, true, false, ""},
   };
   for (const auto& c : cases) {
@@ -399,9 +398,35 @@ TEST(RobustnessTest, FailedWriteEndsTheRunAtOnce) {
     EXPECT_TRUE(process.WaitForExit(kSafetyNetMs)) << c.label;
     RunResult run = process.Wait();
     ::close(fifo);
-    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.status, 141) << c.label;
     EXPECT_EQ(run.errors, c.errors) << c.label;
     EXPECT_EQ(dir.List(), Strings{"prog.bas"}) << c.label;
+  }
+}
+
+// `srcmap big /i /r32767 /ocon | head -1`: the reader takes one line of a
+// report far larger than a pipe holds and goes away. The run ends quietly
+// with status 141: the screen shows the banner and nothing after it.
+TEST(RobustnessTest, ReaderThatLeavesAfterOneLineEndsTheRunQuietly) {
+  for (const char* mode : {"/i", "/c"}) {
+    TempDir dir;
+    dir.Write("big.bas", NumberedLines(20000));
+    SrcmapProcess process({"big", mode, "/r32767", "/ocon"}, In(dir));
+    ASSERT_TRUE(process.CloseOutputAfterFirstLine(kSafetyNetMs)) << mode;
+    ASSERT_TRUE(process.WaitForExit(kSafetyNetMs)) << mode;
+    RunResult run = process.Wait();
+    EXPECT_EQ(run.status, 141) << mode;
+    // With /C the whole source is read, and counted, before the report.
+    EXPECT_EQ(RenderScreen(run.errors),
+              mode == std::string("/c")
+                  ? std::string(kBanner) + "BIG.BAS(20000)\n"
+                  : std::string(kBanner))
+        << mode;
+    EXPECT_EQ(MaskDates(run.screen),
+              "MM-DD-YYYY               BASIC Cross Reference of BIG.BAS    "
+              "          Page  1\n")
+        << mode;
+    EXPECT_EQ(dir.List(), Strings{"big.bas"}) << mode;
   }
 }
 

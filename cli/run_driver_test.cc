@@ -56,10 +56,8 @@ TEST(ProgressDisplayTest, CountOverwritesItselfEveryTenLines) {
   options.cwd = dir.path();
   testing::RunResult run = RunSrcmap({"prog", "/C", "/ONUL"}, options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors,
-            std::string(kBanner) + "PROG.BAS(10)\b\b\b20)\b\b\b\n");
-  EXPECT_EQ(RenderScreen(run.errors),
-            std::string(kBanner) + "PROG.BAS(20)\n");
+  EXPECT_EQ(run.errors, std::string(kBanner) + "PROG.BAS(10)\b\b\b20)\b\b\b\n");
+  EXPECT_EQ(RenderScreen(run.errors), std::string(kBanner) + "PROG.BAS(20)\n");
 }
 
 TEST(ProgressDisplayTest, CountBeyondThirtyThousandLines) {

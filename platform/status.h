@@ -28,7 +28,9 @@ class Status {
     return Status(Code::kFailed, std::move(message));
   }
   static Status Interrupted() { return Status(Code::kInterrupted, "interrupted"); }
-  static Status PipeClosed() { return Status(Code::kPipeClosed, "pipe closed"); }
+  static Status PipeClosed() {
+    return Status(Code::kPipeClosed, "pipe closed");
+  }
 
   bool ok() const { return code_ == Code::kOk; }
   bool not_found() const { return code_ == Code::kNotFound; }

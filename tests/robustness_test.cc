@@ -381,6 +381,7 @@ TEST(RobustnessTest, ClosedPipeEndsTheRunQuietly) {
        true,
        "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"},
       {"screen to a closed pipe", {"prog", "/c", "/onul"}, true, false, ""},
+      {"--help to a closed pipe, SIGPIPE ignored", {"--help"}, true, true, ""},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -114,29 +114,14 @@ Status TextFileReader::Open(const std::string& name, const char* role) {
   Status resolved = ResolveInputName(name, role, &path);
   if (!resolved.ok()) return resolved;
 
-  int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EINTR) return Status::Interrupted();
-    return FileFailure("open", role, name, errno);
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    int error = errno;
-    close(fd);
-    return ReadFailure(error);
-  }
-  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) &&
-      !S_ISCHR(info.st_mode)) {
-    close(fd);
-    if (S_ISDIR(info.st_mode)) return ReadFailure(EISDIR);
-    return FileFailure("read", role, name, "Not a text file");
-  }
+  int fd = -1;
+  bool regular = true;
+  Status status = OpenInputFile(path, name, role, InputKinds::kRegularOrFifo,
+                                &fd, &id_, &regular);
+  if (!status.ok()) return status;
   fd_ = fd;
   path_ = path;
-  may_wait_ = !S_ISREG(info.st_mode);
-  id_.valid = true;
-  id_.device = static_cast<std::uint64_t>(info.st_dev);
-  id_.inode = static_cast<std::uint64_t>(info.st_ino);
+  may_wait_ = !regular;
   return Status::Ok();
 }
 
@@ -145,6 +130,8 @@ Status TextFileReader::ReadFailure(int error) const {
 }
 
 Status TextFileReader::Fill() {
+  // Checked for every buffer, so that a line of gigabytes is left at once.
+  if (InterruptRequested()) return Status::Interrupted();
   if (buffer_.size() != kBufferSize) buffer_.assign(kBufferSize, 0);
   begin_ = end_ = 0;
   if (may_wait_ && before_wait_) before_wait_();

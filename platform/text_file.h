@@ -26,7 +26,7 @@ class TextFileReader {
 
   // Opens `name`, resolved as ResolveInputName does. NotFound when it does
   // not exist; Failed when it cannot be opened or is not a regular file or
-  // FIFO (a directory, say). `role` ("source file", "$INCLUDE file") names
+  // FIFO (a directory or a device, say: see OpenInputFile). `role` ("source file", "$INCLUDE file") names
   // the file in the messages; it must outlive the reader (a string literal).
   Status Open(const std::string& name, const char* role = "file");
   // Opens `path`, already resolved from `name`, when it is a regular file
@@ -37,7 +37,8 @@ class TextFileReader {
 
   // Reads the next line into `line` (without its terminator). Sets
   // `*at_end` and leaves `line` empty when the text is exhausted.
-  // Interrupted when the interrupt key stopped a blocked read.
+  // Interrupted when the interrupt key stopped a blocked read, or came
+  // while a long line was being read.
   Status ReadLine(std::string* line, bool* at_end);
 
   // `hook` is called before every read of a file that may wait for its

@@ -105,13 +105,19 @@ TEST(TextFileReaderTest, HookRunsBeforeReadsThatMayWait) {
     bool calls;
   } cases[] = {
       {"regular file", dir.File("in.bas"), false},
-      {"device", "/dev/null", true},
+      {"FIFO", dir.File("fifo.bas"), true},
   };
+  // The FIFO holds its line before the reader opens it.
+  ASSERT_EQ(mkfifo(dir.File("fifo.bas").c_str(), 0600), 0);
+  int writer = open(dir.File("fifo.bas").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "A\n", 2), 2);
   for (const auto& c : cases) {
     TextFileReader reader;
     int calls = 0;
     reader.SetBeforeWait([&calls] { ++calls; });
     ASSERT_TRUE(reader.Open(c.path).ok()) << c.label;
+    if (c.path == dir.File("fifo.bas")) close(writer);  // it ends there
     Lines lines;
     EXPECT_TRUE(ReadAll(&reader, &lines).ok()) << c.label;
     EXPECT_EQ(calls > 0, c.calls) << c.label;

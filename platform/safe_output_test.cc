@@ -52,19 +52,6 @@ std::string Canonical(const std::string& path) {
   return std::filesystem::canonical(path).string();
 }
 
-// True when files without a name can be made in `dir` (O_TMPFILE).
-bool UnnamedFilesWork(const std::string& dir) {
-#ifdef O_TMPFILE
-  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-#else
-  (void)dir;
-  return false;
-#endif
-}
-
 // Sets the umask for one test and puts the old one back.
 class ScopedUmask {
  public:
@@ -88,7 +75,7 @@ TEST(SafeOutputTest, NewFileAppearsOnlyWhenCommitted) {
   WriteAll(temporary.fd(), "report\n");
   EXPECT_FALSE(dir.Exists("prog.lst"));
   // Killed now, the run would leave nothing behind.
-  if (UnnamedFilesWork(dir.path())) {
+  if (testing::UnnamedFilesWork(dir.path())) {
     EXPECT_EQ(dir.List(), Strings{});
   }
   ASSERT_TRUE(temporary.Commit().ok());

@@ -151,6 +151,15 @@ TEST(TextFileReaderTest, OpenOutcomes) {
             "Cannot read source file " + dir.File("SUB") + ": Is a directory");
   EXPECT_FALSE(reader.is_open());
 
+  // A device is refused before anything is read from it: /dev/zero would
+  // never end its first line.
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    status = reader.Open(device, "source file");
+    EXPECT_EQ(status.message(), "Cannot read source file " +
+                                    std::string(device) + ": Is a device");
+    EXPECT_FALSE(reader.is_open()) << device;
+  }
+
   status = reader.Open(dir.File("NODIR/X.BI"), "$INCLUDE file");
   EXPECT_EQ(status.code(), Status::Code::kFailed);
   EXPECT_EQ(status.message(), "Cannot open $INCLUDE file " +

@@ -99,9 +99,11 @@ bool TempDir::Exists(const std::string& name) const {
   return ::lstat(File(name).c_str(), &st) == 0;
 }
 
-std::vector<std::string> TempDir::List() const {
+std::vector<std::string> TempDir::List() const { return Entries(path_); }
+
+std::vector<std::string> TempDir::Entries(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

@@ -25,6 +25,8 @@ class TempDir {
   bool Exists(const std::string& name) const;
   // The names of the entries of the directory (not recursive), sorted.
   std::vector<std::string> List() const;
+  // The same for any directory `path`.
+  static std::vector<std::string> Entries(const std::string& path);
 
  private:
   std::string path_;

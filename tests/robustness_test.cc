@@ -497,6 +497,88 @@ TEST(RobustnessTest, StopSignalsLeaveOnlyTheOldReport) {
   }
 }
 
+// Reports in a directory where this user may make no file, run as an
+// unprivileged user: decided when the report is opened, not after the run.
+// An existing report that may be written is written in place (the same
+// file, its owner and rights kept) once it is complete, and keeps its old
+// content when the run fails; a new report there is refused with a line
+// that names the directory.
+TEST(RobustnessTest, ReportsInDirectoriesThatTakeNoNewFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  constexpr uid_t kNobody = 65534;
+  const std::string good = "X = 1\n";
+  const std::string failing = "X = 1\nREM $INCLUDE: 'sub'\n";
+  const struct {
+    const char* label;
+    mode_t dir_mode;
+    bool old_report;
+    uid_t owner;  // of the old report
+    mode_t mode;  // of the old report
+    const std::string& source;
+    int status;
+    const char* message;  // after the banner
+    bool replaced;        // the report holds the new content
+  } cases[] = {
+      {"read-only directory, own report", 0555, true, kNobody, 0640, good, 0,
+       "", true},
+      {"read-only directory, another's writable report", 0555, true, 0, 0666,
+       good, 0, "", true},
+      {"sticky directory, another's writable report", 01777, true, 0, 0666,
+       good, 0, "", true},
+      {"read-only directory, the run fails", 0555, true, kNobody, 0640,
+       failing, 1, "Cannot read $INCLUDE file SUB: Is a directory\n", false},
+      {"read-only directory, a new report", 0555, false, 0, 0, good, 1,
+       "Cannot open output file OUT/PROG.LST: cannot create a file in out "
+       "(Permission denied)\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    dir.Write("prog.bas", c.source);
+    ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.File("scratch").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.File("scratch").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(dir.File("out").c_str(), 0755), 0);
+    const std::string report = dir.File("out/prog.lst");
+    struct stat before {};
+    if (c.old_report) {
+      dir.Write("out/prog.lst", "old report\n");
+      ASSERT_EQ(::chown(report.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(::chmod(report.c_str(), c.mode), 0);
+      ASSERT_EQ(::stat(report.c_str(), &before), 0);
+    }
+    ASSERT_EQ(::chmod(dir.File("out").c_str(), c.dir_mode), 0);
+    RunOptions options = In(dir);
+    options.as_nobody = true;
+    options.env = {{"TMPDIR", dir.File("scratch")}};
+    RunResult run = RunSrcmap({"prog", "/i", "/oout/prog.lst"}, options);
+    EXPECT_EQ(run.status, c.status) << c.label;
+    EXPECT_EQ(run.screen, std::string(kBanner) + c.message) << c.label;
+    EXPECT_EQ(dir.List(), (Strings{"out", "prog.bas", "scratch", "sub"}))
+        << c.label;
+    ASSERT_EQ(::chmod(dir.File("out").c_str(), 0755), 0);
+    EXPECT_EQ(TempDir::Entries(dir.File("scratch")), Strings{}) << c.label;
+    if (!c.old_report) {
+      EXPECT_EQ(TempDir::Entries(dir.File("out")), Strings{}) << c.label;
+      continue;
+    }
+    EXPECT_EQ(TempDir::Entries(dir.File("out")), Strings{"prog.lst"})
+        << c.label;
+    const std::string content = dir.Read("out/prog.lst");
+    if (c.replaced) {
+      EXPECT_NE(content.find("   1 X = 1\n"), std::string::npos) << c.label;
+    } else {
+      EXPECT_EQ(content, "old report\n") << c.label;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(report.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.label;
+    EXPECT_EQ(after.st_uid, c.owner) << c.label;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.label;
+  }
+}
+
 // Killed outright, the run leaves no temporary file: it has no name until
 // the report is complete.
 TEST(RobustnessTest, KilledRunLeavesNoTemporaryFile) {

@@ -16,8 +16,8 @@ enum ExitStatus {
   kExitShown = 0,        // --help or --version
   kExitFailed = 1,       // source not found, or a fatal error
   kExitUsage = 2,        // the usage text was shown
-  kExitInterrupted = 130,
   kExitSignalled = 128,  // plus the number of the stop signal that came
+  kExitInterrupted = 130,
 };
 
 // Runs srcmap on the process arguments (without the program name). The

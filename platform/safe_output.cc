@@ -117,7 +117,8 @@ int OpenUnnamed(const std::string& dir, int flags, mode_t mode) {
   if (fd < 0) return -1;
   struct stat by_fd;
   struct stat by_name;
-  if (fstat(fd, &by_fd) != 0 || stat(DescriptorPath(fd).c_str(), &by_name) != 0 ||
+  if (fstat(fd, &by_fd) != 0 ||
+      stat(DescriptorPath(fd).c_str(), &by_name) != 0 ||
       by_fd.st_ino != by_name.st_ino || by_fd.st_dev != by_name.st_dev) {
     close(fd);
     return -1;
@@ -211,10 +212,9 @@ Status TemporaryOutput::Create(const OutputTarget& target) {
   Status status = CreateBeside(target, &error);
   if (status.ok() || !IsRefusal(error)) return status;
   if (target.exists) return CreateScratch(target);
-  return Status::Failed("Cannot open output file " + target.name +
-                        ": cannot create a file in " +
-                        ShownDirectory(target.path) + " (" +
-                        std::strerror(error) + ")");
+  return Status::Failed(
+      "Cannot open output file " + target.name + ": cannot create a file in " +
+      ShownDirectory(target.path) + " (" + std::strerror(error) + ")");
 }
 
 Status TemporaryOutput::CreateBeside(const OutputTarget& target, int* error) {
@@ -255,7 +255,8 @@ Status TemporaryOutput::CreateBeside(const OutputTarget& target, int* error) {
 
 Status TemporaryOutput::CreateScratch(const OutputTarget& target) {
   const char* tmpdir = std::getenv("TMPDIR");
-  const std::string dir = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  const std::string dir =
+      tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
   fd_ = OpenUnnamed(dir, O_RDWR, 0600);
   if (fd_ < 0) {
     // A named scratch file loses its name at once.
@@ -305,8 +306,9 @@ Status TemporaryOutput::CopyIntoTarget() {
     }
     std::size_t done = 0;
     // The report is finished: a signal does not stop its copy half-way.
-    error = WriteAll(out, std::string_view(piece.data(), static_cast<std::size_t>(n)),
-                     &done, [] { return false; });
+    error = WriteAll(
+        out, std::string_view(piece.data(), static_cast<std::size_t>(n)), &done,
+        [] { return false; });
     offset += n;
   }
   if (out >= 0 && close(out) != 0 && error == 0 && errno != EINTR) {

@@ -26,8 +26,9 @@ class TextFileReader {
 
   // Opens `name`, resolved as ResolveInputName does. NotFound when it does
   // not exist; Failed when it cannot be opened or is not a regular file or
-  // FIFO (a directory or a device, say: see OpenInputFile). `role` ("source file", "$INCLUDE file") names
-  // the file in the messages; it must outlive the reader (a string literal).
+  // FIFO (a directory or a device, say: see OpenInputFile). `role` ("source
+  // file", "$INCLUDE file") names the file in the messages; it must outlive the
+  // reader (a string literal).
   Status Open(const std::string& name, const char* role = "file");
   // Opens `path`, already resolved from `name`, when it is a regular file
   // (see OpenRegularFile): a FIFO, device or directory is a fatal error at

@@ -461,8 +461,7 @@ TEST(RobustnessTest, StopSignalsLeaveOnlyTheOldReport) {
   } cases[] = {
       {"SIGTERM", SIGTERM, {"prog", "/r32767", "/oprog.lst"}, "prog.lst"},
       {"SIGHUP", SIGHUP, {"prog", "/r32767", "/oprog.lst"}, "prog.lst"},
-      {"SIGQUIT", SIGQUIT, {"prog", "/k", "/r32767", "/oprog.lst"},
-       "prog.lst"},
+      {"SIGQUIT", SIGQUIT, {"prog", "/k", "/r32767", "/oprog.lst"}, "prog.lst"},
       {"SIGTERM, HTML", SIGTERM, {"prog", "/h", "/r32767"}, "prog.html"},
       {"SIGHUP with the key",
        SIGHUP,
@@ -525,8 +524,8 @@ TEST(RobustnessTest, ReportsInDirectoriesThatTakeNoNewFile) {
        good, 0, "", true},
       {"sticky directory, another's writable report", 01777, true, 0, 0666,
        good, 0, "", true},
-      {"read-only directory, the run fails", 0555, true, kNobody, 0640,
-       failing, 1, "Cannot read $INCLUDE file SUB: Is a directory\n", false},
+      {"read-only directory, the run fails", 0555, true, kNobody, 0640, failing,
+       1, "Cannot read $INCLUDE file SUB: Is a directory\n", false},
       {"read-only directory, a new report", 0555, false, 0, 0, good, 1,
        "Cannot open output file OUT/PROG.LST: cannot create a file in out "
        "(Permission denied)\n",
@@ -622,10 +621,17 @@ TEST(RobustnessTest, InterruptEndsBusyWorkOnRegularFilesAtOnce) {
     long long read_first;     // bytes read before the case is under way
     long long written_first;  // then bytes written
   } cases[] = {
-      {"reading a long line", 4LL << 30, nullptr, {"prog", "/l", "/onul"},
-       32 << 20, 0},
-      {"writing one name's references to a file", 0, &one_name,
-       {"prog", "/c", "/oprog.lst"}, static_cast<long long>(one_name.size()),
+      {"reading a long line",
+       4LL << 30,
+       nullptr,
+       {"prog", "/l", "/onul"},
+       32 << 20,
+       0},
+      {"writing one name's references to a file",
+       0,
+       &one_name,
+       {"prog", "/c", "/oprog.lst"},
+       static_cast<long long>(one_name.size()),
        8 << 20},
   };
   for (const auto& c : cases) {
@@ -643,8 +649,8 @@ TEST(RobustnessTest, InterruptEndsBusyWorkOnRegularFilesAtOnce) {
     ASSERT_TRUE(process.WaitForIo("rchar", c.read_first, kSafetyNetMs))
         << c.label;
     const long long written = IoCounter(process.pid(), "wchar");
-    ASSERT_TRUE(process.WaitForIo("wchar", written + c.written_first,
-                                  kSafetyNetMs))
+    ASSERT_TRUE(
+        process.WaitForIo("wchar", written + c.written_first, kSafetyNetMs))
         << c.label;
     const double seconds = SecondsToEndAfterInterrupt(process);
     RunResult run = process.Wait();

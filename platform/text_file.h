@@ -61,6 +61,12 @@ class TextFileReader {
  private:
   Status Fill();
   Status ReadFailure(int error) const;
+  // Adds [from, to) to the line being read: to `line` itself while it is
+  // short, else to pieces_.
+  void AddToLine(std::string* line, const char* from, const char* to);
+  // Appends the pieces to `line`, a piece at a time; Interrupted when the
+  // key comes meanwhile.
+  Status JoinLine(std::string* line);
 
   int fd_ = -1;
   // Forgets the file before another is opened.
@@ -76,6 +82,7 @@ class TextFileReader {
   bool eof_ = false;       // no more bytes to read from the file
   bool pending_cr_ = false;  // the last line ended at a CR: skip one LF
   bool may_wait_ = false;    // not a regular file: a read may wait
+  std::vector<std::string> pieces_;  // the rest of a long line being read
   std::function<void()> before_wait_;
 };
 

@@ -39,6 +39,12 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
   // last in the first buffer.
   const std::string before_boundary(8191, 'a');
   const std::string long_line(20000, 'x');
+  // Lines of megabytes, gathered in pieces: every byte must come back in
+  // its place.
+  std::string huge_line;
+  for (std::size_t i = 0; i < (3u << 20) + 12345; ++i) {
+    huge_line += static_cast<char>('a' + i % 23);
+  }
   // Lines of 0 to 17 bytes made of near misses of the break bytes (one bit
   // off, or the high bit set), ending in LF, CR and CR LF in turn: a break
   // at every place of an eight-byte word.
@@ -78,6 +84,10 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
       {"line longer than the buffer", long_line + "\r\n" + long_line,
        {long_line, long_line}},
       {"breaks at every place of a word", near_bytes, near_lines},
+      {"lines of megabytes", huge_line + "\r" + huge_line + "\nB\n" + huge_line,
+       {huge_line, huge_line, "B", huge_line}},
+      {"Ctrl-Z ends a line of megabytes", huge_line + "\x1a" "B\n",
+       {huge_line}},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {

@@ -84,10 +84,10 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
       {"line longer than the buffer", long_line + "\r\n" + long_line,
        {long_line, long_line}},
       {"breaks at every place of a word", near_bytes, near_lines},
-      {"lines of megabytes", huge_line + "\r" + huge_line + "\nB\n" + huge_line,
+      {"lines of megabytes",
+       huge_line + "\r" + huge_line + "\nB\n" + huge_line,
        {huge_line, huge_line, "B", huge_line}},
-      {"Ctrl-Z ends a line of megabytes", huge_line + "\x1a" "B\n",
-       {huge_line}},
+      {"Ctrl-Z ends a line of megabytes", huge_line + '\x1a' + "B\n", {huge_line}},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {

@@ -87,7 +87,9 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
       {"lines of megabytes",
        huge_line + "\r" + huge_line + "\nB\n" + huge_line,
        {huge_line, huge_line, "B", huge_line}},
-      {"Ctrl-Z ends a line of megabytes", huge_line + '\x1a' + "B\n", {huge_line}},
+      {"Ctrl-Z ends a line of megabytes",
+       huge_line + '\x1a' + "B\n",
+       {huge_line}},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {

@@ -49,7 +49,7 @@ class LineScanner {
   // Records the current token (unless /L) and, with `collect`, notes it.
   void Record(std::uint8_t kind, LineNumber line_no);
   // The scan of the line in the line's state, by either set of rules.
-  template <bool kExact>
+  template <RuleSet kRules>
   Status ScanTokens(LineNumber line_no);
 
   // The first apostrophe at or after a column of the line being scanned,

@@ -20,6 +20,19 @@ enum class TokenType : std::uint8_t {
   kLineLabel = 3,
 };
 
+// The two sets of scanning rules: the classic ones and exact scanning (/X),
+// which reads the tokens as a BASIC interpreter does.
+enum class RuleSet : std::uint8_t { kClassic, kExact };
+
+// What a keyword does to the numbers after it and to the rest of the line.
+enum class KeywordEffect : std::uint8_t {
+  kNone,
+  kLineNumbers,       // the numbers after it are line-number references
+  kExactLineNumbers,  // the same, with exact scanning only
+  kData,              // its items are data: skipped, never scanned as words
+  kRemark,            // the rest of the line is a comment
+};
+
 // Columns are counted from 1: the character at column p is Line[p - 1].
 // A scan that starts at column 1 starts a new line: a caller that puts a new
 // text into Line begins its scan there.
@@ -32,14 +45,18 @@ struct ScanState {
   // The keyword list's entry that the last word equals in upper case; empty
   // when it is none (or the last token was no word).
   std::string_view Keyword;
+  // What the last keyword does (FollowKeyword acts on it): from the
+  // vocabulary for a word, from the phrase table for a joined phrase.
+  KeywordEffect Effect = KeywordEffect::kNone;
   bool LineRefContext = false;        // numbers now are line-number references
   ColumnNumber ContinuationMark = 0;  // column of the accepted continuation
   bool InComment = false;
   bool SkipRest = false;
   PhraseSearch Search;  // what phrase joining has learnt about this line
-  // Exact scanning only: the whole-word continuations found on this line,
-  // and whether the last label is the one that begins the line.
+  // Exact scanning only: the whole-word continuations found on this line.
   WordSearch Words;
+  // Whether the last label is the one that begins the line: at column 1,
+  // or with exact scanning the line's first token.
   bool LabelStartsLine = false;
 
   // Puts `text` in Line and resets what belongs to one line.

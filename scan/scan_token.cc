@@ -24,6 +24,7 @@ enum class CharClass : std::uint8_t {
   kAmpersand,
   kDollar,
   kApostrophe,
+  kUnderscore,  // exact scanning only: it may begin a word
 };
 
 constexpr std::array<CharClass, 256> kCharClasses = [] {
@@ -38,9 +39,11 @@ constexpr std::array<CharClass, 256> kCharClasses = [] {
   return classes;
 }();
 
-constexpr CharClass ClassOf(char c) {
-  return kCharClasses[static_cast<unsigned char>(c)];
-}
+constexpr std::array<CharClass, 256> kExactCharClasses = [] {
+  std::array<CharClass, 256> classes = kCharClasses;
+  classes['_'] = CharClass::kUnderscore;
+  return classes;
+}();
 
 // Per byte value: its upper-case form when it belongs in a word, else 0.
 // Words are made of letters, digits and !#$%&-; the full stop and the
@@ -62,6 +65,17 @@ constexpr std::array<char, 256> kExactWordUpper = [] {
   upper['_'] = '_';
   return upper;
 }();
+
+// The tables that make the difference between the two rule sets.
+struct Rules {
+  const std::array<CharClass, 256>& Classes;
+  const std::array<char, 256>& WordUpper;
+};
+
+template <RuleSet kRules>
+constexpr Rules kRulesOf =
+    kRules == RuleSet::kExact ? Rules{kExactCharClasses, kExactWordUpper}
+                              : Rules{kCharClasses, kWordUpper};
 
 // A table of 256 flags, one per byte value, set for the bytes of `members`.
 struct CharSet {
@@ -120,125 +134,6 @@ ColumnNumber ClosingQuote(const ScanState& state, ColumnNumber p) {
   return static_cast<ColumnNumber>(found) + 1;
 }
 
-}  // namespace
-
-// Most characters between tokens are blanks and operators: a tight loop
-// passes over them, so that the branch taken per character is one the
-// processor predicts, and only the start of something is dispatched.
-bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
-  state.TokenKind = TokenType::kNone;
-  state.IsKeyword = false;
-  state.Keyword = {};
-  if (pos == 1) state.Search.Reset();
-  const char* const line = state.Line.data();
-  for (ColumnNumber p = pos;; ++p) {
-    while (p <= state.LineLen && ClassOf(line[p - 1]) == CharClass::kOther) ++p;
-    if (p > state.LineLen) {
-      pos = p;
-      tail = p;
-      return false;
-    }
-    const CharClass kind = ClassOf(line[p - 1]);
-    if (kind == CharClass::kLetter) {
-      pos = p;
-      ScanWord(state, pos, tail);
-      return true;
-    }
-    // Digits come before the comment test: a number inside a comment is
-    // still handed to ScanNumber.
-    if (kind == CharClass::kDigit) {
-      pos = p;
-      ScanNumber(state, pos, tail);
-      return true;
-    }
-    switch (kind) {
-      case CharClass::kQuote:
-        p = ClosingQuote(state, p);
-        break;
-      case CharClass::kAmpersand:
-        pos = p;
-        ScanAmpLiteral(state, pos, tail);
-        return true;
-      case CharClass::kDollar:
-        // A metacommand such as $INCLUDE; outside a comment "$" is ignored.
-        if (state.InComment) {
-          pos = p;
-          ScanWord(state, pos, tail);
-          return true;
-        }
-        break;
-      case CharClass::kApostrophe:
-        state.InComment = true;
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-// The word is upper-cased once, as far as any vocabulary word reaches, and
-// looked up once: the answer says whether it heads a phrase and whether it
-// is a keyword.
-void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
-  std::array<char, kLongestVocabularyWord> upper;
-  std::size_t length = 0;
-  ColumnNumber end = pos;  // a local: the loop then keeps it in a register
-  while (end <= state.LineLen) {
-    char c = kWordUpper[static_cast<unsigned char>(At(state, end))];
-    if (c == 0) break;
-    if (length < upper.size()) upper[length] = c;
-    ++length;
-    ++end;
-  }
-  tail = end;
-  SetWordToken(state.Token, Columns(state, pos, tail));
-  const VocabularyWord* word =
-      length <= upper.size() ? FindWord(std::string_view(upper.data(), length))
-                             : nullptr;
-  if (word != nullptr) {
-    if (word->IsKeyword) state.Keyword = word->Text;
-    if (word->Phrase >= 0) {
-      JoinPhrase(state, static_cast<std::size_t>(word->Phrase), pos, tail);
-    }
-  }
-  state.TokenKind = TokenType::kWord;
-  // A word ends a run of line-number references unless it stands before the
-  // continuation just accepted (the ON of ON X GOSUB, and X itself).
-  state.LineRefContext = tail <= state.ContinuationMark;
-}
-
-void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
-  bool may_be_label =
-      (pos == 1 || state.LineRefContext) && state.ContinuationMark <= pos;
-  if (!may_be_label) {
-    tail = pos + 1;
-    return;
-  }
-  state.TokenKind = TokenType::kLineLabel;
-  tail = pos;
-  while (tail <= state.LineLen) {
-    char c = At(state, tail);
-    if (!IsDigit(c)) {
-      if (!kLabelSeparators(c)) state.TokenKind = TokenType::kNone;
-      break;
-    }
-    ++tail;
-  }
-  if (state.TokenKind == TokenType::kLineLabel) {
-    SetLabelToken(state.Token, Columns(state, pos, tail));
-  }
-}
-
-void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
-  state.TokenKind = TokenType::kAmpLiteral;
-  tail = pos + 1;
-  while (tail <= state.LineLen && kAmpLiteralChars(At(state, tail))) ++tail;
-}
-
-// Exact scanning.
-
-namespace {
-
 // The column just past the number at `pos`: digits, a fraction, an
 // exponent (E or D, a sign, digits) and a type suffix, each when present.
 ColumnNumber NumberEnd(const ScanState& state, ColumnNumber pos) {
@@ -286,77 +181,105 @@ bool BeginsWord(const ScanState& state, ColumnNumber p) {
 
 }  // namespace
 
-bool ScanTokenExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
+// Most characters between tokens are blanks and operators: a tight loop
+// passes over them, so that the branch taken per character is one the
+// processor predicts, and only the start of something is dispatched.
+template <RuleSet kRules>
+bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
+  constexpr const std::array<CharClass, 256>& kClasses =
+      kRulesOf<kRules>.Classes;
   state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   state.Keyword = {};
+  state.Effect = KeywordEffect::kNone;
   if (pos == 1) {
     state.Search.Reset();
-    state.Words.Reset();
+    if constexpr (kRules == RuleSet::kExact) state.Words.Reset();
   }
+  const char* const line = state.Line.data();
   for (ColumnNumber p = pos;; ++p) {
+    while (p <= state.LineLen &&
+           kClasses[static_cast<unsigned char>(line[p - 1])] ==
+               CharClass::kOther) {
+      ++p;
+    }
     if (p > state.LineLen) {
       pos = p;
       tail = p;
       return false;
     }
-    char c = At(state, p);
-    switch (ClassOf(c)) {
-      case CharClass::kLetter:
-        pos = p;
-        ScanWordExact(state, pos, tail);
-        return true;
-      case CharClass::kDigit:
-        pos = p;
-        ScanNumberExact(state, pos, tail);
-        return true;
+    const CharClass kind = kClasses[static_cast<unsigned char>(line[p - 1])];
+    if (kind == CharClass::kLetter) {
+      pos = p;
+      ScanWord<kRules>(state, pos, tail);
+      return true;
+    }
+    // Digits come before the comment test: a number inside a comment is
+    // still handed to ScanNumber.
+    if (kind == CharClass::kDigit) {
+      pos = p;
+      ScanNumber<kRules>(state, pos, tail);
+      return true;
+    }
+    switch (kind) {
       case CharClass::kQuote:
         p = ClosingQuote(state, p);
         break;
       case CharClass::kAmpersand:
         pos = p;
-        ScanAmpLiteralExact(state, pos, tail);
+        ScanAmpLiteral<kRules>(state, pos, tail);
         return true;
       case CharClass::kDollar:
+        // A metacommand such as $INCLUDE; outside a comment "$" is ignored.
         if (state.InComment) {
           pos = p;
-          ScanWordExact(state, pos, tail);
+          ScanWord<kRules>(state, pos, tail);
           return true;
         }
         break;
       case CharClass::kApostrophe:
         state.InComment = true;
         break;
-      case CharClass::kOther:
+      case CharClass::kUnderscore:
         // A lone "_" continues the line; it is no word.
-        if (c == '_' && BeginsWord(state, p)) {
+        if (BeginsWord(state, p)) {
           pos = p;
-          ScanWordExact(state, pos, tail);
+          ScanWord<kRules>(state, pos, tail);
           return true;
         }
+        break;
+      default:
         break;
     }
   }
 }
 
-void ScanWordExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
+// The word is upper-cased once, as far as any vocabulary word reaches, and
+// looked up once: the answer says whether it heads a phrase, whether it is
+// a keyword and what it does to the scan.
+template <RuleSet kRules>
+void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
+  constexpr const std::array<char, 256>& kUpper = kRulesOf<kRules>.WordUpper;
   std::array<char, kLongestVocabularyWord> upper;
   std::size_t length = 0;
-  ColumnNumber end = pos;
+  ColumnNumber end = pos;  // a local: the loop then keeps it in a register
   while (end <= state.LineLen) {
-    char c = kExactWordUpper[static_cast<unsigned char>(At(state, end))];
+    char c = kUpper[static_cast<unsigned char>(At(state, end))];
     if (c == 0) break;
     if (length < upper.size()) upper[length] = c;
     ++length;
     ++end;
   }
-  std::size_t cut = GluedJumpLength(state, upper, length, pos);
-  if (cut != length) {
-    length = cut;
-    end = pos + static_cast<ColumnNumber>(cut);
+  if constexpr (kRules == RuleSet::kExact) {
+    std::size_t cut = GluedJumpLength(state, upper, length, pos);
+    if (cut != length) {
+      length = cut;
+      end = pos + static_cast<ColumnNumber>(cut);
+    }
   }
   tail = end;
-  if (At(state, pos) == '_') {
+  state.TokenKind = TokenType::kWord;
+  if (kRules == RuleSet::kExact && At(state, pos) == '_') {
     // The words of the modern dialects' own keywords begin with "_".
     std::string text(Columns(state, pos, tail));
     for (char& c : text) c = AsciiUpper(c);
@@ -369,60 +292,107 @@ void ScanWordExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
             ? FindWord(std::string_view(upper.data(), length))
             : nullptr;
     if (word != nullptr) {
-      if (word->IsKeyword) state.Keyword = word->Text;
+      if (word->IsKeyword) {
+        state.Keyword = word->Text;
+        state.Effect = word->Effect;
+      }
       if (word->Phrase >= 0) {
-        JoinPhraseExact(state, static_cast<std::size_t>(word->Phrase), pos,
-                        tail);
+        JoinPhrase<kRules>(state, static_cast<std::size_t>(word->Phrase), pos,
+                           tail);
       }
     }
   }
-  state.TokenKind = TokenType::kWord;
+  // A word ends a run of line-number references unless it stands before the
+  // continuation just accepted (the ON of ON X GOSUB, and X itself).
   state.LineRefContext = tail <= state.ContinuationMark;
 }
 
-void ScanNumberExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
-  // The nearest character before the number, spaces and tabs aside; 0 at
-  // the start of the line. Each number looks back only over the blanks
-  // just before it, so a line costs this once.
-  ColumnNumber before = pos - 1;
-  while (before >= 1 && IsBlank(At(state, before))) --before;
-  state.LabelStartsLine = before == 0;
-  // The event number of ON KEY(11), ON TIMER(1) and the like is no line.
-  bool reference = !state.LabelStartsLine && state.LineRefContext &&
-                   state.ContinuationMark <= pos && At(state, before) != '(';
-  if (!state.LabelStartsLine && !reference) {
-    tail = NumberEnd(state, pos);
-    return;
+// Whether a number is a label, and where it ends when it is not, are where
+// the rule sets differ: classic scanning takes one at column 1 or in a
+// reference context, and then only followed by a separator; exact scanning
+// takes the line's first token, and a reference anywhere but right after
+// "(", and passes over any other number whole.
+template <RuleSet kRules>
+void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
+  bool label = false;
+  if constexpr (kRules == RuleSet::kExact) {
+    // The nearest character before the number, spaces and tabs aside; 0 at
+    // the start of the line. Each number looks back only over the blanks
+    // just before it, so a line costs this once.
+    ColumnNumber before = pos - 1;
+    while (before >= 1 && IsBlank(At(state, before))) --before;
+    state.LabelStartsLine = before == 0;
+    // The event number of ON KEY(11), ON TIMER(1) and the like is no line.
+    label = state.LabelStartsLine ||
+            (state.LineRefContext && state.ContinuationMark <= pos &&
+             At(state, before) != '(');
+    if (!label) {
+      tail = NumberEnd(state, pos);
+      return;
+    }
+  } else {
+    state.LabelStartsLine = pos == 1;
+    label = (pos == 1 || state.LineRefContext) && state.ContinuationMark <= pos;
+    if (!label) {
+      tail = pos + 1;
+      return;
+    }
   }
-  state.TokenKind = TokenType::kLineLabel;
   tail = pos;
   while (tail <= state.LineLen && IsDigit(At(state, tail))) ++tail;
+  if (kRules == RuleSet::kClassic && tail <= state.LineLen &&
+      !kLabelSeparators(At(state, tail))) {
+    return;  // digits refused: no token
+  }
+  state.TokenKind = TokenType::kLineLabel;
   SetLabelToken(state.Token, Columns(state, pos, tail));
 }
 
-void ScanAmpLiteralExact(ScanState& state, ColumnNumber& pos,
-                         ColumnNumber& tail) {
+// Classic scanning passes over the characters of any base after the "&";
+// exact scanning reads the base letter and then only its digits.
+template <RuleSet kRules>
+void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kAmpLiteral;
   tail = pos + 1;
-  if (tail > state.LineLen) return;
-  const CharSet* digits = &kOctalDigits;
-  switch (AsciiUpper(At(state, tail))) {
-    case 'H':
-      digits = &kHexDigits;
-      ++tail;
-      break;
-    case 'O':
-      ++tail;
-      break;
-    case 'B':
-      digits = &kBinaryDigits;
-      ++tail;
-      break;
-    default:
-      break;
+  const CharSet* digits = &kAmpLiteralChars;
+  if constexpr (kRules == RuleSet::kExact) {
+    if (tail > state.LineLen) return;
+    digits = &kOctalDigits;
+    switch (AsciiUpper(At(state, tail))) {
+      case 'H':
+        digits = &kHexDigits;
+        ++tail;
+        break;
+      case 'O':
+        ++tail;
+        break;
+      case 'B':
+        digits = &kBinaryDigits;
+        ++tail;
+        break;
+      default:
+        break;
+    }
   }
   while (tail <= state.LineLen && (*digits)(At(state, tail))) ++tail;
 }
+
+template bool ScanToken<RuleSet::kClassic>(ScanState&, ColumnNumber&,
+                                           ColumnNumber&);
+template bool ScanToken<RuleSet::kExact>(ScanState&, ColumnNumber&,
+                                         ColumnNumber&);
+template void ScanWord<RuleSet::kClassic>(ScanState&, ColumnNumber&,
+                                          ColumnNumber&);
+template void ScanWord<RuleSet::kExact>(ScanState&, ColumnNumber&,
+                                        ColumnNumber&);
+template void ScanNumber<RuleSet::kClassic>(ScanState&, ColumnNumber&,
+                                            ColumnNumber&);
+template void ScanNumber<RuleSet::kExact>(ScanState&, ColumnNumber&,
+                                          ColumnNumber&);
+template void ScanAmpLiteral<RuleSet::kClassic>(ScanState&, ColumnNumber&,
+                                                ColumnNumber&);
+template void ScanAmpLiteral<RuleSet::kExact>(ScanState&, ColumnNumber&,
+                                              ColumnNumber&);
 
 ColumnNumber SkipDataItems(const ScanState& state, ColumnNumber from) {
   for (ColumnNumber p = from; p <= state.LineLen; ++p) {

@@ -22,16 +22,9 @@ namespace srcmap {
 //   "&" literal             the first column past it
 //   end of line             pos (and the result is false)
 // The caller resumes at tail + 1: the character at `tail` is never examined.
-bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-
-// The three scanners ScanToken dispatches to; `pos` is the token's first
-// column, `tail` is set as above.
-void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-
-// Exact scanning reads the tokens as a BASIC interpreter does. The results
-// are as above, except:
+//
+// Exact scanning (RuleSet::kExact) reads the tokens as a BASIC interpreter
+// does. The results are as above, except:
 //   - after every token the scan resumes at `tail`, the character that
 //     ended it, so nothing is skipped;
 //   - words are made of letters, digits, "_" and !#$%& (no hyphen); one may
@@ -44,18 +37,23 @@ void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
 //     other number is passed over whole, fraction, exponent and type
 //     suffix included;
 //   - "&" literals are read by their base: &H hex, &O or & octal, &B binary.
-bool ScanTokenExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanWordExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanNumberExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanAmpLiteralExact(ScanState& state, ColumnNumber& pos,
-                         ColumnNumber& tail);
+template <RuleSet kRules = RuleSet::kClassic>
+bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+
+// The three scanners ScanToken dispatches to; `pos` is the token's first
+// column, `tail` is set as above.
+template <RuleSet kRules = RuleSet::kClassic>
+void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+template <RuleSet kRules = RuleSet::kClassic>
+void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+template <RuleSet kRules = RuleSet::kClassic>
+void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
 
 // The column where the scan goes on after the items of a DATA statement
 // that begin at column `from`: the next ":" outside a string literal, or
 // LineLen + 1 when there is none (an apostrophe among the items is part of
 // them).
 ColumnNumber SkipDataItems(const ScanState& state, ColumnNumber from);
-
 
 }  // namespace srcmap
 

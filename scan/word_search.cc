@@ -34,18 +34,7 @@ bool WordOccursAt(const std::string& line, std::string_view text,
   return !IsLetter(c) && !IsDigit(c) && c != '_';
 }
 
-void WordSearch::Reset() {
-  ++generation_;
-  line_data_ = nullptr;
-  line_size_ = 0;
-}
-
-void WordSearch::Follow(const std::string& line) {
-  if (line.data() == line_data_ && line.size() == line_size_) return;
-  ++generation_;
-  line_data_ = line.data();
-  line_size_ = line.size();
-}
+void WordSearch::Reset() { line_.Reset(); }
 
 // Phrase heads are met from left to right, so each word is asked about
 // columns that never decrease along a line: a search is needed only once
@@ -54,11 +43,11 @@ void WordSearch::Follow(const std::string& line) {
 ColumnNumber WordSearch::Find(const std::string& line,
                               std::span<const std::string_view> texts,
                               std::size_t id, ColumnNumber from) {
-  Follow(line);
+  const std::uint64_t generation = line_.Follow(line);
   if (memos_.size() < texts.size()) memos_.resize(texts.size());
   Memo& memo = memos_[id];
-  if (memo.generation != generation_ || from < memo.from) {
-    memo = Memo{generation_, from, from, 0};
+  if (memo.generation != generation || from < memo.from) {
+    memo = Memo{generation, from, from, 0};
   }
   memo.from = from;
   if (memo.next != 0 && memo.next >= from) return memo.next;
@@ -84,14 +73,13 @@ ColumnNumber WordSearch::Find(const std::string& line,
 // space.
 void WordSearch::Blank(std::string& line,
                        std::span<const std::string_view> texts,
-                       ColumnNumber word, ColumnNumber length) {
-  Follow(line);
-  const ColumnNumber first = word - 1;
-  const ColumnNumber after = first + length;
-  std::fill_n(line.begin() + (first - 1), length, ' ');
+                       ColumnNumber first, ColumnNumber count) {
+  const std::uint64_t generation = line_.Follow(line);
+  const ColumnNumber after = first + count;
+  std::fill_n(line.begin() + (first - 1), count, ' ');
   for (std::size_t id = 0; id < memos_.size() && id < texts.size(); ++id) {
     Memo& memo = memos_[id];
-    if (memo.generation != generation_) continue;
+    if (memo.generation != generation) continue;
     if (memo.next >= first && memo.next < after) memo.next = 0;
     if (after >= memo.from && after < memo.known_to &&
         (memo.next == 0 || after < memo.next) &&

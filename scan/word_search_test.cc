@@ -73,7 +73,7 @@ TEST(WordSearchTest, AnswersAsAFreshSearchWhileBlanking) {
             << "line \"" << line << "\" from " << from << " text \""
             << kTexts[id] << "\"";
         if (found != 0 && random() % 2 == 0) {
-          search.Blank(line, kTexts, found,
+          search.Blank(line, kTexts, found - 1,
                        static_cast<std::int32_t>(kTexts[id].size()));
         }
       }

@@ -8,6 +8,7 @@
 
 #include "scan/keywords.h"
 #include "scan/scan_token.h"
+#include "scan/word_search.h"
 
 namespace srcmap {
 namespace {
@@ -80,19 +81,19 @@ ColumnNumber FindBefore(const std::string& line, std::string_view text,
              : static_cast<ColumnNumber>(start + found) + 1;
 }
 
-// Joins `continuation` (standing at column `mark`, its leading blank
-// included) to the head of `phrase`: what both rule sets do once a
-// continuation is accepted. `search` is the rule set's memory of the line,
-// which the blanking keeps up to date.
+// Joins `continuation` to the head of `phrase`: what both rule sets do
+// once a continuation is accepted. It stands at column `mark`, its leading
+// blank included, over `count` columns. `search` is the rule set's memory
+// of the line, which the blanking keeps up to date.
 template <typename Search>
 void Accept(ScanState& state, Search& search, const PhraseRow& phrase,
-            std::string_view continuation, ColumnNumber mark) {
+            std::string_view continuation, ColumnNumber mark,
+            ColumnNumber count) {
   state.ContinuationMark = mark;
   state.IsKeyword = true;
   state.Effect = phrase.Joined;
   if (continuation != " FN") {
-    search.Blank(state.Line, kContinuationTexts, mark,
-                 static_cast<ColumnNumber>(continuation.size()));
+    search.Blank(state.Line, kContinuationTexts, mark, count);
   }
   std::string joined(phrase.Head);
   joined += continuation;
@@ -149,9 +150,12 @@ void JoinPhrase(ScanState& state, std::size_t row, ColumnNumber pos,
     if (mark != 0) none_further = false;
     if (mark != 0 && mark < bound) {
       if constexpr (kRules == RuleSet::kClassic) {
-        Accept(state, state.Search, phrase, continuation, mark);
+        Accept(state, state.Search, phrase, continuation, mark,
+               static_cast<ColumnNumber>(continuation.size()));
       } else {
-        Accept(state, state.Words, phrase, continuation, mark);
+        // GO TO is longer than GOTO.
+        Accept(state, state.Words, phrase, continuation, mark,
+               1 + WordLengthAt(state.Line, continuation, mark + 1));
       }
       return;
     }

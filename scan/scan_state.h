@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/counts.h"
 #include "scan/phrase_search.h"
@@ -58,6 +59,18 @@ struct ScanState {
   // Whether the last label is the one that begins the line: at column 1,
   // or with exact scanning the line's first token.
   bool LabelStartsLine = false;
+  // Exact scanning only: the line begins with a line number, so capital
+  // words may be crunched keywords (FORI is FOR I).
+  bool NumberedLine = false;
+  // Exact scanning only: the crunched word being read piece by piece ends
+  // before column CrunchEnd (0: none), and its pieces end at the columns
+  // of CrunchCuts from CrunchNext on.
+  ColumnNumber CrunchEnd = 0;
+  std::size_t CrunchNext = 0;
+  std::vector<ColumnNumber> CrunchCuts;
+  // Exact scanning only: the column of the last GOTO or GOSUB of the line
+  // (0: none), for the OF of GOTO expr OF list.
+  ColumnNumber JumpColumn = 0;
 
   // Puts `text` in Line and resets what belongs to one line.
   void StartLine(const std::string& text) {
@@ -67,6 +80,9 @@ struct ScanState {
     LineRefContext = false;
     InComment = false;
     SkipRest = false;
+    NumberedLine = false;
+    CrunchEnd = 0;
+    JumpColumn = 0;
   }
 };
 

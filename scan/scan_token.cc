@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "scan/keywords.h"
@@ -179,6 +180,187 @@ bool BeginsWord(const ScanState& state, ColumnNumber p) {
   return IsLetter(next) || next == '_';
 }
 
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLowerCase(char c) { return c >= 'a' && c <= 'z'; }
+
+// What may end a short name as its type.
+constexpr CharSet kNameSuffixes("$%!#&");
+
+bool IsKeywordText(std::string_view upper) {
+  const VocabularyWord* word = FindWord(upper);
+  return word != nullptr && word->IsKeyword;
+}
+
+// Reads `word`, written in capitals, as an interpreter that needs no spaces
+// reads it: a keyword, then pieces that are each a keyword, a short name (a
+// letter, at most one more letter or digit, and an optional type suffix) or
+// digits, where a short name or digits are followed by nothing or by a
+// keyword. A keyword is taken as long as the rest still reads. When the
+// whole word reads so, `cuts` gets the column just past each piece (the
+// word begins at column `pos`) and the result is true; otherwise the word
+// stays whole.
+bool SplitCrunched(std::string_view word, ColumnNumber pos,
+                   std::vector<ColumnNumber>& cuts) {
+  const std::size_t n = word.size();
+  // piece[i]: the length of the piece that begins at i when the rest of
+  // the word reads from there, else 0; keyword[i]: that piece is a keyword.
+  std::vector<std::size_t> piece(n + 1, 0);
+  std::vector<bool> keyword(n + 1, false);
+  auto ends_well = [&](std::size_t j) { return j == n || keyword[j]; };
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t k = std::min(n - i, kLongestVocabularyWord); k >= 1; --k) {
+      if ((i + k == n || piece[i + k] != 0) &&
+          IsKeywordText(word.substr(i, k))) {
+        piece[i] = k;
+        keyword[i] = true;
+        break;
+      }
+    }
+    if (piece[i] != 0 || i == 0) continue;
+    if (IsDigit(word[i])) {
+      std::size_t j = i;
+      while (j < n && IsDigit(word[j])) ++j;
+      if (ends_well(j)) piece[i] = j - i;
+    } else if (IsCapital(word[i])) {
+      const bool two =
+          i + 1 < n && (IsCapital(word[i + 1]) || IsDigit(word[i + 1]));
+      for (std::size_t end : {i + (two ? 2 : 1), i + 1}) {
+        if (end < n && kNameSuffixes(word[end]) && ends_well(end + 1)) {
+          piece[i] = end + 1 - i;
+          break;
+        }
+        if (ends_well(end)) {
+          piece[i] = end - i;
+          break;
+        }
+      }
+    }
+  }
+  if (piece[0] == 0 || piece[0] == n) return false;
+  cuts.clear();
+  for (std::size_t i = 0; i < n; i += piece[i]) {
+    cuts.push_back(pos + static_cast<ColumnNumber>(i + piece[i]));
+  }
+  return true;
+}
+
+// The end of the word at `pos` (ending before column `end`) in a line that
+// begins with a line number: the end of its next piece when it is a
+// crunched word (FORI is FOR I), else `end` itself. The pieces of a word
+// are found once, when its first one is scanned.
+ColumnNumber CrunchedEnd(ScanState& state, ColumnNumber pos, ColumnNumber end,
+                         bool in_vocabulary) {
+  if (pos < state.CrunchEnd) {
+    while (state.CrunchCuts[state.CrunchNext] <= pos) ++state.CrunchNext;
+    return state.CrunchCuts[state.CrunchNext];
+  }
+  if (in_vocabulary || state.InComment) return end;
+  std::string_view word = Columns(state, pos, end);
+  // A quick test first: most names begin with no keyword at all.
+  bool begins_with_keyword = false;
+  for (std::size_t k = 1;
+       k < word.size() && k <= kLongestVocabularyWord && !begins_with_keyword;
+       ++k) {
+    begins_with_keyword = IsKeywordText(word.substr(0, k));
+  }
+  if (!begins_with_keyword ||
+      std::any_of(word.begin(), word.end(), IsLowerCase) ||
+      !SplitCrunched(word, pos, state.CrunchCuts)) {
+    return end;
+  }
+  state.CrunchEnd = end;
+  state.CrunchNext = 0;
+  return state.CrunchCuts[0];
+}
+
+// For the word GO at `pos`, ending before column `tail`: the end of the
+// TO or SUB that makes it the jump GO TO or GO SUB, with the keyword's
+// text in `*jump`; else 0.
+ColumnNumber TwoWordJumpEnd(const ScanState& state, ColumnNumber tail,
+                            std::string_view* jump) {
+  ColumnNumber p = tail;
+  while (p <= state.LineLen && IsBlank(At(state, p))) ++p;
+  if (p == tail) return 0;
+  ColumnNumber end = p;
+  while (end <= state.LineLen && IsLetter(At(state, end))) ++end;
+  if (end <= state.LineLen && At(state, end) == '_') return 0;
+  std::string second(Columns(state, p, end));
+  for (char& c : second) c = AsciiUpper(c);
+  if (second == "TO") {
+    *jump = "GOTO";
+  } else if (second == "SUB") {
+    *jump = "GOSUB";
+  } else {
+    return 0;
+  }
+  return end;
+}
+
+// True when the "$" at column `p` begins a statement: only spaces and tabs
+// stand before it since the line's start, its label or a ":".
+bool StartsStatement(const ScanState& state, ColumnNumber p) {
+  ColumnNumber b = p - 1;
+  while (b >= 1 && IsBlank(At(state, b))) --b;
+  if (b == 0 || At(state, b) == ':') return true;
+  while (b >= 1 && IsDigit(At(state, b))) --b;
+  while (b >= 1 && IsBlank(At(state, b))) --b;
+  return b == 0;
+}
+
+// A metacommand at column `pos` ("$" and a letter at the start of a
+// statement): $IF, $ELSE, $LET, $CONSOLE and the like, $END IF as two
+// words. It is a keyword under its own upper-case name, and what follows it
+// on the line (a condition, a value) is no part of the program.
+void ScanMetacommand(ScanState& state, ColumnNumber pos, ColumnNumber& tail) {
+  tail = pos + 1;
+  while (tail <= state.LineLen &&
+         kExactWordUpper[static_cast<unsigned char>(At(state, tail))] != 0) {
+    ++tail;
+  }
+  std::string text(Columns(state, pos, tail));
+  for (char& c : text) c = AsciiUpper(c);
+  if (text == "$END") {
+    ColumnNumber p = tail;
+    while (p <= state.LineLen && IsBlank(At(state, p))) ++p;
+    if (p > tail && p < state.LineLen && AsciiUpper(At(state, p)) == 'I' &&
+        AsciiUpper(At(state, p + 1)) == 'F' &&
+        (p + 2 > state.LineLen ||
+         kExactWordUpper[static_cast<unsigned char>(At(state, p + 2))] == 0)) {
+      text = "$END IF";
+      tail = p + 2;
+    }
+  }
+  SetWordToken(state.Token, text);
+  state.TokenKind = TokenType::kWord;
+  state.IsKeyword = true;
+  state.LineRefContext = false;
+  state.SkipRest = true;
+}
+
+// Exact scanning reads two words that are no vocabulary words: GO, which
+// with TO or SUB after it is the jump GOTO or GOSUB (and then `tail`
+// moves past that word), and OF after a GOTO or GOSUB of the same
+// statement, as in GOTO D OF 150, 340, which takes line numbers. Returns
+// the vocabulary's entry for the jump, or null; OF is made a keyword here.
+const VocabularyWord* TwoLetterWord(ScanState& state, std::string_view upper,
+                                    ColumnNumber pos, ColumnNumber& tail) {
+  if (upper == "GO") {
+    std::string_view jump;
+    ColumnNumber end = TwoWordJumpEnd(state, tail, &jump);
+    if (end == 0) return nullptr;
+    tail = end;
+    return FindWord(jump);
+  }
+  if (upper == "OF" && state.JumpColumn != 0 &&
+      Columns(state, state.JumpColumn, pos).find(':') ==
+          std::string_view::npos) {
+    SetWordToken(state.Token, "OF");
+    state.IsKeyword = true;
+    state.Effect = KeywordEffect::kLineNumbers;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // Most characters between tokens are blanks and operators: a tight loop
@@ -230,10 +412,17 @@ bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
         ScanAmpLiteral<kRules>(state, pos, tail);
         return true;
       case CharClass::kDollar:
-        // A metacommand such as $INCLUDE; outside a comment "$" is ignored.
+        // A metacommand such as $INCLUDE; outside a comment "$" is ignored,
+        // but with exact scanning it begins one at the start of a statement.
         if (state.InComment) {
           pos = p;
           ScanWord<kRules>(state, pos, tail);
+          return true;
+        }
+        if (kRules == RuleSet::kExact && p < state.LineLen &&
+            IsLetter(line[p]) && StartsStatement(state, p)) {
+          pos = p;
+          ScanMetacommand(state, pos, tail);
           return true;
         }
         break;
@@ -275,6 +464,12 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
     if (cut != length) {
       length = cut;
       end = pos + static_cast<ColumnNumber>(cut);
+    } else if (state.NumberedLine) {
+      const bool in_vocabulary =
+          length <= upper.size() &&
+          FindWord(std::string_view(upper.data(), length)) != nullptr;
+      end = CrunchedEnd(state, pos, end, in_vocabulary);
+      length = static_cast<std::size_t>(end - pos);
     }
   }
   tail = end;
@@ -291,6 +486,9 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
         length <= upper.size()
             ? FindWord(std::string_view(upper.data(), length))
             : nullptr;
+    if (kRules == RuleSet::kExact && word == nullptr && length == 2) {
+      word = TwoLetterWord(state, std::string_view(upper.data(), 2), pos, tail);
+    }
     if (word != nullptr) {
       if (word->IsKeyword) {
         state.Keyword = word->Text;
@@ -300,6 +498,10 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
         JoinPhrase<kRules>(state, static_cast<std::size_t>(word->Phrase), pos,
                            tail);
       }
+    }
+    if (kRules == RuleSet::kExact &&
+        (state.Keyword == "GOTO" || state.Keyword == "GOSUB")) {
+      state.JumpColumn = pos;
     }
   }
   // A word ends a run of line-number references unless it stands before the
@@ -322,6 +524,7 @@ void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
     ColumnNumber before = pos - 1;
     while (before >= 1 && IsBlank(At(state, before))) --before;
     state.LabelStartsLine = before == 0;
+    if (state.LabelStartsLine) state.NumberedLine = true;
     // The event number of ON KEY(11), ON TIMER(1) and the like is no line.
     label = state.LabelStartsLine ||
             (state.LineRefContext && state.ContinuationMark <= pos &&

@@ -14,24 +14,44 @@ char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The columns from `start` (0-based) that spell `word` in any case, or 0.
+// The two-word jumps GO TO and GO SUB spell GOTO and GOSUB.
+std::size_t SpelledLength(const std::string& line, std::string_view word,
+                          std::size_t start) {
+  auto spells = [&](std::string_view part, std::size_t at) {
+    if (at + part.size() > line.size()) return false;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      if (Upper(line[at + i]) != part[i]) return false;
+    }
+    return true;
+  };
+  if (spells(word, start)) return word.size();
+  if ((word == "GOTO" || word == "GOSUB") && spells("GO", start)) {
+    std::size_t at = start + 2;
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (at > start + 2 && spells(word.substr(2), at)) {
+      return at + word.size() - 2 - start;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
-bool WordOccursAt(const std::string& line, std::string_view text,
-                  ColumnNumber column) {
+ColumnNumber WordLengthAt(const std::string& line, std::string_view text,
+                          ColumnNumber column) {
   std::string_view word = text.substr(1);
-  if (column < 2) return false;
+  if (column < 2) return 0;
   auto start = static_cast<std::size_t>(column - 1);
-  if (!IsBlank(line[start - 1]) || start + word.size() > line.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (Upper(line[start + i]) != word[i]) return false;
-  }
-  if (!IsLetter(word.back()) || word == "FN") return true;
-  std::size_t after = start + word.size();
-  if (after == line.size()) return true;
+  if (start >= line.size() || !IsBlank(line[start - 1])) return 0;
+  const std::size_t length = SpelledLength(line, word, start);
+  if (length == 0) return 0;
+  const auto found = static_cast<ColumnNumber>(length);
+  if (!IsLetter(word.back()) || word == "FN") return found;
+  std::size_t after = start + length;
+  if (after == line.size()) return found;
   char c = line[after];
-  return !IsLetter(c) && !IsDigit(c) && c != '_';
+  return !IsLetter(c) && !IsDigit(c) && c != '_' ? found : 0;
 }
 
 void WordSearch::Reset() { line_.Reset(); }

@@ -57,10 +57,18 @@ class WordSearch {
   std::vector<Memo> memos_;
 };
 
-// True when the word of `text` (the text after its leading space) occurs
-// at column `column` of `line`, as WordSearch::Find describes.
-bool WordOccursAt(const std::string& line, std::string_view text,
-                  ColumnNumber column);
+// The number of columns of the occurrence of the word of `text` (the text
+// after its leading space) at column `column` of `line`, as WordSearch::Find
+// describes, or 0 when there is none. GOTO and GOSUB also occur as two
+// words, GO and TO or SUB with spaces or tabs between them (GO TO).
+ColumnNumber WordLengthAt(const std::string& line, std::string_view text,
+                          ColumnNumber column);
+
+// True when the word of `text` occurs at column `column` of `line`.
+inline bool WordOccursAt(const std::string& line, std::string_view text,
+                         ColumnNumber column) {
+  return WordLengthAt(line, text, column) != 0;
+}
 
 }  // namespace srcmap
 

@@ -66,8 +66,8 @@ struct KeywordFact {
 inline constexpr auto KeywordFacts = std::to_array<KeywordFact>({
     {"DATA", KeywordEffect::kData},
     {"ELSE", KeywordEffect::kLineNumbers},
-    {"GOSUB", KeywordEffect::kLineNumbers},
-    {"GOTO", KeywordEffect::kLineNumbers},
+    {"GOSUB", KeywordEffect::kJump},
+    {"GOTO", KeywordEffect::kJump},
     {"ON", KeywordEffect::kLineNumbers},
     {"REM", KeywordEffect::kRemark},
     {"RESTORE", KeywordEffect::kExactLineNumbers},

@@ -195,8 +195,8 @@ TEST(KeywordsTest, TheVocabularyKnowsWhatEachKeywordDoes) {
     std::string_view word;
     KeywordEffect effect;
   } cases[] = {
-      {"GOTO", KeywordEffect::kLineNumbers},
-      {"GOSUB", KeywordEffect::kLineNumbers},
+      {"GOTO", KeywordEffect::kJump},
+      {"GOSUB", KeywordEffect::kJump},
       {"THEN", KeywordEffect::kLineNumbers},
       {"ELSE", KeywordEffect::kLineNumbers},
       {"RESUME", KeywordEffect::kLineNumbers},

@@ -18,6 +18,7 @@ constexpr std::string_view kTableFullMessage = "Maximum References Reached";
 void FollowKeyword(ScanState& state, bool exact_scan, bool* data_items) {
   switch (state.Effect) {
     case KeywordEffect::kLineNumbers:
+    case KeywordEffect::kJump:
       state.LineRefContext = true;
       break;
     case KeywordEffect::kExactLineNumbers:

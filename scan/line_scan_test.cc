@@ -343,6 +343,32 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
   }
 }
 
+// A crunched word of a hundred thousand pieces is split once and read
+// piece by piece; each piece stands where it is written, and the last
+// number is the reference of the THEN before it.
+TEST(ScanLineTest, ExactScanSplitsAVeryLongCrunchedWord) {
+  constexpr int kPieces = 100000;
+  std::string line = "10 ";
+  for (int i = 0; i < kPieces; ++i) line += "IFXTHEN";
+  line += "1";
+  SymbolTable table;
+  ASSERT_TRUE(table.Create(100).ok());
+  ScreenPipe screen;
+  ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
+  SourceReader source(false, progress);
+  LineScanner scanner(table, source, progress, true, false, true, true);
+  ASSERT_TRUE(scanner.ScanLine(line, 1).ok());
+  const LineOccurrences& noted = scanner.occurrences();
+  ASSERT_EQ(noted.size(), static_cast<std::size_t>(3 * kPieces + 2));
+  const std::vector<std::string> first(
+      {"10@1+2*", "IF@4+2", "X@6+1", "THEN@7+4", "IF@11+2"});
+  EXPECT_EQ(Noted(LineOccurrences(noted.begin(), noted.begin() + 5)), first);
+  EXPECT_EQ(Noted(LineOccurrences(noted.end() - 2, noted.end())),
+            (std::vector<std::string>{
+                "THEN@" + std::to_string(line.size() - 4) + "+4",
+                "1@" + std::to_string(line.size()) + "+1"}));
+}
+
 // The columns of `line` inside a string literal or a comment (after an
 // apostrophe or the word REM that begins a statement), found by the plain
 // rules of the language rather than by the scanner.

@@ -29,6 +29,7 @@ enum class RuleSet : std::uint8_t { kClassic, kExact };
 enum class KeywordEffect : std::uint8_t {
   kNone,
   kLineNumbers,       // the numbers after it are line-number references
+  kJump,              // the same, and it is GOTO or GOSUB
   kExactLineNumbers,  // the same, with exact scanning only
   kData,              // its items are data: skipped, never scanned as words
   kRemark,            // the rest of the line is a comment

@@ -244,17 +244,30 @@ bool SplitCrunched(std::string_view word, ColumnNumber pos,
   return true;
 }
 
-// The end of the word at `pos` (ending before column `end`) in a line that
-// begins with a line number: the end of its next piece when it is a
-// crunched word (FORI is FOR I), else `end` itself. The pieces of a word
-// are found once, when its first one is scanned.
-ColumnNumber CrunchedEnd(ScanState& state, ColumnNumber pos, ColumnNumber end,
-                         bool in_vocabulary) {
-  if (pos < state.CrunchEnd) {
-    while (state.CrunchCuts[state.CrunchNext] <= pos) ++state.CrunchNext;
-    return state.CrunchCuts[state.CrunchNext];
-  }
-  if (in_vocabulary || state.InComment) return end;
+// The words of the modern dialects' own keywords begin with "_": the word
+// from `pos` to `tail` is one, in upper case.
+[[gnu::noinline]] void UnderscoreKeyword(ScanState& state, ColumnNumber pos,
+                                         ColumnNumber tail) {
+  std::string text(Columns(state, pos, tail));
+  for (char& c : text) c = AsciiUpper(c);
+  SetWordToken(state.Token, text);
+  state.IsKeyword = true;
+}
+
+// The column just past the piece of the crunched word being read that
+// begins at or covers column `pos` (which is before CrunchEnd).
+ColumnNumber NextCrunchCut(ScanState& state, ColumnNumber pos) {
+  while (state.CrunchCuts[state.CrunchNext] <= pos) ++state.CrunchNext;
+  return state.CrunchCuts[state.CrunchNext];
+}
+
+// The end of the first piece of the word at `pos`, which ends before
+// column `end`, is no vocabulary word and stands in a line that begins
+// with a line number: its first keyword when it is a crunched word (FORI
+// is FOR I), else `end` itself. The pieces of a word are found once, and
+// the scans of the pieces after the first read them from CrunchCuts.
+[[gnu::noinline]] ColumnNumber CrunchedEnd(ScanState& state, ColumnNumber pos,
+                                           ColumnNumber end) {
   std::string_view word = Columns(state, pos, end);
   // A quick test first: most names begin with no keyword at all.
   bool begins_with_keyword = false;
@@ -342,16 +355,19 @@ void ScanMetacommand(ScanState& state, ColumnNumber pos, ColumnNumber& tail) {
 // moves past that word), and OF after a GOTO or GOSUB of the same
 // statement, as in GOTO D OF 150, 340, which takes line numbers. Returns
 // the vocabulary's entry for the jump, or null; OF is made a keyword here.
-const VocabularyWord* TwoLetterWord(ScanState& state, std::string_view upper,
-                                    ColumnNumber pos, ColumnNumber& tail) {
-  if (upper == "GO") {
+[[gnu::noinline]] const VocabularyWord* TwoLetterWord(ScanState& state,
+                                                      char first, char second,
+                                                      ColumnNumber pos,
+                                                      ColumnNumber& tail) {
+  if (first == 'G' && second == 'O') {
     std::string_view jump;
     ColumnNumber end = TwoWordJumpEnd(state, tail, &jump);
     if (end == 0) return nullptr;
     tail = end;
+    state.JumpColumn = pos;
     return FindWord(jump);
   }
-  if (upper == "OF" && state.JumpColumn != 0 &&
+  if (first == 'O' && second == 'F' && state.JumpColumn != 0 &&
       Columns(state, state.JumpColumn, pos).find(':') ==
           std::string_view::npos) {
     SetWordToken(state.Token, "OF");
@@ -449,59 +465,60 @@ bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
 template <RuleSet kRules>
 void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   constexpr const std::array<char, 256>& kUpper = kRulesOf<kRules>.WordUpper;
+  constexpr bool kExact = kRules == RuleSet::kExact;
+  // Exact scanning: a piece of a crunched word ends where it was cut.
+  const bool piece = kExact && pos < state.CrunchEnd;
+  const ColumnNumber limit =
+      piece ? NextCrunchCut(state, pos) - 1 : state.LineLen;
   std::array<char, kLongestVocabularyWord> upper;
   std::size_t length = 0;
   ColumnNumber end = pos;  // a local: the loop then keeps it in a register
-  while (end <= state.LineLen) {
+  while (end <= limit) {
     char c = kUpper[static_cast<unsigned char>(At(state, end))];
     if (c == 0) break;
     if (length < upper.size()) upper[length] = c;
     ++length;
     ++end;
   }
-  if constexpr (kRules == RuleSet::kExact) {
+  auto look_up = [&] {
+    return length <= upper.size()
+               ? FindWord(std::string_view(upper.data(), length))
+               : nullptr;
+  };
+  const VocabularyWord* word = look_up();
+  if (kExact && !piece) {
     std::size_t cut = GluedJumpLength(state, upper, length, pos);
+    if (cut == length && word == nullptr && state.NumberedLine &&
+        !state.InComment) {
+      cut = static_cast<std::size_t>(CrunchedEnd(state, pos, end) - pos);
+    }
     if (cut != length) {
       length = cut;
       end = pos + static_cast<ColumnNumber>(cut);
-    } else if (state.NumberedLine) {
-      const bool in_vocabulary =
-          length <= upper.size() &&
-          FindWord(std::string_view(upper.data(), length)) != nullptr;
-      end = CrunchedEnd(state, pos, end, in_vocabulary);
-      length = static_cast<std::size_t>(end - pos);
+      word = look_up();
     }
   }
   tail = end;
   state.TokenKind = TokenType::kWord;
-  if (kRules == RuleSet::kExact && At(state, pos) == '_') {
-    // The words of the modern dialects' own keywords begin with "_".
-    std::string text(Columns(state, pos, tail));
-    for (char& c : text) c = AsciiUpper(c);
-    SetWordToken(state.Token, text);
-    state.IsKeyword = true;
+  if (kExact && At(state, pos) == '_') {
+    UnderscoreKeyword(state, pos, tail);
   } else {
     SetWordToken(state.Token, Columns(state, pos, tail));
-    const VocabularyWord* word =
-        length <= upper.size()
-            ? FindWord(std::string_view(upper.data(), length))
-            : nullptr;
-    if (kRules == RuleSet::kExact && word == nullptr && length == 2) {
-      word = TwoLetterWord(state, std::string_view(upper.data(), 2), pos, tail);
+    if (kExact && word == nullptr && length == 2) {
+      word = TwoLetterWord(state, upper[0], upper[1], pos, tail);
     }
     if (word != nullptr) {
       if (word->IsKeyword) {
         state.Keyword = word->Text;
         state.Effect = word->Effect;
+        if (kExact && word->Effect == KeywordEffect::kJump) {
+          state.JumpColumn = pos;
+        }
       }
       if (word->Phrase >= 0) {
         JoinPhrase<kRules>(state, static_cast<std::size_t>(word->Phrase), pos,
                            tail);
       }
-    }
-    if (kRules == RuleSet::kExact &&
-        (state.Keyword == "GOTO" || state.Keyword == "GOSUB")) {
-      state.JumpColumn = pos;
     }
   }
   // A word ends a run of line-number references unless it stands before the

@@ -14,26 +14,27 @@ char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The columns from `start` (0-based) that spell `word` in any case, or 0.
-// The two-word jumps GO TO and GO SUB spell GOTO and GOSUB.
-std::size_t SpelledLength(const std::string& line, std::string_view word,
-                          std::size_t start) {
-  auto spells = [&](std::string_view part, std::size_t at) {
-    if (at + part.size() > line.size()) return false;
-    for (std::size_t i = 0; i < part.size(); ++i) {
-      if (Upper(line[at + i]) != part[i]) return false;
-    }
-    return true;
-  };
-  if (spells(word, start)) return word.size();
-  if ((word == "GOTO" || word == "GOSUB") && spells("GO", start)) {
-    std::size_t at = start + 2;
-    while (at < line.size() && IsBlank(line[at])) ++at;
-    if (at > start + 2 && spells(word.substr(2), at)) {
-      return at + word.size() - 2 - start;
-    }
+// True when `part` stands at `at` (0-based) of `line` in any case.
+bool Spells(const std::string& line, std::string_view part, std::size_t at) {
+  if (at + part.size() > line.size()) return false;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (Upper(line[at + i]) != part[i]) return false;
   }
-  return 0;
+  return true;
+}
+
+// The columns from `start` (0-based) that spell GOTO or GOSUB (`word`) as
+// two words, GO TO or GO SUB, or 0.
+std::size_t TwoWordJumpLength(const std::string& line, std::string_view word,
+                              std::size_t start) {
+  const bool jump =
+      word.size() >= 4 && word[0] == 'G' && word[1] == 'O' &&
+      (word.size() == 4 ? word[2] == 'T' && word[3] == 'O' : word == "GOSUB");
+  if (!jump || !Spells(line, "GO", start)) return 0;
+  std::size_t at = start + 2;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  if (at == start + 2 || !Spells(line, word.substr(2), at)) return 0;
+  return at + word.size() - 2 - start;
 }
 
 }  // namespace
@@ -44,7 +45,9 @@ ColumnNumber WordLengthAt(const std::string& line, std::string_view text,
   if (column < 2) return 0;
   auto start = static_cast<std::size_t>(column - 1);
   if (start >= line.size() || !IsBlank(line[start - 1])) return 0;
-  const std::size_t length = SpelledLength(line, word, start);
+  std::size_t length = Spells(line, word, start)
+                           ? word.size()
+                           : TwoWordJumpLength(line, word, start);
   if (length == 0) return 0;
   const auto found = static_cast<ColumnNumber>(length);
   if (!IsLetter(word.back()) || word == "FN") return found;

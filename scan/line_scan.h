@@ -24,8 +24,8 @@ class LineScanner {
   // References Reached" goes to `progress`. With `collect`, each scan also
   // notes where the line's names stand (see occurrences()). With
   // `exact_scan` (/X) the tokens are read as an interpreter reads them (see
-  // ScanTokenExact); RESTORE, RETURN and RUN then take line numbers too,
-  // and the scan goes on after the items of a DATA statement.
+  // ScanToken with RuleSet::kExact); RESTORE, RETURN and RUN then take line
+  // numbers too, and the scan goes on after the items of a DATA statement.
   LineScanner(SymbolTable& symbols, SourceReader& source,
               ProgressDisplay& progress, bool key_words, bool list_only,
               bool collect = false, bool exact_scan = false);

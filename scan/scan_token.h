@@ -36,7 +36,16 @@ namespace srcmap {
 //     whatever follows either (not one right after "(", spaces aside); any
 //     other number is passed over whole, fraction, exponent and type
 //     suffix included;
-//   - "&" literals are read by their base: &H hex, &O or & octal, &B binary.
+//   - "&" literals are read by their base: &H hex, &O or & octal, &B binary;
+//   - in a line that begins with a line number, a word in capitals that
+//     reads wholly as a keyword and then keywords, short names and
+//     numbers is scanned one piece at a time (FORI is FOR, then I);
+//   - GO followed by TO or SUB is the keyword GOTO or GOSUB, `tail` past
+//     the second word; OF after a GOTO or GOSUB of the same statement is a
+//     keyword that takes line numbers;
+//   - "$" and a letter at the start of a statement begin a metacommand:
+//     a keyword in upper case ($END IF as two words), after which SkipRest
+//     is set.
 template <RuleSet kRules = RuleSet::kClassic>
 bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
 

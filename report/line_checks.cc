@@ -9,11 +9,7 @@
 namespace srcmap {
 namespace {
 
-constexpr std::uint8_t kTokenKindBits = 0x0F;
-
-bool IsLabel(const SymbolNode& node) {
-  return (node.Kind & kTokenKindBits) == kLineLabel;
-}
+bool IsLabel(const SymbolNode& node) { return IsLabelKind(node.Kind); }
 
 // The label's digits, without the padding of its name.
 std::string_view LabelText(const SymbolNode& node) {

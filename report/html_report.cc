@@ -46,7 +46,6 @@ constexpr std::string_view kStyle =
     ".missing{color:#b3261e;font-weight:bold}\n"
     ":target{background:#fde68a}\n";
 
-constexpr std::uint8_t kTokenKindBits = 0x0F;
 
 // The bytes that a listing writes as they are: all but the tab, the
 // characters HTML escapes and the control codes; in a file read as code
@@ -141,7 +140,7 @@ void HtmlReport::AddLine(std::string_view text, LineNumber line_no, int file,
 
   for (const Occurrence& found : occurrences) {
     Link link{found.Column, found.Length, 0, kToEntry};
-    const bool label = (found.Kind & kTokenKindBits) == kLineLabel;
+    const bool label = found.Kind == OccurrenceKind::kLineLabel;
     if (label && !found.StartsLine) {
       link.To = kToLabel;
       link.Target = LabelIndex(found.Name);
@@ -412,7 +411,7 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
 void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
   VisitCrossReference(
       symbols, content_.KeyWords, base_name_,
-      [this](const std::string& title) { StartSection(title); },
+      [this](const SectionHeading& heading) { StartSection(heading.Title); },
       [this](const CrossReferenceEntry& entry) {
         char digits[24];
         std::string id(1, 'S');

@@ -23,7 +23,8 @@ Occurrence Noted(const std::string& text, std::int64_t column,
   const std::size_t at =
       kind == kLineLabel ? found.Name.size() - text.size() : 0;
   text.copy(found.Name.data() + at, text.size());
-  found.Kind = kind;
+  found.Symbol = kind;
+  found.Kind = OccurrenceKindOf(kind, false);
   found.Record = record;
   found.StartsLine = starts_line;
   return found;
@@ -156,7 +157,7 @@ TEST(HtmlReportTest, LineChecksMarkMissingLabelsAndFollowTheReferences) {
     ++line_no;
     LineOccurrences occurrences = line.occurrences;
     for (Occurrence& found : occurrences) {
-      symbols.InsertSymbol(found.Name, found.Kind, line_no);
+      symbols.InsertSymbol(found.Name, found.Symbol, line_no);
       found.Record = symbols.Find(found.Name);
     }
     starts.Add(occurrences, line_no);

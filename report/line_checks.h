@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/cross_reference.h"
 #include "report/report_writer.h"
 #include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
@@ -44,6 +45,7 @@ struct LineCheckEntry {
 
 // One check section: its title and its entries in label order.
 struct LineCheckSection {
+  SectionKind Kind;
   std::string_view Title;
   std::vector<LineCheckEntry> Entries;
 };
@@ -54,10 +56,12 @@ struct LineCheckSection {
 struct LineChecks {
   // "Missing Line Numbers": every label other than 0 that starts no line,
   // with the lines that refer to it.
-  LineCheckSection Missing{"Missing Line Numbers", {}};
+  LineCheckSection Missing{SectionKind::kMissingLines, "Missing Line Numbers",
+                           {}};
   // "Duplicate Line Numbers": every label that starts more than one line,
   // with those lines.
-  LineCheckSection Duplicate{"Duplicate Line Numbers", {}};
+  LineCheckSection Duplicate{SectionKind::kDuplicateLines,
+                             "Duplicate Line Numbers", {}};
 
   LineCheckCounts Counts() const {
     return {static_cast<int>(Missing.Entries.size()),

@@ -88,7 +88,8 @@ void LineScanner::Record(std::uint8_t kind, LineNumber line_no) {
     noted.Column = token_pos_;
     noted.Length = token_tail_ - token_pos_;
     noted.Name = state_.Token;
-    noted.Kind = kind;
+    noted.Symbol = kind;
+    noted.Kind = OccurrenceKindOf(kind, false);
     noted.Record = record;
     // The label that begins the line: at column 1, or with exact scanning
     // the line's first token.

@@ -36,6 +36,9 @@ struct ReportKind {
   // name as spelled on disk (the base name when it cannot be found).
   std::string (*OutName)(const Settings& settings,
                          const std::string& source_file);
+  // The output's name in messages, given the name it was opened on.
+  std::string (*ShownOutName)(const Settings& settings,
+                              const std::string& opened);
 };
 
 // Every report kind, in the order they are asked.
@@ -43,6 +46,11 @@ std::span<const ReportKind> ReportKinds();
 
 // The row the settings choose.
 const ReportKind& ChooseReportKind(const Settings& settings);
+
+// The file an HTML report goes to when /O names none: `source_file`
+// (the source's name as spelled on disk) with its extension replaced by
+// ".html".
+std::string DefaultHtmlName(const std::string& source_file);
 
 }  // namespace srcmap
 

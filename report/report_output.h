@@ -25,10 +25,9 @@ class ReportOutput {
   // source being read).
   virtual Status Open(const std::string& out_name, const FileId& protect) = 0;
 
-  // Line `index` of the model was just read and scanned: `model` holds it
-  // and everything before it (as far as Needs() asked). An output that
-  // writes as it reads (the text listing) writes here; the default does
-  // nothing. Also called for a line whose scan ended the run.
+  // `line` (with its `text`) was just read, before its scan: `model` holds
+  // every line before it (as far as Needs() asked). An output that writes
+  // as it reads (the text listing) writes here; the default does nothing.
   virtual void LineRead(const ReportModel& model, const ModelLine& line,
                         std::string_view text) {
     (void)model;

@@ -105,12 +105,20 @@ std::string Shown(const PlacedOccurrence& found) {
   return text;
 }
 
-// The definitions and declarations of the model, in reading order.
+// The definitions and declarations among the model's occurrences, in
+// reading order, each placed; they are also its definitions().
 std::vector<std::string> Defined(const ReportModel& model) {
   std::vector<std::string> shown;
-  for (const PlacedOccurrence& found : model.occurrences()) {
-    if (found.Role != OccurrenceRole::kReference) shown.push_back(Shown(found));
+  const std::span<const ModelOccurrence> all = model.occurrences();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].Role == OccurrenceRole::kReference) continue;
+    shown.push_back(Shown(model.Placed(model.LineIndexOf(i), all[i])));
   }
+  std::vector<std::string> definitions;
+  for (const PlacedOccurrence& found : model.definitions()) {
+    definitions.push_back(Shown(found));
+  }
+  EXPECT_EQ(definitions, shown);
   return shown;
 }
 
@@ -232,7 +240,7 @@ TEST(ReportModelTest, FilesLinesAndColumns) {
   EXPECT_EQ(model.LineText(3), "C = 3");
 
   // ON A GOTO 10: the phrase is ON at 1 and GOTO at 6.
-  const std::span<const PlacedOccurrence> last = model.LineOccurrencesOf(4);
+  const std::span<const ModelOccurrence> last = model.LineOccurrencesOf(4);
   ASSERT_GE(last.size(), 1u);
   EXPECT_EQ(last[0].Kind, OccurrenceKind::kPhrase);
   EXPECT_EQ(last[0].Column, 1);

@@ -47,7 +47,7 @@ void Run::AbortReport() {
 
 void Run::DiscardReport() { output_->Discard(); }
 
-void Run::KeepFiles() {
+void Run::KeepNewFiles() {
   const std::vector<ReadFile>& files = source_.files();
   for (auto file = model_.files().size(); file < files.size(); ++file) {
     const ReadFile& read = files[file];

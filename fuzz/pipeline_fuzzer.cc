@@ -589,10 +589,13 @@ void CheckModel(const srcmap::ReportModel& model,
     for (std::size_t i = 0; i < model.lines().size(); ++i) {
       const auto text_size =
           static_cast<srcmap::ColumnNumber>(model.LineText(i).size());
-      for (const srcmap::PlacedOccurrence& found : model.LineOccurrencesOf(i)) {
+      for (const srcmap::ModelOccurrence& kept : model.LineOccurrencesOf(i)) {
+        const srcmap::PlacedOccurrence found = model.Placed(i, kept);
         Require(found.LineNo == model.lines()[i].LineNo &&
                     found.File == model.lines()[i].File &&
-                    found.FileLine == model.lines()[i].FileLine,
+                    found.FileLine == model.lines()[i].FileLine &&
+                    model.LineIndexOf(static_cast<std::size_t>(
+                        &kept - model.occurrences().data())) == i,
                 "an occurrence stands on its line");
         Require(found.Column >= 1 && found.Length >= 1 &&
                     found.Column + found.Length - 1 <= text_size,

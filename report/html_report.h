@@ -74,9 +74,10 @@ class HtmlReport : public ReportOutput {
   void WriteMark(const ModelMark& mark);
   void WriteCrossReference(const ReportModel& model);
   void WriteLineChecks(const LineChecks& checks);
-  // The first line the label `found` refers to starts, 0 when none.
-  LineNumber LabelLine(const ReportModel& model,
-                       const PlacedOccurrence& found) const;
+  // The first line the label `found` (`written` so) refers to starts, 0
+  // when none.
+  LineNumber LabelLine(const ReportModel& model, const ModelOccurrence& found,
+                       std::string_view written) const;
   // Notes, by record, which labels have a Missing Line Numbers entry.
   void MarkMissing(const LineChecks& checks);
   // Starts a section of entries under `title`, ending the one before.

@@ -285,18 +285,21 @@ void LineScanner::ClassifyToken(LineNumber line_no) {
   }
   if (state.TokenKind == TokenType::kWord) {
     if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state);
-    FindRole();
+    // Roles are only noted with the occurrences.
+    if (collect_) FindRole();
     if (key_words_ || !state.IsKeyword) {
       Record(state.IsKeyword ? kKeyword : kIdentifier, line_no);
     }
     if (state.IsKeyword) FollowKeyword(state, exact_scan_, &data_items_);
-    // The procedure begins after its name and ends after its END.
-    if (roles_.OpensProcedure) roles_.InProcedure = true;
-    if (roles_.ClosesProcedure) roles_.InProcedure = false;
-    roles_.OpensProcedure = false;
-    roles_.ClosesProcedure = false;
+    if (collect_) {
+      // The procedure begins after its name and ends after its END.
+      if (roles_.OpensProcedure) roles_.InProcedure = true;
+      if (roles_.ClosesProcedure) roles_.InProcedure = false;
+      roles_.OpensProcedure = false;
+      roles_.ClosesProcedure = false;
+    }
   } else if (state.TokenKind == TokenType::kLineLabel) {
-    FindRole();
+    if (collect_) FindRole();
     Record(kLineLabel, line_no);
   }
 }

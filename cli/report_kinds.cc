@@ -71,10 +71,11 @@ constexpr ReportKind kReportKinds[] = {
 std::span<const ReportKind> ReportKinds() { return kReportKinds; }
 
 const ReportKind& ChooseReportKind(const Settings& settings) {
-  for (const ReportKind& kind : kReportKinds) {
+  const std::span<const ReportKind> kinds = ReportKinds();
+  for (const ReportKind& kind : kinds) {
     if (kind.Chosen(settings)) return kind;
   }
-  return kReportKinds[std::size(kReportKinds) - 1];
+  return kinds.back();
 }
 
 }  // namespace srcmap

@@ -33,8 +33,6 @@ class Console {
   // next message, by Flush, or once the buffer is large.
   void Queue(std::string_view text);
   void QueueLine(std::string_view text);
-  // Report bytes for CON: buffered like Queue.
-  void WriteReport(std::string_view bytes) { Queue(bytes); }
   // Writes out what is buffered. The first write error met, if any.
   Status Flush();
   // The first write error met, if any; later output is dropped.

@@ -14,6 +14,14 @@
 
 namespace srcmap {
 
+// What every report shows of the program, from the run's settings.
+struct ReportContent {
+  int TabSize = 4;        // /T
+  bool KeyWords = false;  // /K: the keyword section
+  bool Listing = true;    // not /C
+  bool CrossRef = true;   // not /L
+};
+
 class ReportOutput {
  public:
   virtual ~ReportOutput() = default;

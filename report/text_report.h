@@ -14,13 +14,9 @@
 namespace srcmap {
 
 // What the text report holds, from the run's settings.
-struct TextContent {
-  int PageSize = 60;      // /P
-  int TabSize = 4;        // /T
-  bool Wide = false;      // /W
-  bool KeyWords = false;  // /K: the keyword section
-  bool Listing = true;    // not /C
-  bool CrossRef = true;   // not /L
+struct TextContent : ReportContent {
+  int PageSize = 60;  // /P
+  bool Wide = false;  // /W
 };
 
 class TextReport : public ReportOutput {

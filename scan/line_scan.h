@@ -22,7 +22,8 @@ class LineScanner {
   // Names go into `symbols` (unless `list_only`, /L), keywords too with
   // `key_words` (/K); $INCLUDE files are opened through `source`; "Maximum
   // References Reached" goes to `progress`. With `collect`, each scan also
-  // notes where the line's names stand (see occurrences()). With
+  // notes where the line's names stand and the role the statement gives
+  // each one (see occurrences()); without it no role is looked for. With
   // `exact_scan` (/X) the tokens are read as an interpreter reads them (see
   // ScanTokenExact); RESTORE, RETURN and RUN then take line numbers too,
   // and the scan goes on after the items of a DATA statement.

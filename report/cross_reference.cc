@@ -21,14 +21,13 @@ constexpr std::int32_t kTitleBlockLines = 3;
 
 enum Pass { kKeywordPass = 1, kReferencePass = 2 };
 
-
 // A record's name as shown: without the spaces that pad a word on the
 // right or a label on the left. Both are passed eight bytes at a time
 // (TokenText does so on the right): byte by byte they cost more than the
 // rest of a short entry.
 std::string_view ShownName(const SymbolNode& node) {
   std::string_view name = TokenText(node.Name);
-  if (IsLineLabelKind(node.Kind)) {
+  if (IsLabelKind(node.Kind)) {
     constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
     std::size_t begin = 0;
     std::uint64_t word;
@@ -46,7 +45,7 @@ std::string_view ShownName(const SymbolNode& node) {
 
 EntryKind EntryKindOf(std::uint8_t symbol_kind) {
   if (IsKeywordKind(symbol_kind)) return EntryKind::kKeyword;
-  if (IsLineLabelKind(symbol_kind)) return EntryKind::kLineLabel;
+  if (IsLabelKind(symbol_kind)) return EntryKind::kLineLabel;
   return EntryKind::kName;
 }
 

@@ -40,7 +40,6 @@ constexpr std::string_view kStyle =
     ".missing{color:#b3261e;font-weight:bold}\n"
     ":target{background:#fde68a}\n";
 
-
 // The bytes that a listing writes as they are: all but the tab, the
 // characters HTML escapes and the control codes; in a file read as code
 // page 437 the bytes from 128 up are converted too.

@@ -26,8 +26,7 @@ using testing::StringSink;
 using testing::TempDir;
 
 // A run of the program PROG.BAS in a directory of its own, kept so that
-// its model can be read. The HTML report is asked for: it keeps every
-// occurrence.
+// its model can be read, kept whole.
 class ModelRun {
  public:
   ModelRun(const std::map<std::string, std::string>& files, bool exact,
@@ -43,7 +42,8 @@ class ModelRun {
                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     screen_ = std::make_unique<Console>(fd_);
     run_ = std::make_unique<Run>(
-        settings_, RunContext{*screen_, sink_, Date{2024, 3, 7}, dir_.path()});
+        settings_, RunContext{*screen_, sink_, Date{2024, 3, 7}, dir_.path(),
+                              ModelNeeds{true, true, true, true, true}});
     InterruptGuard interrupt_guard;
     status_ = run_->ProduceReport();
   }

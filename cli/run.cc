@@ -11,10 +11,12 @@ std::string BaseName(const std::string& src_name) {
 
 namespace {
 
-// What the run keeps: what the output needs, and with /D the definitions
-// that the line checks are found from.
-ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings) {
+// What the run keeps: what the output needs, what the caller asks for, and
+// with /D the definitions that the line checks are found from.
+ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings,
+                   const ModelNeeds& keep) {
   ModelNeeds needs = output.Needs();
+  needs |= keep;
   if (settings.CheckLines && !settings.ListOnly) needs.Definitions = true;
   return needs;
 }
@@ -29,14 +31,14 @@ Run::Run(const Settings& settings, const RunContext& context)
       kind_(ChooseReportKind(settings)),
       output_(kind_.Make(
           settings, OutputContext{context.report, base_name_, context.date})),
-      needs_(NeedsOf(*output_, settings)),
+      needs_(NeedsOf(*output_, settings, context.keep)),
       progress_(context.screen, settings.CrefOnly, base_name_),
       source_(settings.IncludeOn, progress_, context.directory),
       scanner_(symbols_, source_, progress_, settings.KeyWords,
                settings.ListOnly, needs_.Occurrences || needs_.Definitions,
                settings.ExactScan),
       model_(symbols_, needs_, settings.KeyWords, base_name_) {
-  source_.KeepIncludeMarks(model_.needs().Lines);
+  source_.KeepIncludeMarks(model_.needs().Lines || model_.needs().IncludeMarks);
 }
 
 void Run::AbortReport() {
@@ -135,6 +137,7 @@ Status Run::ProcessLine(const std::string& line) {
   Status status = Check(scanner_.ScanLine(line, LineNo));
   model_.AddLine(line, placed.LineNo, placed.File, placed.FileLine,
                  scanner_.occurrences());
+  output_->LineScanned(model_, placed, line, scanner_.occurrences());
   KeepFiles();
   if (!status.ok()) return status;
   progress_.CountLine(LineNo);

@@ -667,7 +667,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   srcmap::testing::StringSink sink(in.printer);
   srcmap::Console screen(screen_fd);
   srcmap::Run run(
-      s, srcmap::RunContext{screen, sink, srcmap::Date{2024, 2, 29}, work_dir});
+      s, srcmap::RunContext{screen, sink, srcmap::Date{2024, 2, 29}, work_dir,
+                            srcmap::ModelNeeds{true, true, true, true, true}});
   const Status status = run.ProduceReport();
   const bool failed = !status.ok();
   if (failed) {

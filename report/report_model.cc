@@ -45,6 +45,7 @@ void ReportModel::AddLine(std::string_view text, LineNumber line_no,
   if (file >= 0 && static_cast<std::size_t>(file) < files_.size()) {
     ++files_[static_cast<std::size_t>(file)].Lines;
   }
+  ++lines_added_;
   if (needs_.Lines) lines_.push_back(ModelLine{line_no, file, file_line});
   if (needs_.LineTexts) {
     text_ += text;
@@ -72,8 +73,8 @@ void ReportModel::AddLine(std::string_view text, LineNumber line_no,
 
 void ReportModel::AddIncludeMark(bool begins, std::int32_t file,
                                  std::string_view name) {
-  if (!needs_.Lines) return;
-  marks_.push_back(ModelMark{lines_.size(), begins, file, std::string(name)});
+  if (!needs_.Lines && !needs_.IncludeMarks) return;
+  marks_.push_back(ModelMark{lines_added_, begins, file, std::string(name)});
 }
 
 std::string_view ReportModel::LineText(std::size_t index) const {

@@ -35,12 +35,14 @@ struct ModelNeeds {
   bool Definitions = false;  // the definitions and declarations, placed,
                              // and the look-ups FindDefinitions and
                              // DefinitionsOf
+  bool IncludeMarks = false;  // the include marks alone (implied by Lines)
 
   ModelNeeds& operator|=(const ModelNeeds& other) {
     Lines |= other.Lines;
     LineTexts |= other.LineTexts;
     Occurrences |= other.Occurrences;
     Definitions |= other.Definitions;
+    IncludeMarks |= other.IncludeMarks;
     return *this;
   }
 };
@@ -70,7 +72,8 @@ struct ModelLine {
 
 // Where an included file's lines begin or end among the listed lines.
 struct ModelMark {
-  std::size_t BeforeLine = 0;  // index in lines() of the line it precedes
+  std::size_t BeforeLine = 0;  // the index of the line it precedes, among
+                               // all lines added (lines() when kept)
   bool Begins = true;          // its first line comes next; else it ended
   std::int32_t File = 0;       // index in ReportModel::files()
   std::string Name;            // as written in the metacommand
@@ -193,6 +196,7 @@ class ReportModel {
   std::vector<SourceFile> files_;
   std::vector<ModelLine> lines_;
   std::vector<ModelMark> marks_;
+  std::size_t lines_added_ = 0;          // lines added, kept or not
   std::string text_;                     // the kept texts, one after another
   std::vector<std::size_t> text_ends_;   // by line: where its text ends
   std::vector<ModelOccurrence> found_;   // every occurrence

@@ -5,6 +5,7 @@
 #ifndef SRCMAP_REPORT_REPORT_OUTPUT_H_
 #define SRCMAP_REPORT_REPORT_OUTPUT_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,19 @@ class ReportOutput {
     (void)model;
     (void)line;
     (void)text;
+  }
+
+  // `line` has been scanned and added to `model` (also when its scan ended
+  // the run): `occurrences` are where the scan found its names, with their
+  // roles. An output that keeps lines in a form of its own keeps them here;
+  // the default does nothing.
+  virtual void LineScanned(const ReportModel& model, const ModelLine& line,
+                           std::string_view text,
+                           std::span<const Occurrence> occurrences) {
+    (void)model;
+    (void)line;
+    (void)text;
+    (void)occurrences;
   }
 
   // The whole program has been read: writes the rest of the output.

@@ -294,9 +294,9 @@ struct HtmlFacts {
   std::string xref_text;         // the cross reference's text, tags dropped
 };
 
-constexpr std::string_view kElements[] = {"html",  "head", "meta", "title",
-                                          "style", "body", "h1",   "h2",
-                                          "div",   "span", "a"};
+constexpr std::string_view kElements[] = {
+    "html", "head", "meta", "title", "style", "body", "h1",
+    "h2",   "nav",  "p",    "div",   "span",  "a"};
 constexpr std::string_view kAttributes[] = {
     "lang", "charset", "name", "content", "id", "class", "href"};
 
@@ -337,10 +337,40 @@ void CheckText(std::string_view text, std::string* plain) {
   }
 }
 
+// An attribute value with its escapes read.
+std::string Unescaped(std::string_view value) {
+  std::string plain;
+  CheckText(value, &plain);
+  return plain;
+}
+
+// A fragment with its %XX sequences read, as the browser finds its id.
+std::string PercentDecoded(std::string_view fragment) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    Require(c >= 'a' && c <= 'f', "a % in a link is followed by hex digits");
+    return c - 'a' + 10;
+  };
+  std::string plain;
+  for (std::size_t i = 0; i < fragment.size(); ++i) {
+    if (fragment[i] != '%') {
+      plain.push_back(fragment[i]);
+      continue;
+    }
+    Require(i + 2 < fragment.size(), "a % in a link has two hex digits");
+    plain.push_back(
+        static_cast<char>(hex(fragment[i + 1]) * 16 + hex(fragment[i + 2])));
+    i += 2;
+  }
+  return plain;
+}
+
 // The document is well formed enough for a browser to read it as meant:
 // only the elements and attributes the writer uses, properly nested, no
 // link inside a link, no script and no event attribute; ids unique, and
-// every href="#x" has its id="x".
+// every href="#x" has its id="x". The letter bar's text is not the cross
+// reference's.
 HtmlFacts CheckHtml(std::string_view doc) {
   constexpr std::string_view kDoctype = "<!DOCTYPE html>\n";
   constexpr std::string_view kEnd = "</body>\n</html>\n";
@@ -353,11 +383,13 @@ HtmlFacts CheckHtml(std::string_view doc) {
   std::vector<std::string> hrefs;
   std::vector<std::string_view> open;
   bool in_xref = false;
+  std::size_t letters_depth = 0;  // the open letter bar's depth, 0: none
   std::size_t at = kDoctype.size();
   while (at < doc.size()) {
     std::size_t lt = doc.find('<', at);
     if (lt == std::string_view::npos) lt = doc.size();
-    CheckText(doc.substr(at, lt - at), in_xref ? &facts.xref_text : nullptr);
+    CheckText(doc.substr(at, lt - at),
+              in_xref && letters_depth == 0 ? &facts.xref_text : nullptr);
     if (lt == doc.size()) break;
     at = lt + 1;
     const bool closing = at < doc.size() && doc[at] == '/';
@@ -371,11 +403,13 @@ HtmlFacts CheckHtml(std::string_view doc) {
       Require(at < doc.size() && doc[at] == '>', "a closing tag ends at once");
       ++at;
       Require(!open.empty() && open.back() == name, "elements nest properly");
+      if (open.size() == letters_depth) letters_depth = 0;
       open.pop_back();
       if (in_xref) facts.xref_text.push_back(' ');
       continue;
     }
     if (name == "h2") in_xref = true;
+    bool letters = false;
     for (;;) {
       Require(at < doc.size(), "a tag ends");
       if (doc[at] == '>') {
@@ -394,16 +428,19 @@ HtmlFacts CheckHtml(std::string_view doc) {
       const std::size_t value_at = attr_end + 2;
       const std::size_t value_end = doc.find('"', value_at);
       Require(value_end != std::string_view::npos, "attribute value ends");
-      const std::string value(doc.substr(value_at, value_end - value_at));
-      Require(value.find_first_of("<>&") == std::string::npos,
-              "attribute values need no escapes");
+      const std::string value =
+          Unescaped(doc.substr(value_at, value_end - value_at));
       if (attr == "id") {
         Require(ids.insert(value).second, "ids are unique");
         facts.ids.push_back(value);
       } else if (attr == "href") {
         Require(value.size() > 1 && value[0] == '#',
                 "links go to ids of the document");
-        hrefs.push_back(value.substr(1));
+        Require(value.find_first_of("\"<>&") == std::string::npos,
+                "links need no escapes");
+        hrefs.push_back(PercentDecoded(std::string_view(value).substr(1)));
+      } else if (attr == "class" && value == "letters") {
+        letters = true;
       }
       at = value_end + 1;
     }
@@ -414,6 +451,7 @@ HtmlFacts CheckHtml(std::string_view doc) {
     }
     if (name == "meta") continue;  // a void element
     open.push_back(name);
+    if (letters) letters_depth = open.size();
     if (name == "style") {
       const std::size_t end = doc.find("</style>", at);
       Require(end != std::string_view::npos, "the style ends");
@@ -471,28 +509,26 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
   int entries = 0;
   std::vector<std::string> missing;
   std::vector<std::string> duplicate;
+  static constexpr std::string_view kPlaces[] = {
+      "index", "listing", "keywords", "references", "missing", "duplicate"};
   for (const std::string& id : facts.ids) {
-    const std::string_view rest = std::string_view(id).substr(1);
-    switch (id[0]) {
-      case 'L':
-        Require(id == "L" + std::to_string(++listed), "lines L1, L2, ...");
-        break;
-      case 'S': {
-        ++entries;
-        const int record = std::atoi(std::string(rest).c_str());
-        Require(rest == std::to_string(record) && record >= 1 &&
-                    record <= symbols.NodeCount(),
-                "entries are records");
-        break;
-      }
-      case 'M':
-        missing.emplace_back(rest);
-        break;
-      case 'D':
-        duplicate.emplace_back(rest);
-        break;
-      default:
-        Require(false, "ids are lines and entries");
+    const std::string_view text = id;
+    auto rest_after = [&text](std::string_view prefix) {
+      return text.substr(0, prefix.size()) == prefix &&
+             text.size() > prefix.size();
+    };
+    if (OneOf(text, kPlaces)) continue;
+    if (text[0] == 'L' && text.size() > 1 &&
+        text.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+      Require(id == "L" + std::to_string(++listed), "lines L1, L2, ...");
+    } else if (rest_after("ref-") || rest_after("kw-")) {
+      ++entries;
+    } else if (rest_after("missing-")) {
+      missing.emplace_back(text.substr(8));
+    } else if (rest_after("duplicate-")) {
+      duplicate.emplace_back(text.substr(10));
+    } else {
+      Require(false, "ids are places, lines and entries");
     }
   }
   if (s.CrefOnly) {
@@ -522,7 +558,7 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
     Require(label.find_first_not_of('0') != std::string::npos,
             "label 0 is never missing");
     const std::span<const srcmap::LineNumber> refs = symbols.RefList(record);
-    Require(EntryLines(doc, "M" + label) ==
+    Require(EntryLines(doc, "missing-" + label) ==
                 std::vector<srcmap::LineNumber>(refs.begin(), refs.end()),
             "a missing label lists its references");
   }
@@ -533,7 +569,8 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
     srcmap::SetLabelToken(name, label);
     const int record = symbols.Find(name);
     Require(record != 0, "a duplicate label has its record");
-    const std::vector<srcmap::LineNumber> lines = EntryLines(doc, "D" + label);
+    const std::vector<srcmap::LineNumber> lines =
+        EntryLines(doc, "duplicate-" + label);
     Require(lines.size() >= 2, "a duplicate starts two lines or more");
     const std::span<const srcmap::LineNumber> refs = symbols.RefList(record);
     std::size_t r = 0;

@@ -14,7 +14,8 @@ namespace {
 
 using testing::StringSink;
 
-// A name noted on a line: `text` at `column`, with its record (0: none).
+// A name noted on a line: `text` at `column`; recorded in the table unless
+// `record` is 0.
 Occurrence Noted(const std::string& text, std::int64_t column,
                  std::uint8_t kind, int record, bool starts_line = false) {
   Occurrence found;
@@ -44,11 +45,20 @@ struct Document {
     EXPECT_TRUE(symbols.Create(capacity).ok());
     model.AddModule("PROG.BAS", "PROG.BAS");
   }
-  // The next line, from `file`.
+  // The next line, from `file`, as the run hands it on: each occurrence
+  // with a record (any but 0) is recorded in the table first.
   void AddLine(std::string_view text, int file = 0,
-               const LineOccurrences& occurrences = {}) {
+               LineOccurrences occurrences = {}) {
     ++line_no;
+    for (Occurrence& found : occurrences) {
+      if (found.Record == 0) continue;
+      symbols.InsertSymbol(found.Name, found.Symbol, line_no);
+      found.Record = symbols.Find(found.Name);
+    }
+    const ModelLine placed{line_no, file, line_no};
+    html.LineRead(model, placed, text);
     model.AddLine(text, line_no, file, line_no, occurrences);
+    html.LineScanned(model, placed, text, occurrences);
   }
   // The whole document, written and closed.
   void Write() {
@@ -108,7 +118,7 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
         {"20 END", 0, {Noted("20", 1, kLineLabel, 1, true)}}},
        {},
        {Line(1, "GOTO <a href=\"#L2\">20</a>"),
-        Line(2, "<a href=\"#S1\">20</a> END")}},
+        Line(2, "<a href=\"#ref-20\">20</a> END")}},
       {"without /D, a missing line is plain text",
        {{"GOTO 99", 0, {Noted("99", 6, kLineLabel, 1)}}},
        {},
@@ -118,7 +128,7 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
          0,
          {Noted("X", 1, kIdentifier, 3), Noted("Y", 5, kIdentifier, 0)}}},
        {},
-       {Line(1, "<a href=\"#S3\">X</a> = Y")}},
+       {Line(1, "<a href=\"#ref-X\">X</a> = Y")}},
       {"no entry links without the cross reference",
        {{"10 X = 1",
          0,
@@ -136,11 +146,11 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
          {Noted("AB", 1, kIdentifier, 1), Noted("B", 2, kIdentifier, 2),
           Noted("BCD", 2, kIdentifier, 3)}}},
        {},
-       {Line(1, "<a href=\"#S1\">AB</a>")}},
+       {Line(1, "<a href=\"#ref-AB\">AB</a>")}},
       {"tabs count from the line's first byte; a link keeps the columns",
        {{"\tX\t1", 0, {Noted("X", 2, kIdentifier, 1)}}},
        {},
-       {Line(1, "    <a href=\"#S1\">X</a>   1")}},
+       {Line(1, "    <a href=\"#ref-X\">X</a>   1")}},
       {"a negative tab size writes nothing for a tab",
        {{"A\tB", 0, {}}},
        negative_tabs,
@@ -169,46 +179,37 @@ TEST(HtmlReportTest, LineChecksMarkMissingLabelsAndFollowTheReferences) {
     LineOccurrences occurrences;
   } lines[] = {
       {"GOTO 99: GOTO 0",
-       {Noted("99", 6, kLineLabel, 0), Noted("0", 15, kLineLabel, 0)}},
+       {Noted("99", 6, kLineLabel, 1), Noted("0", 15, kLineLabel, 1)}},
       {"20 GOTO 20",
-       {Noted("20", 1, kLineLabel, 0, true), Noted("20", 9, kLineLabel, 0)}},
+       {Noted("20", 1, kLineLabel, 1, true), Noted("20", 9, kLineLabel, 1)}},
       {"20 GOTO 77",
-       {Noted("20", 1, kLineLabel, 0, true), Noted("77", 9, kLineLabel, 0)}},
+       {Noted("20", 1, kLineLabel, 1, true), Noted("77", 9, kLineLabel, 1)}},
   };
   Document document(HtmlContent(), 3);  // no room for 77
-  SymbolTable& symbols = document.symbols;
   ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
-  std::int32_t line_no = 0;
-  for (auto& line : lines) {
-    ++line_no;
-    LineOccurrences occurrences = line.occurrences;
-    for (Occurrence& found : occurrences) {
-      symbols.InsertSymbol(found.Name, found.Symbol, line_no);
-      found.Record = symbols.Find(found.Name);
-    }
-    document.AddLine(line.text, 0, occurrences);
-  }
+  for (auto& line : lines) document.AddLine(line.text, 0, line.occurrences);
   document.model.FinishReading();
   document.model.SetLineChecks(FindLineChecks(document.model));
   const LineChecks& checks = *document.model.line_checks();
   document.Write();
 
   const std::string& doc = document.sink.bytes();
-  const int r20 = symbols.Find(testing::Label("20"));
-  const std::string s20 = "<a href=\"#S" + std::to_string(r20) + "\">20</a>";
+  const std::string s20 = "<a href=\"#ref-20\">20</a>";
   const std::string listing =
-      Line(1, "GOTO <a class=\"missing\" href=\"#M99\">99</a>: GOTO 0") + "\n" +
-      Line(2, s20 + " GOTO <a href=\"#L2\">20</a>") + "\n" +
+      Line(1, "GOTO <a class=\"missing\" href=\"#missing-99\">99</a>: GOTO 0") +
+      "\n" + Line(2, s20 + " GOTO <a href=\"#L2\">20</a>") + "\n" +
       Line(3, s20 + " GOTO 77") + "\n";
   EXPECT_NE(doc.find(listing), std::string::npos) << doc;
   const std::string sections =
       "</div>\n</div>\n"
-      "<h2>Missing Line Numbers</h2>\n<div class=\"xref\">\n<div class=\"c\">\n"
-      "<div id=\"M99\"><span class=\"name\">99</span> <a href=\"#L1\">1</a>"
-      "</div>\n</div>\n</div>\n"
-      "<h2>Duplicate Line Numbers</h2>\n<div class=\"xref\">\n"
+      "<h2 id=\"missing\">Missing Line Numbers</h2>\n<div class=\"xref\">\n"
       "<div class=\"c\">\n"
-      "<div id=\"D20\"><span class=\"name\">20</span> <a href=\"#L2\">2</a> "
+      "<div id=\"missing-99\"><span class=\"name\">99</span> "
+      "<a href=\"#L1\">1</a></div>\n</div>\n</div>\n"
+      "<h2 id=\"duplicate\">Duplicate Line Numbers</h2>\n<div class=\"xref\">\n"
+      "<div class=\"c\">\n"
+      "<div id=\"duplicate-20\"><span class=\"name\">20</span> "
+      "<a href=\"#L2\">2</a> "
       "<a href=\"#L3\">3</a></div>\n</div>\n</div>\n</body>\n</html>\n";
   ASSERT_GE(doc.size(), sections.size());
   EXPECT_EQ(doc.substr(doc.size() - sections.size()), sections) << doc;
@@ -228,7 +229,8 @@ TEST(HtmlReportTest, IncludeMarksStandBetweenTheirLines) {
   document.Write();
   const std::string& doc = document.sink.bytes();
   const std::string expected =
-      "<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "A") +
+      "<div id=\"listing\" class=\"listing\">\n<div class=\"c\">\n" +
+      Line(1, "A") +
       "\n<div class=\"include\">Begin of Sub/&lt;x&gt;.bi</div>\n"
       "<div class=\"include\">End of Sub/&lt;x&gt;.bi</div>\n" +
       Line(2, "B") +
@@ -250,7 +252,8 @@ TEST(HtmlReportTest, RowsComeInBlocks) {
   document.Write();
   const std::string& doc = document.sink.bytes();
   EXPECT_NE(
-      doc.find("<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "X")),
+      doc.find("<div id=\"listing\" class=\"listing\">\n<div class=\"c\">\n" +
+               Line(1, "X")),
       std::string::npos);
   EXPECT_NE(doc.find(Line(99, "X") + "\n</div>\n<div class=\"c\">\n" +
                      Line(100, "X")),
@@ -330,6 +333,7 @@ TEST(HtmlReportTest, LongEntriesAndLinesGoOutPieceByPiece) {
       const ModelLine placed{line_no, 0, line_no};
       html.LineRead(model, placed, text);
       model.AddLine(text, line_no, 0, line_no, found);
+      html.LineScanned(model, placed, text, found);
     };
     add(long_line, {});
     for (int n = 2; n <= kLines; ++n) {

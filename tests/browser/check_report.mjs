@@ -125,13 +125,9 @@ try {
 
   // A name in the listing: an identifier linked to its references entry.
   const name = await page.evaluateHandle(() => {
-    const title = [...document.querySelectorAll('h2')]
-      .find((h) => h.textContent.endsWith(' References'));
-    const references = title && title.nextElementSibling;
-    if (!references) return null;
-    for (const a of document.querySelectorAll('.listing a[href^="#S"]')) {
+    for (const a of document.querySelectorAll('.listing a[href^="#ref-"]')) {
       const entry = document.getElementById(a.getAttribute('href').slice(1));
-      if (entry && references.contains(entry) && /^[A-Za-z]/.test(a.textContent)) {
+      if (entry && entry.closest('.xref') && /^[A-Za-z]/.test(a.textContent)) {
         return a;
       }
     }
@@ -326,7 +322,7 @@ try {
       const colour = (el) => rgb(getComputedStyle(el).color);
       const line = document.querySelector('.listing .c>div[id]');
       const keyword = document.querySelector('.listing a.k');
-      const name = document.querySelector('.listing a[href^="#S"]:not(.k)');
+      const name = document.querySelector('.listing a[href^="#ref-"]');
       const label = document.querySelector('.listing a[href^="#L"]');
       const number = document.querySelector('.listing .n');
       const samples = { text: line, name, label, number };
@@ -359,6 +355,45 @@ try {
     }));
   }
 
+  // Included lines show where they stand in their own file, as drawn; every
+  // word of a joined phrase belongs to its link.
+  async function checkPositionsAndPhrases(on, what) {
+    const found = await on.evaluate(() => {
+      const positions = [...document.querySelectorAll('.listing .f')];
+      const shown = positions.filter((f) => {
+        const box = f.getBoundingClientRect();
+        return box.width > 0 && box.height > 0 &&
+          /^PAYROLL\.BI:\d+$/.test(f.textContent);
+      });
+      // Each keyword entry of two words: the listing's links to it, by line.
+      const phrases = {};
+      for (const entry of document.querySelectorAll('[id^="kw-"]')) {
+        const name = entry.querySelector('.name').textContent;
+        // PRINT # and INPUT # end in a sign, DEF FN in the start of a name.
+        if (!name.includes(' ') || name.includes('#') || name === 'DEF FN') {
+          continue;
+        }
+        const href = '#' + encodeURIComponent(entry.id).replace(/%24/g, '$');
+        const words = new Set();
+        for (const a of document.querySelectorAll(`.listing a[href="${href}"]`)) {
+          words.add(a.textContent.toUpperCase());
+        }
+        phrases[name] = [...words];
+      }
+      return { positions: positions.length, shown: shown.length,
+               first: positions[0] && positions[0].textContent, phrases };
+    });
+    check(`${what}: every included line shows its file and line (${found.first})`,
+          found.positions > 0 && found.shown === found.positions,
+          JSON.stringify(found));
+    const split = Object.entries(found.phrases)
+      .filter(([name, words]) => name.split(' ').some((w) => !words.includes(w)));
+    check(`${what}: every word of ${Object.keys(found.phrases).length} joined ` +
+          'phrases is a link to its entry',
+          Object.keys(found.phrases).length > 0 && split.length === 0,
+          JSON.stringify(split));
+  }
+
   for (const width of [1280, 400]) {
     for (const scheme of ['light', 'dark']) {
       const shown = await browser.newPage({
@@ -371,6 +406,7 @@ try {
       await checkColours(shown, `payroll /I /K /D at ${at}`, scheme);
       if (scheme === 'light') {
         await checkEntries(shown, `payroll /I /K /D at ${at}`);
+        await checkPositionsAndPhrases(shown, `payroll /I /K /D at ${at}`);
       }
       // The picture: the end of the listing and the start of the cross
       // reference, where names and their line numbers show.
@@ -396,6 +432,156 @@ try {
       await shown.close();
     }
   }
+
+  // Go to definition, the index, the letter bar and typed entry ids, on a
+  // program of its own: a reference reaches the line that defines its name,
+  // the definition itself its entry.
+  fs.writeFileSync(path.join(dir, 'defs.bas'), [
+    'DECLARE SUB SetEmployee (X)',
+    'DEF FNTax (A) = A * .2',
+    'ON ERROR GOTO Trouble',
+    'GOSUB MenuTrap',
+    'CALL SetEmployee(1)',
+    'SetEmployee 2',
+    'PRINT FNTax(100)',
+    'END',
+    'MenuTrap:',
+    'PRINT "menu"',
+    'RETURN',
+    'Trouble:',
+    'RESUME NEXT',
+    'SUB SetEmployee (X)',
+    'PRINT X',
+    'END SUB',
+    'Count% = 1',
+    '',
+  ].join('\n'));
+  execFileSync(srcmap, ['defs', '/H', '/K'], { cwd: dir, stdio: 'pipe' });
+  const defsUrl = pathToFileURL(path.join(dir, 'defs.html')).href;
+  const defs = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  defs.on('pageerror', (error) => errors.push(String(error)));
+  await defs.goto(defsUrl, { waitUntil: 'load' });
+  await checkLinks(defs, 'defs.html');
+
+  // The text of a listing line after its number.
+  const lineText = (text) => (text || '').replace(/^\s*\d+ /, '');
+  // Clicks the listing's link with text `name` on line `from` and checks
+  // that it lands, in view, on the line that starts with `defined`.
+  async function followToDefinition(from, name, defined) {
+    const link = defs.locator(`[id="L${from}"] a`, { hasText: name }).first();
+    const href = await link.getAttribute('href');
+    await link.click();
+    const at = await reached(href.slice(1), defs);
+    check(`defs.html: ${name} on line ${from} goes to ${href}, in view, ` +
+          `the line "${defined}"`,
+          at.hash === href && /^#L\d+$/.test(href) && at.inView &&
+            lineText(at.text).startsWith(defined),
+          `${at.hash}: ${at.text}`);
+  }
+  await followToDefinition(4, 'MenuTrap', 'MenuTrap:');
+  await followToDefinition(3, 'Trouble', 'Trouble:');
+  await followToDefinition(5, 'SetEmployee', 'SUB SetEmployee');
+  await followToDefinition(6, 'SetEmployee', 'SUB SetEmployee');
+  await followToDefinition(1, 'SetEmployee', 'SUB SetEmployee');
+  await followToDefinition(7, 'FNTax', 'DEF FNTax');
+
+  // The definition itself leads to the name's entry: two clicks reach every
+  // use.
+  const subLine = await defs.evaluate(() =>
+    [...document.querySelectorAll('.listing [id^="L"]')]
+      .find((l) => /^\s*\d+ SUB SetEmployee/.test(l.textContent)).id);
+  const own = defs.locator(`[id="${subLine}"] a`, { hasText: 'SetEmployee' });
+  const ownHref = await own.getAttribute('href');
+  await own.click();
+  const ownEntry = await reached(ownHref.slice(1), defs);
+  check(`defs.html: the SUB line's SetEmployee goes to its entry ${ownHref}`,
+        ownHref === '#ref-SetEmployee' && ownEntry.inView &&
+          (ownEntry.text || '').startsWith('SetEmployee'),
+        `${ownEntry.hash}: ${ownEntry.text}`);
+
+  // In that entry the definition and the declaration stand out as drawn,
+  // and a legend says what the marks mean.
+  const marks = await defs.evaluate(() => {
+    const entry = document.getElementById('ref-SetEmployee');
+    const style = (el) => el && getComputedStyle(el);
+    const def = style(entry.querySelector('.def'));
+    const decl = style(entry.querySelector('.decl'));
+    const plain = style(entry.querySelector('a:not(.def):not(.decl)'));
+    const legend = document.querySelector('.legend');
+    return {
+      def: def && Number(def.fontWeight) >= 600 &&
+        def.textDecorationLine.includes('underline'),
+      decl: decl && decl.textDecorationLine.includes('underline') &&
+        Number(decl.fontWeight) < 600,
+      plain: plain && !plain.textDecorationLine.includes('underline') &&
+        Number(plain.fontWeight) < 600,
+      legend: !!legend && legend.getBoundingClientRect().height > 0 &&
+        /defined/.test(legend.textContent) && /declared/.test(legend.textContent),
+    };
+  });
+  check('defs.html: definition lines bold and underlined, declarations ' +
+        'underlined, other lines plain, with a legend',
+        marks.def && marks.decl && marks.plain && marks.legend,
+        JSON.stringify(marks));
+
+  // The index: its procedure and label links reach their definitions, and
+  // the contents reach the listing and each section.
+  const index = await defs.evaluate(() =>
+    [...document.querySelectorAll('nav a')].map((a) => ({
+      href: a.getAttribute('href'), text: a.textContent })));
+  for (const item of index.filter((i) => /^#L/.test(i.href))) {
+    await defs.locator(`nav a[href="${item.href}"]`).first().click();
+    const at = await reached(item.href.slice(1), defs);
+    const shown = item.text.replace(/^(SUB|FUNCTION|DEF) /, '');
+    check(`defs.html: the index's ${item.text} reaches its definition`,
+          at.hash === item.href && at.inView &&
+            lineText(at.text).includes(shown),
+          `${at.hash}: ${at.text}`);
+  }
+  const wanted = ['SUB SetEmployee', 'DEF FNTax', 'MenuTrap', 'Trouble'];
+  check('defs.html: the index lists the procedures and labels',
+        wanted.every((w) => index.some((i) => i.text === w)),
+        index.map((i) => i.text).join(', '));
+  for (const id of ['listing', 'keywords', 'references']) {
+    check(`defs.html: the index links to #${id}`,
+          index.some((i) => i.href === `#${id}`) &&
+            (await defs.evaluate((id) => !!document.getElementById(id), id)));
+  }
+
+  // A typed or bookmarked entry id reaches its entry.
+  for (const [typedId, name] of [['ref-SetEmployee', 'SetEmployee'],
+                            ['ref-FNTax', 'FNTax'],
+                            ['kw-GOSUB', 'GOSUB'],
+                            ['kw-ON-ERROR', 'ON ERROR'],
+                            ['ref-Count%', 'Count%'],
+                            ['ref-Count%25', 'Count%']]) {
+    const typed = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await typed.goto(`${defsUrl}#${typedId}`, { waitUntil: 'load' });
+    const id = typedId.replace('%25', '%');  // the id the fragment names
+    const at = await reached(id, typed);
+    check(`defs.html#${typedId} opens at the entry of ${name}`,
+          at.inView && (at.text || '').startsWith(name + ' '),
+          `${at.hash}: ${at.text}`);
+    await typed.close();
+  }
+
+  // The letter bar: each letter reaches the first entry under it.
+  const letters = await defs.evaluate(() =>
+    [...document.querySelectorAll('.letters a')].map((a) => ({
+      href: a.getAttribute('href'), text: a.textContent })));
+  for (const letter of letters) {
+    await defs.locator(`.letters a[href="${letter.href}"]`).first().click();
+    const at = await reached(decodeURIComponent(letter.href.slice(1)), defs);
+    const first = (at.text || '').charAt(0).toUpperCase();
+    check(`defs.html: the letter bar's ${letter.text} reaches ${letter.href}`,
+          at.inView && (letter.text === 'others' ? !/[A-Z]/.test(first)
+                                                 : first === letter.text),
+          `${at.hash}: ${at.text}`);
+  }
+  check('defs.html: the letter bar has S, M and T',
+        ['S', 'M', 'T'].every((l) => letters.some((x) => x.text === l)),
+        letters.map((l) => l.text).join(''));
+  await defs.close();
 
   // The largest program srcmap numbers: 32,767 lines.
   if (generator) {
@@ -425,7 +611,7 @@ try {
     const at = await reached(`L${last}`, bigPage);
     check(`big.html: a line number in an entry reaches line ${last}`,
           last > 30000 && at.hash === `#L${last}` && at.inView, at.hash);
-    const early = bigPage.locator('.listing a[href^="#S"]').first();
+    const early = bigPage.locator('.listing a[href^="#ref-"]').first();
     const earlyHref = await early.getAttribute('href');
     await early.click();
     const entry = await reached(earlyHref.slice(1), bigPage);

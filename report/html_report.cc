@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -235,8 +236,9 @@ void HtmlReport::Prepare(const ReportModel& model) {
   // Each entry's link, and the first entry under each letter.
   letter_links_.assign(26, std::string());
   others_link_.clear();
+  sections_.clear();
   model.VisitEntries(
-      [](const SectionHeading&) {},
+      [this](const SectionHeading& heading) { sections_.push_back(heading); },
       [&](const CrossReferenceEntry& entry) {
         const SectionKind kind = entry.Kind == EntryKind::kKeyword
                                      ? SectionKind::kKeywords
@@ -246,6 +248,10 @@ void HtmlReport::Prepare(const ReportModel& model) {
         RecordFacts& facts = records_[record];
         facts.Id = EntryId(kind, entry.Name);
         AppendFragmentLink(&facts.Link, facts.Id);
+        facts.Open = kind == SectionKind::kKeywords ? "<a class=\"k\" href=\""
+                                                    : "<a href=\"";
+        facts.Open += facts.Link;
+        facts.Open += "\">";
         const std::string& link = facts.Link;
         if (kind != SectionKind::kReferences) return;
         const std::string_view letter = LetterOf(entry.Name);
@@ -291,8 +297,11 @@ void HtmlReport::Prepare(const ReportModel& model) {
     for (const LineCheckEntry& entry : checks->Missing.Entries) {
       const auto record = static_cast<std::size_t>(entry.Record);
       if (record < records_.size()) {
-        AppendFragmentLink(&records_[record].Missing,
+        std::string& open = records_[record].Missing;
+        open = "<a class=\"missing\" href=\"";
+        AppendFragmentLink(&open,
                            EntryId(SectionKind::kMissingLines, entry.Label));
+        open += "\">";
       }
     }
   }
@@ -358,11 +367,9 @@ void HtmlReport::WriteIndex(const ReportModel& model) {
   };
   if (content_.Listing) item("listing", "Listing");
   if (content_.CrossRef) {
-    model.VisitEntries(
-        [&](const SectionHeading& heading) {
-          item(SectionId(heading.Kind), heading.Title);
-        },
-        [](const CrossReferenceEntry&) {});
+    for (const SectionHeading& heading : sections_) {
+      item(SectionId(heading.Kind), heading.Title);
+    }
     if (const LineChecks* checks = model.line_checks()) {
       for (const LineCheckSection* section :
            {&checks->Missing, &checks->Duplicate}) {
@@ -492,24 +499,24 @@ bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link) {
       break;
   }
   if (line != 0) {
-    Put("<a href=\"#L");
-    PutNumber(line);
-    Put("\">");
+    // The pieces gathered and appended once, as for the entries.
+    char tag[48] = "<a href=\"#L";
+    char* at = tag + 11;
+    at = std::to_chars(at, tag + 40, line).ptr;
+    *at++ = '"';
+    *at++ = '>';
+    Put(std::string_view(tag, static_cast<std::size_t>(at - tag)));
     return true;
   }
   if (link.To == kToLabel && !facts.Missing.empty()) {
-    Put("<a class=\"missing\" href=\"");
     Put(facts.Missing);
-    Put("\">");
     return true;
   }
   if (!content_.CrossRef || link.To == kToLabel || named ||
-      facts.Link.empty()) {
+      facts.Open.empty()) {
     return false;  // names no line, or has no entry in the document
   }
-  Put(link.To == kToKeyword ? "<a class=\"k\" href=\"" : "<a href=\"");
-  Put(facts.Link);
-  Put("\">");
+  Put(facts.Open);
   return true;
 }
 
@@ -520,11 +527,18 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
   const bool utf8 = file < file_is_utf8_.size() && file_is_utf8_[file];
   char digits[24];
   const std::string_view number = FormatNumber(line.LineNo, digits);
-  Put("<div id=\"L");
-  Put(number);
-  Put("\"><span class=\"n\">");
-  Put(number);
-  Put("</span> ");
+  char head[96];
+  char* at_head = head;
+  auto add = [&at_head](std::string_view piece) {
+    std::memcpy(at_head, piece.data(), piece.size());
+    at_head += piece.size();
+  };
+  add("<div id=\"L");
+  add(number);
+  add("\"><span class=\"n\">");
+  add(number);
+  add("</span> ");
+  Put(std::string_view(head, static_cast<std::size_t>(at_head - head)));
   const std::span<const SourceFile> files = model.files();
   if (file < files.size() && files[file].Parent >= 0) {
     // A line of an included file: where it stands in that file.

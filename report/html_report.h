@@ -65,6 +65,7 @@ class HtmlReport : public ReportOutput {
   struct RecordFacts {
     std::string Id;         // its entry's id, empty when it has none
     std::string Link;       // "#" and that id, ready for an href
+    std::string Open;       // the start tag of a link to the entry
     LineNumber Target = 0;  // a name: its one definition's line; a label:
                             // the first line it starts; 0: none
     std::string Missing;    // a label: the link to its Missing Line
@@ -135,6 +136,7 @@ class HtmlReport : public ReportOutput {
   std::unordered_map<std::string, std::int64_t> named_index_;
 
   std::vector<RecordFacts> records_;  // by record, 0 unused
+  std::vector<SectionHeading> sections_;  // of the cross reference
   std::vector<Mark> marks_;           // by record, then line
   // The letter bar: the link of the first entry under each letter, A to Z,
   // and of the first under none ("others"); empty when there is none.

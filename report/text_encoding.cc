@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace srcmap {
 namespace {
@@ -58,6 +59,14 @@ bool IsValidUtf8(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
+    // Plain ASCII, the most of a program, eight bytes at a time.
+    std::uint64_t eight;
+    if (size - i >= sizeof eight &&
+        (std::memcpy(&eight, text.data() + i, sizeof eight),
+         (eight & 0x8080808080808080u) == 0)) {
+      i += sizeof eight;
+      continue;
+    }
     const auto lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {
       ++i;

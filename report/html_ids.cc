@@ -31,38 +31,32 @@ bool KeptInLink(unsigned char byte) {
          std::string_view::npos;
 }
 
-}  // namespace
+// Each section's id, and the start of its entries' ids.
+struct SectionNames {
+  SectionKind Kind;
+  std::string_view Id;
+  std::string_view EntryPrefix;
+};
+constexpr SectionNames kSectionNames[] = {
+    {SectionKind::kKeywords, "keywords", "kw-"},
+    {SectionKind::kReferences, "references", "ref-"},
+    {SectionKind::kMissingLines, "missing", "missing-"},
+    {SectionKind::kDuplicateLines, "duplicate", "duplicate-"},
+};
 
-std::string_view SectionId(SectionKind kind) {
-  switch (kind) {
-    case SectionKind::kKeywords:
-      return "keywords";
-    case SectionKind::kReferences:
-      return "references";
-    case SectionKind::kMissingLines:
-      return "missing";
-    case SectionKind::kDuplicateLines:
-      return "duplicate";
+const SectionNames& NamesOf(SectionKind kind) {
+  for (const SectionNames& names : kSectionNames) {
+    if (names.Kind == kind) return names;
   }
-  return "references";
+  return kSectionNames[1];
 }
 
+}  // namespace
+
+std::string_view SectionId(SectionKind kind) { return NamesOf(kind).Id; }
+
 std::string EntryId(SectionKind kind, std::string_view name) {
-  std::string id;
-  switch (kind) {
-    case SectionKind::kKeywords:
-      id = "kw-";
-      break;
-    case SectionKind::kReferences:
-      id = "ref-";
-      break;
-    case SectionKind::kMissingLines:
-      id = "missing-";
-      break;
-    case SectionKind::kDuplicateLines:
-      id = "duplicate-";
-      break;
-  }
+  std::string id(NamesOf(kind).EntryPrefix);
   for (const char c : AsShown(name)) id += c == ' ' ? '-' : c;
   return id;
 }

@@ -20,8 +20,8 @@ namespace {
 enum LinkTo : std::uint8_t {
   kToName,        // Target is the name's record: the line of its one
                   // definition, or its entry
-  kToEntry,       // Target is the record: its entry (this is its definition)
-  kToKeyword,     // likewise, for a keyword (/K)
+  kToEntry,       // Target is the record: its entry (a definition itself,
+                  // or a keyword)
   kToLabel,       // Target is the label's record: the first line it starts
   kToNamedName,   // Target indexes the names without a record: as kToName
   kToNamedLabel,  // likewise, as kToLabel
@@ -64,7 +64,7 @@ constexpr std::string_view kStyle =
     "a:hover{text-decoration:underline}\n"
     ".listing a[href^=\"#L\"]{color:#a14a00;font-weight:bold}\n"
     // A keyword's link looks like the text around it until pointed at.
-    ".listing a.k{color:inherit}\n"
+    ".listing a[href^=\"#kw-\"]{color:inherit}\n"
     // In an entry, the lines that define or declare its name.
     ".def{font-weight:bold;text-decoration:underline}\n"
     ".decl{text-decoration:underline dotted}\n"
@@ -95,11 +95,35 @@ constexpr std::array<bool, 256> CopiedBytes(bool utf8) {
 constexpr std::array<bool, 256> kCopiedInUtf8 = CopiedBytes(true);
 constexpr std::array<bool, 256> kCopiedIn437 = CopiedBytes(false);
 
-// `n` in decimal, in `digits`.
+// `n` in decimal, in `digits`. Line numbers are written two digits at a
+// time: the document holds hundreds of thousands of them.
 std::string_view FormatNumber(std::int64_t n, char (&digits)[24]) {
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-  (void)error;
-  return std::string_view(digits, static_cast<std::size_t>(end - digits));
+  if (n < 0) {
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+    (void)error;
+    return std::string_view(digits, static_cast<std::size_t>(end - digits));
+  }
+  static constexpr char kPairs[] =
+      "000102030405060708091011121314151617181920212223242526272829303132333435"
+      "36"
+      "373839404142434445464748495051525354555657585960616263646566676869707172"
+      "73"
+      "7475767778798081828384858687888990919293949596979899";
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  auto value = static_cast<std::uint64_t>(n);
+  while (value >= 100) {
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * value, 2);
+  } else {
+    *--at = static_cast<char>('0' + value);
+  }
+  return std::string_view(at, static_cast<std::size_t>(end - at));
 }
 
 // MM-DD-YYYY.
@@ -157,7 +181,7 @@ HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
       base_name_(std::move(base_name)),
       date_(date),
       content_(content) {
-  out_.reserve(2 * kFlushSize);
+  Grow(2 * kFlushSize);
 }
 
 ModelNeeds HtmlReport::Needs() const {
@@ -203,7 +227,7 @@ void HtmlReport::LineScanned(const ReportModel& model, const ModelLine& line,
       link.Target = NamedIndex(found.Name);
       link.To = label ? kToNamedLabel : kToNamedName;
     } else if (keyword) {
-      link.To = kToKeyword;
+      link.To = kToEntry;
     } else if (label) {
       link.To = found.StartsLine ? kToEntry : kToLabel;
     } else if (found.Role == OccurrenceRole::kDefinition) {
@@ -214,7 +238,7 @@ void HtmlReport::LineScanned(const ReportModel& model, const ModelLine& line,
       // Every word of a joined phrase is a link to its entry.
       line_links_.push_back(KeptLink{found.ContinuationColumn,
                                      found.ContinuationLength, found.Record,
-                                     kToKeyword});
+                                     kToEntry});
       joined = true;
     }
   }
@@ -248,9 +272,7 @@ void HtmlReport::Prepare(const ReportModel& model) {
         RecordFacts& facts = records_[record];
         facts.Id = EntryId(kind, entry.Name);
         AppendFragmentLink(&facts.Link, facts.Id);
-        facts.Open = kind == SectionKind::kKeywords ? "<a class=\"k\" href=\""
-                                                    : "<a href=\"";
-        facts.Open += facts.Link;
+        facts.Open = "<a href=\"" + facts.Link;
         facts.Open += "\">";
         const std::string& link = facts.Link;
         if (kind != SectionKind::kReferences) return;
@@ -334,7 +356,7 @@ void HtmlReport::Abort(const ReportModel& model) {
 }
 
 void HtmlReport::Discard() {
-  out_.clear();
+  out_size_ = 0;
   sink_.Discard();
 }
 
@@ -500,9 +522,12 @@ bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link) {
   }
   if (line != 0) {
     // The pieces gathered and appended once, as for the entries.
+    char digits[24];
+    const std::string_view number = FormatNumber(line, digits);
     char tag[48] = "<a href=\"#L";
     char* at = tag + 11;
-    at = std::to_chars(at, tag + 40, line).ptr;
+    std::memcpy(at, number.data(), number.size());
+    at += number.size();
     *at++ = '"';
     *at++ = '>';
     Put(std::string_view(tag, static_cast<std::size_t>(at - tag)));
@@ -577,7 +602,7 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
     std::size_t run = i;
     while (run < limit && copied[static_cast<unsigned char>(text[run])]) ++run;
     if (run > i) {
-      out_.append(text.data() + i, run - i);
+      Put(std::string_view(text.data() + i, run - i));
       *col += static_cast<std::int64_t>(run - i);
       i = run;
       if (i == to || run == limit) continue;
@@ -586,7 +611,7 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
     if (byte == '\t') {
       const std::int64_t n = TabSpaces(*col, content_.TabSize);
       if (n > 0) {
-        out_.append(static_cast<std::size_t>(n), ' ');
+        PutSpaces(static_cast<std::size_t>(n));
         *col += n;
       }
       continue;
@@ -757,14 +782,28 @@ void HtmlReport::PutEscaped(std::string_view text) {
   WriteText(text, 0, text.size(), IsValidUtf8(text), &col);
 }
 
+void HtmlReport::PutSpaces(std::size_t count) {
+  if (count > out_room_ - out_size_) Grow(count);
+  std::memset(out_.get() + out_size_, ' ', count);
+  out_size_ += count;
+}
+
+void HtmlReport::Grow(std::size_t more) {
+  const std::size_t room = std::max(2 * out_room_, out_size_ + more);
+  auto grown = std::make_unique_for_overwrite<char[]>(room);
+  if (out_size_ > 0) std::memcpy(grown.get(), out_.get(), out_size_);
+  out_ = std::move(grown);
+  out_room_ = room;
+}
+
 bool HtmlReport::Flush(bool always) {
   if (stopped_) {
-    out_.clear();
+    out_size_ = 0;
     return true;
   }
-  if (!always && out_.size() < kFlushSize) return false;
-  if (!out_.empty()) sink_.Write(out_);
-  out_.clear();
+  if (!always && out_size_ < kFlushSize) return false;
+  if (out_size_ > 0) sink_.Write(std::string_view(out_.get(), out_size_));
+  out_size_ = 0;
   stopped_ = !sink_.status().ok() || InterruptRequested();
   return stopped_;
 }

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -111,7 +113,16 @@ class HtmlReport : public ReportOutput {
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,
                  bool utf8, std::int64_t* col);
-  void Put(std::string_view bytes) { out_ += bytes; }
+  // Appends to what is formatted. Inline and plain: it is called for every
+  // piece of every line and entry.
+  void Put(std::string_view bytes) {
+    if (bytes.size() > out_room_ - out_size_) Grow(bytes.size());
+    std::memcpy(out_.get() + out_size_, bytes.data(), bytes.size());
+    out_size_ += bytes.size();
+  }
+  void PutSpaces(std::size_t count);
+  // Makes room for `more` bytes after what is formatted.
+  void Grow(std::size_t more);
   void PutNumber(std::int64_t n);
   void PutEscaped(std::string_view text);
   // Hands what is formatted to the sink once it has grown to a piece (or
@@ -123,9 +134,12 @@ class HtmlReport : public ReportOutput {
   std::string base_name_;
   Date date_;
   HtmlContent content_;
-  std::string out_;  // written to the sink in large pieces
-  bool stopped_ = false;   // the key was pressed or a write failed
-  int rows_in_chunk_ = 0;  // rows in the open block, 0 when none is open
+  // What is formatted, written to the sink in large pieces.
+  std::unique_ptr<char[]> out_;
+  std::size_t out_size_ = 0;
+  std::size_t out_room_ = 0;
+  bool stopped_ = false;     // the key was pressed or a write failed
+  int rows_in_chunk_ = 0;    // rows in the open block, 0 when none is open
   bool in_section_ = false;  // a section of entries is open
 
   KeptLines lines_;
@@ -135,9 +149,9 @@ class HtmlReport : public ReportOutput {
   std::vector<std::string> named_;           // names of links without a record
   std::unordered_map<std::string, std::int64_t> named_index_;
 
-  std::vector<RecordFacts> records_;  // by record, 0 unused
+  std::vector<RecordFacts> records_;      // by record, 0 unused
   std::vector<SectionHeading> sections_;  // of the cross reference
-  std::vector<Mark> marks_;           // by record, then line
+  std::vector<Mark> marks_;               // by record, then line
   // The letter bar: the link of the first entry under each letter, A to Z,
   // and of the first under none ("others"); empty when there is none.
   std::vector<std::string> letter_links_;

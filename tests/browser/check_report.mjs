@@ -321,7 +321,7 @@ try {
       const background = rgb(getComputedStyle(document.body).backgroundColor);
       const colour = (el) => rgb(getComputedStyle(el).color);
       const line = document.querySelector('.listing .c>div[id]');
-      const keyword = document.querySelector('.listing a.k');
+      const keyword = document.querySelector('.listing a[href^="#kw-"]');
       const name = document.querySelector('.listing a[href^="#ref-"]');
       const label = document.querySelector('.listing a[href^="#L"]');
       const number = document.querySelector('.listing .n');

@@ -59,6 +59,8 @@ TextFileReader::TextFileReader(TextFileReader&& other) noexcept
       buffer_(std::move(other.buffer_)),
       begin_(std::exchange(other.begin_, 0)),
       end_(std::exchange(other.end_, 0)),
+      offset_(other.offset_),
+      line_offset_(other.line_offset_),
       eof_(other.eof_),
       pending_cr_(other.pending_cr_),
       may_wait_(other.may_wait_),
@@ -75,6 +77,8 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     begin_ = std::exchange(other.begin_, 0);
     end_ = std::exchange(other.end_, 0);
+    offset_ = other.offset_;
+    line_offset_ = other.line_offset_;
     eof_ = other.eof_;
     pending_cr_ = other.pending_cr_;
     may_wait_ = other.may_wait_;
@@ -92,6 +96,7 @@ void TextFileReader::Reset(const std::string& name, const char* role) {
   role_ = role;
   id_ = FileId();
   begin_ = end_ = 0;
+  offset_ = line_offset_ = 0;
   eof_ = false;
   pending_cr_ = false;
   may_wait_ = false;
@@ -169,6 +174,7 @@ Status TextFileReader::Fill() {
 Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
   line->clear();
   *at_end = false;
+  line_offset_ = offset_;
   if (fd_ < 0) {
     *at_end = true;
     return Status::Ok();
@@ -188,6 +194,7 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
       pending_cr_ = false;
       if (buffer_[begin_] == '\n') {
         ++begin_;
+        line_offset_ = ++offset_;
         continue;
       }
     }
@@ -196,8 +203,10 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
     const char* stop = FindLineBreak(from, to);
     line->append(from, stop);
     begin_ = static_cast<std::size_t>(stop - buffer_.data());
+    offset_ += stop - from;
     if (stop == to) continue;
     ++begin_;
+    ++offset_;
     if (*stop == '\n') return Status::Ok();
     if (*stop == '\r') {
       pending_cr_ = true;

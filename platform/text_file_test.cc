@@ -66,16 +66,30 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
       {"empty lines", "\n\r\n\r", {"", "", ""}},
       {"no final terminator", "A\nB", {"A", "B"}},
       {"empty file", "", {}},
-      {"CR LF across buffers", before_boundary + "\r\nB", {before_boundary, "B"}},
-      {"CR ends first buffer, CR follows", before_boundary + "\r\rB",
+      {"CR LF across buffers",
+       before_boundary + "\r\nB",
+       {before_boundary, "B"}},
+      {"CR ends first buffer, CR follows",
+       before_boundary + "\r\rB",
        {before_boundary, "", "B"}},
-      {"Ctrl-Z mid-line", "A\nBC\x1a" "DE\nF\n", {"A", "BC"}},
-      {"Ctrl-Z at line start", "A\n\x1a" "B\n", {"A"}},
-      {"Ctrl-Z first", "\x1a" "A\n", {}},
+      {"Ctrl-Z mid-line",
+       "A\nBC\x1a"
+       "DE\nF\n",
+       {"A", "BC"}},
+      {"Ctrl-Z at line start",
+       "A\n\x1a"
+       "B\n",
+       {"A"}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "A\n",
+       {}},
       {"Ctrl-Z after CR", "A\r\x1a\nB", {"A"}},
-      {"NUL and high bytes kept", std::string("A\0B\x80\xff\t\f\x1b", 8) + "\n",
+      {"NUL and high bytes kept",
+       std::string("A\0B\x80\xff\t\f\x1b", 8) + "\n",
        {std::string("A\0B\x80\xff\t\f\x1b", 8)}},
-      {"line longer than the buffer", long_line + "\r\n" + long_line,
+      {"line longer than the buffer",
+       long_line + "\r\n" + long_line,
        {long_line, long_line}},
       {"breaks at every place of a word", near_bytes, near_lines},
   };
@@ -93,6 +107,41 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
     EXPECT_TRUE(reader.ReadLine(&line, &at_end).ok()) << c.label;
     EXPECT_TRUE(at_end) << c.label;
     EXPECT_EQ(line, "") << c.label;
+  }
+}
+
+// Each line's offset is where its first byte stands in the file, whatever
+// ended the line before it, across the buffer's end too.
+TEST(TextFileReaderTest, LineOffsets) {
+  const std::string before_boundary(8191, 'a');
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::vector<std::int64_t> offsets;
+  } cases[] = {
+      {"LF", "AB\nC\n\nD", {0, 3, 5, 6}},
+      {"CR LF", "AB\r\nC\r\n\r\nD\r\n", {0, 4, 7, 9}},
+      {"lone CR and LF CR", "A\rB\n\rC", {0, 2, 4, 5}},
+      {"CR LF across buffers", before_boundary + "\r\nB\r\nC", {0, 8193, 8196}},
+      {"Ctrl-Z",
+       "A\nB\x1a"
+       "C\n",
+       {0, 2}},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    dir.Write("in.bas", c.bytes);
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open(dir.File("in.bas")).ok()) << c.label;
+    std::vector<std::int64_t> offsets;
+    for (;;) {
+      std::string line;
+      bool at_end = false;
+      ASSERT_TRUE(reader.ReadLine(&line, &at_end).ok()) << c.label;
+      if (at_end) break;
+      offsets.push_back(reader.line_offset());
+    }
+    EXPECT_EQ(offsets, c.offsets) << c.label;
   }
 }
 

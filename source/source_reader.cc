@@ -32,6 +32,7 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
     Status status = top.ReadLine(line, at_end);
     if (!status.ok() || !*at_end) {
       file_index_ = include_files_.back().File;
+      line_offset_ = top.line_offset();
       return status;
     }
     top.Close();
@@ -43,7 +44,9 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
     include_files_.pop_back();
   }
   file_index_ = 0;
-  return main_.ReadLine(line, at_end);
+  Status status = main_.ReadLine(line, at_end);
+  line_offset_ = main_.line_offset();
+  return status;
 }
 
 std::string SourceReader::SourceFileName() const {

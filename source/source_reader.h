@@ -4,6 +4,7 @@
 #ifndef SRCMAP_SOURCE_SOURCE_READER_H_
 #define SRCMAP_SOURCE_SOURCE_READER_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ class SourceReader {
   // The file the last line read came from: 0 for the main file, then 1, 2,
   // ... for the included files in the order they were opened.
   int file_index() const { return file_index_; }
+  // The byte offset in its file at which the last line read begins.
+  std::int64_t line_offset() const { return line_offset_; }
 
   // With `on`, each included file whose lines are read leaves a mark where
   // they begin and one where they end; TakeIncludeMarks hands them over.
@@ -90,6 +93,7 @@ class SourceReader {
   };
   std::vector<OpenFile> include_files_;
   int file_index_ = 0;
+  std::int64_t line_offset_ = 0;
   int files_opened_ = 0;
   bool keep_marks_ = false;
   std::vector<IncludeMark> marks_;

@@ -66,30 +66,16 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
       {"empty lines", "\n\r\n\r", {"", "", ""}},
       {"no final terminator", "A\nB", {"A", "B"}},
       {"empty file", "", {}},
-      {"CR LF across buffers",
-       before_boundary + "\r\nB",
-       {before_boundary, "B"}},
-      {"CR ends first buffer, CR follows",
-       before_boundary + "\r\rB",
+      {"CR LF across buffers", before_boundary + "\r\nB", {before_boundary, "B"}},
+      {"CR ends first buffer, CR follows", before_boundary + "\r\rB",
        {before_boundary, "", "B"}},
-      {"Ctrl-Z mid-line",
-       "A\nBC\x1a"
-       "DE\nF\n",
-       {"A", "BC"}},
-      {"Ctrl-Z at line start",
-       "A\n\x1a"
-       "B\n",
-       {"A"}},
-      {"Ctrl-Z first",
-       "\x1a"
-       "A\n",
-       {}},
+      {"Ctrl-Z mid-line", "A\nBC\x1a" "DE\nF\n", {"A", "BC"}},
+      {"Ctrl-Z at line start", "A\n\x1a" "B\n", {"A"}},
+      {"Ctrl-Z first", "\x1a" "A\n", {}},
       {"Ctrl-Z after CR", "A\r\x1a\nB", {"A"}},
-      {"NUL and high bytes kept",
-       std::string("A\0B\x80\xff\t\f\x1b", 8) + "\n",
+      {"NUL and high bytes kept", std::string("A\0B\x80\xff\t\f\x1b", 8) + "\n",
        {std::string("A\0B\x80\xff\t\f\x1b", 8)}},
-      {"line longer than the buffer",
-       long_line + "\r\n" + long_line,
+      {"line longer than the buffer", long_line + "\r\n" + long_line,
        {long_line, long_line}},
       {"breaks at every place of a word", near_bytes, near_lines},
   };
@@ -123,10 +109,7 @@ TEST(TextFileReaderTest, LineOffsets) {
       {"CR LF", "AB\r\nC\r\n\r\nD\r\n", {0, 4, 7, 9}},
       {"lone CR and LF CR", "A\rB\n\rC", {0, 2, 4, 5}},
       {"CR LF across buffers", before_boundary + "\r\nB\r\nC", {0, 8193, 8196}},
-      {"Ctrl-Z",
-       "A\nB\x1a"
-       "C\n",
-       {0, 2}},
+      {"Ctrl-Z", "A\nB\x1a" "C\n", {0, 2}},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {

@@ -72,8 +72,8 @@ class SourceReaderTest : public ::testing::Test {
     saved_cwd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(saved_cwd_, 0);
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-    screen_fd_ =
-        open(dir_.File("screen").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    screen_fd_ = open(dir_.File("screen").c_str(),
+                      O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(screen_fd_, 0);
   }
   void TearDown() override {
@@ -113,9 +113,7 @@ TEST_F(SourceReaderTest, IncludedLinesComeWhereTheyAreNamed) {
        {"m1", "INC A.BI", "a1", "INC B.BI", "b1", "INC C.BI", "c1", "c2", "b3",
         "a3", "m3", "INC EMPTY.BI", "m5", "INC NOTERM.BI", "n1", "n2", "m7"},
        3},
-      {"include on the last line",
-       "m1\nINC C.BI",
-       {"m1", "INC C.BI", "c1", "c2"},
+      {"include on the last line", "m1\nINC C.BI", {"m1", "INC C.BI", "c1", "c2"},
        1},
       {"include in the middle of a large file", big, big_lines, 1},
   };
@@ -127,8 +125,8 @@ TEST_F(SourceReaderTest, IncludedLinesComeWhereTheyAreNamed) {
     Status status = reader.OpenSource("MAIN.BAS");
     ASSERT_TRUE(status.ok()) << c.label << ": " << status.message();
     Delivery delivery = ReadEverything(&reader);
-    EXPECT_TRUE(delivery.failure.ok())
-        << c.label << ": " << delivery.failure.message();
+    EXPECT_TRUE(delivery.failure.ok()) << c.label << ": "
+                                       << delivery.failure.message();
     EXPECT_EQ(delivery.lines, c.lines) << c.label;
     EXPECT_EQ(delivery.deepest, c.deepest) << c.label;
     EXPECT_EQ(reader.include_depth(), 0) << c.label;
@@ -172,10 +170,11 @@ TEST_F(SourceReaderTest, LinesKnowTheirFileAndIncludesLeaveMarks) {
       take_marks();
     }
   }
-  EXPECT_EQ(seen, (Lines{"0:m1/0", "0:INC a.Bi/3", "+a.Bi@1", "1:a1/0",
-                         "1:INC C.BI/3", "+C.BI@2", "2:c1/0", "-C.BI@2",
-                         "1:a3/12", "-a.Bi@1", "0:m3/12", "0:INC c.bi/15",
-                         "+c.bi@3", "3:c1/0", "-c.bi@3"}));
+  EXPECT_EQ(seen,
+            (Lines{"0:m1/0", "0:INC a.Bi/3", "+a.Bi@1", "1:a1/0",
+                   "1:INC C.BI/3", "+C.BI@2", "2:c1/0", "-C.BI@2", "1:a3/12",
+                   "-a.Bi@1", "0:m3/12", "0:INC c.bi/15", "+c.bi@3", "3:c1/0",
+                   "-c.bi@3"}));
   EXPECT_FALSE(reader.has_include_marks());
   reader.CloseSource();
 }
@@ -300,8 +299,7 @@ TEST_F(SourceReaderTest, MainFileOutcomes) {
 
   ASSERT_EQ(mkdir("dir.bas", 0755), 0);
   Status status = reader.OpenSource("DIR.BAS");
-  EXPECT_EQ(status.message(),
-            "Cannot read source file DIR.BAS: Is a directory");
+  EXPECT_EQ(status.message(), "Cannot read source file DIR.BAS: Is a directory");
 
   dir_.Write("prog.bas", "10 END\n");
   ASSERT_TRUE(reader.OpenSource("PROG.BAS").ok());

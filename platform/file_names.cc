@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -200,6 +201,17 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return "";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string PathFrom(const std::string& path, const std::string& directory) {
+  namespace fs = std::filesystem;
+  if (fs::path(path).is_absolute()) return path;
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  if (error) return path;
+  const fs::path relative = (here / path).lexically_normal().lexically_relative(
+      (here / directory).lexically_normal());
+  return relative.empty() ? path : relative.string();
 }
 
 Status OpenRegularFile(const std::string& path, const std::string& name,

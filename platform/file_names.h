@@ -51,6 +51,13 @@ Status ResolveIncludeName(const std::string& name,
 // current directory, "/" for one in the root.
 std::string DirectoryOf(const std::string& path);
 
+// `path` as seen from `directory` (each absolute, or relative to the current
+// directory; "" is the current directory): "lib/tools.bi" from "" is
+// "lib/tools.bi", "main.bas" from "out" is "../main.bas". Both are taken as
+// written ("." and ".." resolved by their names, not by following links);
+// an absolute path stays as it is.
+std::string PathFrom(const std::string& path, const std::string& directory);
+
 // Opens `path` (resolved from `name`) for reading when it is a regular file.
 // A directory, FIFO, device or socket is a fatal error naming `name`
 // ("Cannot read <role> <name>: ..."), decided without opening it for a

@@ -1,4 +1,4 @@
-#include "report/quickfix_list.h"
+#include "report/findings.h"
 
 #include "gtest/gtest.h"
 

@@ -104,10 +104,11 @@ Status OpenFailure(const char* role, const std::string& name, int error) {
 
 // Resolves `name` component by component, starting in `base` ("" is the
 // current directory) unless it starts at the root. Messages call the file
-// `shown`.
+// `shown`. With `exact_last` (for output only) the last component is taken
+// as it is written.
 Status Resolve(const std::string& name, const std::string& shown,
                const char* role, bool for_output, const std::string& base,
-               std::string* path) {
+               std::string* path, bool exact_last = false) {
   std::vector<std::string> parts = SplitComponents(name);
   std::string dir = StartsAtRoot(name) ? "/" : base;
   if (parts.empty()) {
@@ -121,7 +122,7 @@ Status Resolve(const std::string& name, const std::string& shown,
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
-    if (part == "." || part == "..") {
+    if (part == "." || part == ".." || (last && exact_last)) {
       dir = JoinPath(dir, part);
       continue;
     }
@@ -175,6 +176,11 @@ Status ResolveOutputName(const std::string& name, const char* role,
 Status ResolveOutputName(const std::string& name, const std::string& shown,
                          const char* role, std::string* path) {
   return Resolve(name, shown, role, true, "", path);
+}
+
+Status ResolveExactOutputName(const std::string& name, const std::string& shown,
+                              const char* role, std::string* path) {
+  return Resolve(name, shown, role, true, "", path, true);
 }
 
 Status ResolveIncludeName(const std::string& name,

@@ -32,6 +32,11 @@ Status ResolveOutputName(const std::string& name, const char* role,
 Status ResolveOutputName(const std::string& name, const std::string& shown,
                          const char* role, std::string* path);
 
+// The same, with the last component spelled exactly as written: a file
+// whose name differs from it only in letter case is another file.
+Status ResolveExactOutputName(const std::string& name, const std::string& shown,
+                              const char* role, std::string* path);
+
 // Finds an $INCLUDE file: `name` relative to the current directory first,
 // then relative to `including_dir`, the directory of the file whose line
 // names it (see DirectoryOf). A name that starts at the root is looked up

@@ -46,7 +46,6 @@ std::string DuplicateLineText(std::string_view label,
   return text;
 }
 
-
 CheckedLabels FindCheckedLabels(const ReportModel& model) {
   CheckedLabels checked;
   const LineChecks* checks = model.line_checks();
@@ -107,11 +106,10 @@ std::vector<Finding> CollectFindings(const ReportModel& model) {
           DuplicateLineText(LabelOf(*places[i]), first_file, first.FileLine)));
     }
   }
-  std::sort(findings.begin(), findings.end(),
-            [](const Finding& a, const Finding& b) {
-              return a.LineNo != b.LineNo ? a.LineNo < b.LineNo
-                                          : a.Column < b.Column;
-            });
+  std::sort(
+      findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+        return a.LineNo != b.LineNo ? a.LineNo < b.LineNo : a.Column < b.Column;
+      });
   return findings;
 }
 

@@ -244,7 +244,14 @@ Status ParseArguments(const std::vector<std::string>& args, Settings& s,
     s.OutName = s.QuickfixList ? "CON" : "PRN";
     s.OutNameTyped.clear();
   }
-  if (EditorOutput(s)) s.ExactScan = true;
+  if (EditorOutput(s)) {
+    // Read with the exact rules, the whole program, whatever /C and /L say;
+    // the quickfix list is made of the line checks.
+    s.ExactScan = true;
+    s.CrefOnly = false;
+    s.ListOnly = false;
+    if (s.QuickfixList) s.CheckLines = true;
+  }
   *accepted = result;
   return Status::Ok();
 }

@@ -26,7 +26,8 @@ struct Settings {
   bool HtmlReport = false;  // /H: one hyperlinked HTML document
   bool ExactScan = false;   // /X: read the tokens as an interpreter does
   // The editor outputs, each written instead of the report and read with
-  // the exact rules (ExactScan is set with them):
+  // the exact rules: ExactScan is set with them, CrefOnly and ListOnly are
+  // not, and /Q sets CheckLines.
   bool TagsFile = false;      // /G: a tags file for vim
   bool EmacsTags = false;     // /E: a TAGS file for emacs
   bool JsonReport = false;    // /J: the cross reference as one JSON document

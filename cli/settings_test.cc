@@ -199,6 +199,7 @@ TEST(ParseCommandLineTest, EditorOutputs) {
       {"/G with what has no effect on it",
        {"prog", "/g", "/c", "/w", "/p5", "/t8", "/i", "/k", "/d"}, true, {},
        "PRN", "G", true},
+      {"/J with /L", {"prog", "/l", "/j"}, true, {}, "PRN", "J", true},
       {"/G /J", {"prog", "/g", "/j"}, false, {"Conflicting Options /G /J"},
        "PRN", "G", true},
       {"/J /G: the letters in order", {"prog", "/j", "/g"}, false,
@@ -229,9 +230,12 @@ TEST(ParseCommandLineTest, EditorOutputs) {
     if (p.settings.QuickfixList) flags += 'Q';
     EXPECT_EQ(flags, c.flags) << c.label;
     EXPECT_EQ(p.settings.ExactScan, c.exact_scan) << c.label;
-    EXPECT_EQ(EditorOutput(p.settings),
-              flags.find_first_of("EGJQ") != std::string::npos)
-        << c.label;
+    const bool editor = flags.find_first_of("EGJQ") != std::string::npos;
+    EXPECT_EQ(EditorOutput(p.settings), editor) << c.label;
+    if (editor) {
+      EXPECT_FALSE(p.settings.CrefOnly || p.settings.ListOnly) << c.label;
+    }
+    if (p.settings.QuickfixList) EXPECT_TRUE(p.settings.CheckLines) << c.label;
   }
 }
 

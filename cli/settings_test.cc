@@ -235,7 +235,9 @@ TEST(ParseCommandLineTest, EditorOutputs) {
     if (editor) {
       EXPECT_FALSE(p.settings.CrefOnly || p.settings.ListOnly) << c.label;
     }
-    if (p.settings.QuickfixList) EXPECT_TRUE(p.settings.CheckLines) << c.label;
+    if (p.settings.QuickfixList) {
+      EXPECT_TRUE(p.settings.CheckLines) << c.label;
+    }
   }
 }
 

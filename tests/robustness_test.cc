@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -431,7 +432,9 @@ TEST(RobustnessTest, InterruptLeavesNoEditorOutput) {
     EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n")
         << c.option;
     EXPECT_EQ(dir.Read(c.file), "from an earlier run\n") << c.option;
-    EXPECT_EQ(dir.List(), (Strings{c.file, "prog.bas"})) << c.option;
+    Strings files{c.file, "prog.bas"};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(dir.List(), files) << c.option;
   }
 }
 

@@ -46,8 +46,6 @@ constexpr std::string_view kStyle =
     ".missing{color:#b3261e;font-weight:bold}\n"
     ":target{background:#fde68a}\n";
 
-constexpr std::uint8_t kTokenKindBits = 0x0F;
-
 // The bytes that a listing writes as they are: all but the tab, the
 // characters HTML escapes and the control codes; in a file read as code
 // page 437 the bytes from 128 up are converted too.
@@ -141,7 +139,7 @@ void HtmlReport::AddLine(std::string_view text, LineNumber line_no, int file,
 
   for (const Occurrence& found : occurrences) {
     Link link{found.Column, found.Length, 0, kToEntry};
-    const bool label = (found.Kind & kTokenKindBits) == kLineLabel;
+    const bool label = IsLabelKind(found.Kind);
     if (label && !found.StartsLine) {
       link.To = kToLabel;
       link.Target = LabelIndex(found.Name);

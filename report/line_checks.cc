@@ -9,11 +9,7 @@
 namespace srcmap {
 namespace {
 
-constexpr std::uint8_t kTokenKindBits = 0x0F;
-
-bool IsLabel(const SymbolNode& node) {
-  return (node.Kind & kTokenKindBits) == kLineLabel;
-}
+bool IsLabel(const SymbolNode& node) { return IsLabelKind(node.Kind); }
 
 // The label's digits, without the padding of its name.
 std::string_view LabelText(const SymbolNode& node) {
@@ -82,7 +78,8 @@ LineChecks FindLineChecks(const SymbolTable& symbols,
 void WriteLineChecks(ReportWriter& report, const LineChecks& checks) {
   for (const LineCheckSection* found : {&checks.Missing, &checks.Duplicate}) {
     if (found->Entries.empty()) continue;
-    ReportSection section(report, std::string(found->Title));
+    ReportSection section(report, std::string(found->Title),
+                          ReportSection::WhenFull::kNewPage);
     section.Start();
     for (const LineCheckEntry& entry : found->Entries) {
       section.WriteEntry(entry.Label, entry.Lines);

@@ -24,8 +24,8 @@ class LineScanner {
   // References Reached" goes to `progress`. With `collect`, each scan also
   // notes where the line's names stand (see occurrences()). With
   // `exact_scan` (/X) the tokens are read as an interpreter reads them (see
-  // ScanTokenExact); RESTORE, RETURN and RUN then take line numbers too,
-  // and the scan goes on after the items of a DATA statement.
+  // ScanToken with RuleSet::kExact); RESTORE, RETURN and RUN then take line
+  // numbers too, and the scan goes on after the items of a DATA statement.
   LineScanner(SymbolTable& symbols, SourceReader& source,
               ProgressDisplay& progress, bool key_words, bool list_only,
               bool collect = false, bool exact_scan = false);
@@ -49,7 +49,7 @@ class LineScanner {
   // Records the current token (unless /L) and, with `collect`, notes it.
   void Record(std::uint8_t kind, LineNumber line_no);
   // The scan of the line in the line's state, by either set of rules.
-  template <bool kExact>
+  template <RuleSet kRules>
   Status ScanTokens(LineNumber line_no);
 
   // The first apostrophe at or after a column of the line being scanned,

@@ -21,6 +21,15 @@ struct IncludeMark {
   std::string Name;    // as written in the metacommand
 };
 
+// A file whose lines the reader delivers: the main file (index 0) or an
+// included one, in the order they were opened.
+struct ReadFile {
+  std::string Name;  // as written: the source name, or as the metacommand
+                     // spells it
+  std::string Path;  // as opened
+  int Parent = -1;   // the file whose line included it; -1 for the main file
+};
+
 class SourceReader {
  public:
   // `include_on` is /I; the include-not-found message goes to `progress`.
@@ -63,6 +72,10 @@ class SourceReader {
   int file_index() const { return file_index_; }
   // The byte offset in its file at which the last line read begins.
   std::int64_t line_offset() const { return line_offset_; }
+  // The number of the last line read within its own file, from 1.
+  std::int64_t file_line() const { return file_line_; }
+  // Every file opened for reading so far, indexed as file_index() counts.
+  const std::vector<ReadFile>& files() const { return files_; }
 
   // With `on`, each included file whose lines are read leaves a mark where
   // they begin and one where they end; TakeIncludeMarks hands them over.
@@ -90,10 +103,14 @@ class SourceReader {
   struct OpenFile {
     int File;
     std::string Name;
+    std::int64_t Line = 0;  // lines read from it so far
   };
   std::vector<OpenFile> include_files_;
   int file_index_ = 0;
   std::int64_t line_offset_ = 0;
+  std::int64_t file_line_ = 0;
+  std::int64_t main_line_ = 0;  // lines read from the main file so far
+  std::vector<ReadFile> files_;
   int files_opened_ = 0;
   bool keep_marks_ = false;
   std::vector<IncludeMark> marks_;

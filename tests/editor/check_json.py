@@ -23,7 +23,7 @@ def text_labels(path):
     in_references = False
     with open(path, encoding="latin-1") as report:
         for raw in report:
-            line = raw.rstrip("\n").lstrip("\f\x1b@M")
+            line = raw.rstrip("\n").lstrip("\f")
             if "BASIC Cross Reference of" in line:
                 continue  # a page header
             if line.endswith(" References") or line == "BASIC Keywords":

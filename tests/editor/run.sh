@@ -78,6 +78,7 @@ case $mode in
     # A file of tags for a program with includes, written to another
     # directory: its file names are relative to that directory.
     cd "$work/structured"
+    mkdir out
     run_srcmap main /I /G /Oout/tags
     vim_script tags_structured.vim --cmd 'set tags=out/tags'
     report results.txt
@@ -92,11 +93,11 @@ case $mode in
     CHECK_OUT="$PWD/results.txt" vim -Nu NONE -i NONE -es -q quickfix.txt \
       -S "$here/quickfix.vim" </dev/null
     cat >wanted.txt <<'EOF'
-checks.bas 3 9 warning: jump to line 540, which does not exist
-checks.bas 3 19 warning: jump to line 540, which does not exist
-part.bi 1 1 warning: line number 20 used again, first at checks.bas:2
-part.bi 2 20 warning: jump to line 77, which does not exist
-checks.bas 6 1 warning: line number 100 used again, first at checks.bas:5
+checks.bas 3 9 [ warning: jump to line 540, which does not exist]
+checks.bas 3 19 [ warning: jump to line 540, which does not exist]
+part.bi 1 1 [ warning: line number 20 used again, first at checks.bas:2]
+part.bi 2 20 [ warning: jump to line 77, which does not exist]
+checks.bas 6 1 [ warning: line number 100 used again, first at checks.bas:5]
 EOF
     compare "the quickfix list vim read" wanted.txt results.txt
     ;;
@@ -117,6 +118,7 @@ EOF
 EOF
     compare "numeric labels looked up in emacs" wanted.txt results.txt
     cd "$work/structured"
+    mkdir out
     run_srcmap main /I /E /Oout/TAGS
     lookup out/TAGS ShowTotal Name Start Limit >results.txt
     cat >wanted.txt <<'EOF'

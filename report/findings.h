@@ -40,8 +40,6 @@ std::string DuplicateLineText(std::string_view label,
                               std::string_view first_file,
                               LineNumber first_line);
 
-}  // namespace srcmap
-
 // The occurrences behind the line checks (/D), by the label's record: for a
 // label with a Missing Line Numbers entry its references, for one with a
 // Duplicate Line Numbers entry the labels that start its lines; each in
@@ -58,5 +56,7 @@ CheckedLabels FindCheckedLabels(const ReportModel& model);
 // line label, each line that starts a label used before. Needs the model's
 // occurrences and line checks.
 std::vector<Finding> CollectFindings(const ReportModel& model);
+
+}  // namespace srcmap
 
 #endif  // SRCMAP_REPORT_FINDINGS_H_

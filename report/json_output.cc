@@ -97,7 +97,7 @@ struct OccurrencesByRecord {
 }  // namespace
 
 JsonOutput::JsonOutput(ReportSink& sink, std::string version)
-    : sink_(sink), version_(std::move(version)) {}
+    : WholeOutput(sink), version_(std::move(version)) {}
 
 ModelNeeds JsonOutput::Needs() const {
   ModelNeeds needs;
@@ -124,7 +124,7 @@ void JsonOutput::WriteReport(const ReportModel& model) {
   JsonText json(&out);
   auto flush = [&](bool always) {
     if (out.empty() || (!always && out.size() < kFlushSize)) return;
-    sink_.Write(out);
+    sink().Write(out);
     out.clear();
   };
 
@@ -223,11 +223,6 @@ void JsonOutput::WriteReport(const ReportModel& model) {
   json.EndObject();
   out += '\n';
   flush(true);
-}
-
-void JsonOutput::Abort(const ReportModel& model) {
-  (void)model;
-  sink_.Discard();
 }
 
 }  // namespace srcmap

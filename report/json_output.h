@@ -10,35 +10,25 @@
 #include <vector>
 
 #include "platform/report_sink.h"
-#include "report/report_output.h"
+#include "report/whole_output.h"
 
 namespace srcmap {
 
-class JsonOutput : public ReportOutput {
+class JsonOutput : public WholeOutput {
  public:
   // Writes through `sink`; `version` is srcmap's.
   JsonOutput(ReportSink& sink, std::string version);
 
   ModelNeeds Needs() const override;
-  Status Open(const std::string& out_name, const FileId& protect) override {
-    return sink_.Open(out_name, protect);
-  }
   // Notes whether the line's file is UTF-8: the text of a file that is not
   // is read as code page 437.
   void LineRead(const ReportModel& model, const ModelLine& line,
                 std::string_view text) override;
   void WriteReport(const ReportModel& model) override;
-  Status Close() override { return sink_.Close(); }
-  // A run that did not end leaves no document: one that lacks entries would
-  // look complete to the program that reads it.
-  void Abort(const ReportModel& model) override;
-  void Discard() override { sink_.Discard(); }
-  const Status& status() const override { return sink_.status(); }
 
  private:
   bool FileIsUtf8(std::int32_t file) const;
 
-  ReportSink& sink_;
   std::string version_;
   std::vector<bool> file_is_utf8_;  // by file index; true until shown not
 };

@@ -15,12 +15,7 @@ void QuickfixOutput::WriteReport(const ReportModel& model) {
   for (const Finding& finding : CollectFindings(model)) {
     text += QuickfixLine(finding);
   }
-  sink_.Write(text);
-}
-
-void QuickfixOutput::Abort(const ReportModel& model) {
-  (void)model;
-  sink_.Discard();
+  sink().Write(text);
 }
 
 }  // namespace srcmap

@@ -106,10 +106,9 @@ std::vector<TagDefinition> CollectTags(const ReportModel& model,
 
 TagsOutput::TagsOutput(ReportSink& sink, Format format, std::string version,
                        bool exact_name)
-    : sink_(sink),
+    : WholeOutput(sink, exact_name),
       format_(format),
-      version_(std::move(version)),
-      exact_name_(exact_name) {}
+      version_(std::move(version)) {}
 
 ModelNeeds TagsOutput::Needs() const {
   ModelNeeds needs;
@@ -121,21 +120,15 @@ ModelNeeds TagsOutput::Needs() const {
 
 Status TagsOutput::Open(const std::string& out_name, const FileId& protect) {
   directory_ = OutputDirectory(out_name);
-  return exact_name_ ? sink_.OpenExactName(out_name, protect)
-                     : sink_.Open(out_name, protect);
+  return WholeOutput::Open(out_name, protect);
 }
 
 void TagsOutput::WriteReport(const ReportModel& model) {
   std::vector<TagFileName> files;
   const std::vector<TagDefinition> tags =
       CollectTags(model, directory_, &files);
-  sink_.Write(format_ == Format::kVim ? FormatTagsFile(tags, files, version_)
+  sink().Write(format_ == Format::kVim ? FormatTagsFile(tags, files, version_)
                                       : FormatEmacsTags(tags, files));
-}
-
-void TagsOutput::Abort(const ReportModel& model) {
-  (void)model;
-  sink_.Discard();
 }
 
 }  // namespace srcmap

@@ -8,7 +8,7 @@
 
 #include "platform/report_sink.h"
 #include "report/report_model.h"
-#include "report/report_output.h"
+#include "report/whole_output.h"
 #include "report/tags_file.h"
 
 namespace srcmap {
@@ -23,7 +23,7 @@ std::vector<TagDefinition> CollectTags(const ReportModel& model,
                                        const std::string& directory,
                                        std::vector<TagFileName>* files);
 
-class TagsOutput : public ReportOutput {
+class TagsOutput : public WholeOutput {
  public:
   enum class Format { kVim, kEmacs };
 
@@ -34,21 +34,13 @@ class TagsOutput : public ReportOutput {
              bool exact_name);
 
   ModelNeeds Needs() const override;
+  // Notes the file's directory: the tags name their files from there.
   Status Open(const std::string& out_name, const FileId& protect) override;
   void WriteReport(const ReportModel& model) override;
-  Status Close() override { return sink_.Close(); }
-  // A run that did not end leaves no tags file: one that lacks definitions
-  // would send the editor to the wrong place without a word, so an old file
-  // keeps its content.
-  void Abort(const ReportModel& model) override;
-  void Discard() override { sink_.Discard(); }
-  const Status& status() const override { return sink_.status(); }
 
  private:
-  ReportSink& sink_;
   Format format_;
   std::string version_;
-  bool exact_name_;
   std::string directory_;  // where the file goes: file names are from here
 };
 

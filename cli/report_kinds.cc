@@ -29,9 +29,7 @@ bool Always(const Settings&) { return true; }
 bool HtmlChosen(const Settings& settings) { return settings.HtmlReport; }
 bool TagsChosen(const Settings& settings) { return settings.TagsFile; }
 bool EmacsTagsChosen(const Settings& settings) { return settings.EmacsTags; }
-bool QuickfixChosen(const Settings& settings) {
-  return settings.QuickfixList;
-}
+bool QuickfixChosen(const Settings& settings) { return settings.QuickfixList; }
 bool JsonChosen(const Settings& settings) { return settings.JsonReport; }
 
 // What every report shows, from the settings.
@@ -72,8 +70,7 @@ std::unique_ptr<ReportOutput> MakeTags(const Settings& settings,
 
 std::unique_ptr<ReportOutput> MakeEmacsTags(const Settings& settings,
                                             const OutputContext& context) {
-  return std::make_unique<TagsOutput>(context.sink,
-                                      TagsOutput::Format::kEmacs,
+  return std::make_unique<TagsOutput>(context.sink, TagsOutput::Format::kEmacs,
                                       SRCMAP_VERSION,
                                       settings.OutNameTyped.empty());
 }

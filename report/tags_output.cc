@@ -128,7 +128,7 @@ void TagsOutput::WriteReport(const ReportModel& model) {
   const std::vector<TagDefinition> tags =
       CollectTags(model, directory_, &files);
   sink().Write(format_ == Format::kVim ? FormatTagsFile(tags, files, version_)
-                                      : FormatEmacsTags(tags, files));
+                                       : FormatEmacsTags(tags, files));
 }
 
 }  // namespace srcmap

@@ -8,8 +8,8 @@
 
 #include "platform/report_sink.h"
 #include "report/report_model.h"
-#include "report/whole_output.h"
 #include "report/tags_file.h"
+#include "report/whole_output.h"
 
 namespace srcmap {
 

@@ -56,11 +56,15 @@ CheckedLabels FindCheckedLabels(const ReportModel& model) {
   for (const LineCheckEntry& entry : checks->Duplicate.Entries) {
     checked.Duplicate[entry.Record];
   }
-  for (const PlacedOccurrence& found : model.occurrences()) {
-    if (found.Kind != OccurrenceKind::kLineLabel || found.Record == 0) continue;
-    auto& labels = found.StartsLine ? checked.Duplicate : checked.Missing;
-    auto places = labels.find(found.Record);
-    if (places != labels.end()) places->second.push_back(&found);
+  for (std::size_t line = 0; line < model.lines().size(); ++line) {
+    for (const ModelOccurrence& kept : model.LineOccurrencesOf(line)) {
+      if (kept.Kind != OccurrenceKind::kLineLabel || kept.Record == 0) continue;
+      auto& labels = kept.StartsLine ? checked.Duplicate : checked.Missing;
+      auto places = labels.find(kept.Record);
+      if (places != labels.end()) {
+        places->second.push_back(model.Placed(line, kept));
+      }
+    }
   }
   return checked;
 }
@@ -90,20 +94,20 @@ std::vector<Finding> CollectFindings(const ReportModel& model) {
   std::vector<Finding> findings;
   const CheckedLabels checked = FindCheckedLabels(model);
   for (const auto& [record, places] : checked.Missing) {
-    for (const PlacedOccurrence* found : places) {
+    for (const PlacedOccurrence& found : places) {
       findings.push_back(
-          FindingAt(model, *found, MissingLineText(LabelOf(*found))));
+          FindingAt(model, found, MissingLineText(LabelOf(found))));
     }
   }
   for (const auto& [record, places] : checked.Duplicate) {
     if (places.empty()) continue;
-    const PlacedOccurrence& first = *places.front();
+    const PlacedOccurrence& first = places.front();
     const std::string& first_file =
         model.files()[static_cast<std::size_t>(first.File)].Path;
     for (std::size_t i = 1; i < places.size(); ++i) {
       findings.push_back(FindingAt(
-          model, *places[i],
-          DuplicateLineText(LabelOf(*places[i]), first_file, first.FileLine)));
+          model, places[i],
+          DuplicateLineText(LabelOf(places[i]), first_file, first.FileLine)));
     }
   }
   std::sort(

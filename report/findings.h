@@ -45,7 +45,7 @@ std::string DuplicateLineText(std::string_view label,
 // Duplicate Line Numbers entry the labels that start its lines; each in
 // reading order. Empty without the checks.
 struct CheckedLabels {
-  using Places = std::vector<const PlacedOccurrence*>;
+  using Places = std::vector<PlacedOccurrence>;
   std::unordered_map<std::int32_t, Places> Missing;
   std::unordered_map<std::int32_t, Places> Duplicate;
 };

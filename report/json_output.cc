@@ -29,7 +29,7 @@ std::string_view RoleName(OccurrenceRole role) {
 
 // "name", "label", "keyword", or "phrase" for a keyword joined from two
 // words; `first` is one of the entry's occurrences, if any.
-std::string_view KindName(EntryKind kind, const PlacedOccurrence* first) {
+std::string_view KindName(EntryKind kind, const ModelOccurrence* first) {
   switch (kind) {
     case EntryKind::kName:
       return "name";
@@ -57,40 +57,45 @@ void WriteOccurrence(JsonText& json, const PlacedOccurrence& found) {
   json.EndObject();
 }
 
-// The occurrences of each record, in reading order, as one list of
-// pointers with where each record's part begins.
+// The occurrences of each record, in reading order, as one list with
+// where each record's part begins.
 struct OccurrencesByRecord {
-  std::vector<const PlacedOccurrence*> All;
+  struct Kept {
+    std::size_t Line;  // index in the model's lines()
+    const ModelOccurrence* Found;
+  };
+  std::vector<Kept> All;
   std::vector<std::size_t> Begin;  // by record; Begin[r + 1] ends record r
 
   explicit OccurrencesByRecord(const ReportModel& model) {
-    const std::span<const PlacedOccurrence> found = model.occurrences();
     const auto records =
         static_cast<std::size_t>(model.symbols().NodeCount()) + 1;
     Begin.assign(records + 1, 0);
-    for (const PlacedOccurrence& one : found) {
-      if (Recorded(one, records))
-        ++Begin[static_cast<std::size_t>(one.Record) + 1];
-    }
+    auto each = [&](auto&& visit) {
+      for (std::size_t line = 0; line < model.lines().size(); ++line) {
+        for (const ModelOccurrence& found : model.LineOccurrencesOf(line)) {
+          if (found.Record > 0 &&
+              static_cast<std::size_t>(found.Record) < records) {
+            visit(line, found);
+          }
+        }
+      }
+    };
+    each([&](std::size_t, const ModelOccurrence& found) {
+      ++Begin[static_cast<std::size_t>(found.Record) + 1];
+    });
     for (std::size_t r = 1; r <= records; ++r) Begin[r] += Begin[r - 1];
     All.resize(Begin[records]);
     std::vector<std::size_t> next(Begin.begin(), Begin.end() - 1);
-    for (const PlacedOccurrence& one : found) {
-      if (Recorded(one, records)) {
-        All[next[static_cast<std::size_t>(one.Record)]++] = &one;
-      }
-    }
+    each([&](std::size_t line, const ModelOccurrence& found) {
+      All[next[static_cast<std::size_t>(found.Record)]++] = Kept{line, &found};
+    });
   }
 
-  std::span<const PlacedOccurrence* const> Of(std::int32_t record) const {
+  std::span<const Kept> Of(std::int32_t record) const {
     const auto r = static_cast<std::size_t>(record);
     if (record <= 0 || r + 1 >= Begin.size()) return {};
-    return std::span<const PlacedOccurrence* const>(All).subspan(
-        Begin[r], Begin[r + 1] - Begin[r]);
-  }
-
-  static bool Recorded(const PlacedOccurrence& one, std::size_t records) {
-    return one.Record > 0 && static_cast<std::size_t>(one.Record) < records;
+    return std::span<const Kept>(All).subspan(Begin[r], Begin[r + 1] - Begin[r]);
   }
 };
 
@@ -165,17 +170,20 @@ void JsonOutput::WriteReport(const ReportModel& model) {
       [](const SectionHeading&) {},
       [&](const CrossReferenceEntry& entry) {
         const auto found = by_record.Of(entry.Record);
-        const PlacedOccurrence* first = found.empty() ? nullptr : found.front();
+        const ModelOccurrence* first =
+            found.empty() ? nullptr : found.front().Found;
+        const bool utf8 =
+            found.empty() || FileIsUtf8(model.lines()[found.front().Line].File);
         json.Break();
         json.BeginObject();
         json.Key("name");
-        json.String(entry.Name, first == nullptr || FileIsUtf8(first->File));
+        json.String(entry.Name, utf8);
         json.Key("kind");
         json.String(KindName(entry.Kind, first));
         json.Key("occurrences");
         json.BeginArray();
-        for (const PlacedOccurrence* one : found) {
-          WriteOccurrence(json, *one);
+        for (const auto& kept : found) {
+          WriteOccurrence(json, model.Placed(kept.Line, *kept.Found));
         }
         json.EndArray();
         json.EndObject();
@@ -207,8 +215,8 @@ void JsonOutput::WriteReport(const ReportModel& model) {
         json.BeginArray();
         auto places = section.Places.find(entry.Record);
         if (places != section.Places.end()) {
-          for (const PlacedOccurrence* one : places->second) {
-            WriteOccurrence(json, *one);
+          for (const PlacedOccurrence& one : places->second) {
+            WriteOccurrence(json, one);
           }
         }
         json.EndArray();

@@ -458,8 +458,9 @@ TEST(RobustnessTest, InterruptLeavesNoEditorOutput) {
     RunResult run = process.Wait();
     ::close(fifo);
     EXPECT_EQ(run.status, 130) << c.option;
-    EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n")
+    EXPECT_EQ(run.errors, std::string(kBanner) + "Program Aborted..\n")
         << c.option;
+    EXPECT_EQ(run.screen, "") << c.option;
     EXPECT_EQ(dir.Read(c.file), "from an earlier run\n") << c.option;
     Strings files{c.file, "prog.bas"};
     std::sort(files.begin(), files.end());

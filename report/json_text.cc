@@ -26,8 +26,9 @@ void JsonText::Open(char bracket) {
 }
 
 void JsonText::Close(char bracket) {
+  const bool empty = first_.back();
   first_.pop_back();
-  if (break_) *out_ += '\n';
+  if (break_ && !empty) *out_ += '\n';
   break_ = false;
   *out_ += bracket;
 }

@@ -26,7 +26,8 @@ class JsonText {
   void String(std::string_view text, bool utf8 = true);
   void Number(std::int64_t n);
   void Bool(bool value);
-  // A line break before the next value or key, for a document that reads
+  // A line break before the next value or key, or before the bracket that
+  // closes a container that holds something, for a document that reads
   // line by line.
   void Break() { break_ = true; }
 

@@ -27,6 +27,7 @@ TEST(JsonTextTest, CommasKeysAndBreaks) {
   json.EndArray();
   json.Key("empty");
   json.BeginArray();
+  json.Break();
   json.EndArray();
   json.Key("none");
   json.BeginObject();

@@ -95,7 +95,8 @@ struct OccurrencesByRecord {
   std::span<const Kept> Of(std::int32_t record) const {
     const auto r = static_cast<std::size_t>(record);
     if (record <= 0 || r + 1 >= Begin.size()) return {};
-    return std::span<const Kept>(All).subspan(Begin[r], Begin[r + 1] - Begin[r]);
+    return std::span<const Kept>(All).subspan(Begin[r],
+                                              Begin[r + 1] - Begin[r]);
   }
 };
 

@@ -46,7 +46,8 @@ def text_labels(path):
                 if current is not None:
                     labels.setdefault(current, [])
             if current is not None:
-                labels[current].extend(int(n) for n in numbers)
+                # A number wider than its field is printed after a "%".
+                labels[current].extend(int(n.lstrip("%")) for n in numbers)
     return labels
 
 

@@ -177,7 +177,7 @@ bool IsNamedLabel(const PlacedOccurrence& found) {
 
 HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
                        HtmlContent content)
-    : sink_(sink),
+    : WholeOutput(sink),
       base_name_(std::move(base_name)),
       date_(date),
       content_(content) {
@@ -189,10 +189,6 @@ ModelNeeds HtmlReport::Needs() const {
   needs.Definitions = true;
   needs.IncludeMarks = content_.Listing;
   return needs;
-}
-
-Status HtmlReport::Open(const std::string& out_name, const FileId& protect) {
-  return sink_.Open(out_name, protect);
 }
 
 std::int64_t HtmlReport::NamedIndex(const SymbolName& name) {
@@ -347,17 +343,7 @@ void HtmlReport::WriteReport(const ReportModel& model) {
 
 Status HtmlReport::Close() {
   Flush(true);
-  return sink_.Close();
-}
-
-void HtmlReport::Abort(const ReportModel& model) {
-  (void)model;
-  Discard();
-}
-
-void HtmlReport::Discard() {
-  out_size_ = 0;
-  sink_.Discard();
+  return WholeOutput::Close();
 }
 
 void HtmlReport::WriteHead() {
@@ -802,9 +788,9 @@ bool HtmlReport::Flush(bool always) {
     return true;
   }
   if (!always && out_size_ < kFlushSize) return false;
-  if (out_size_ > 0) sink_.Write(std::string_view(out_.get(), out_size_));
+  if (out_size_ > 0) sink().Write(std::string_view(out_.get(), out_size_));
   out_size_ = 0;
-  stopped_ = !sink_.status().ok() || InterruptRequested();
+  stopped_ = !sink().status().ok() || InterruptRequested();
   return stopped_;
 }
 

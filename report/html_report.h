@@ -25,6 +25,7 @@
 #include "report/line_checks.h"
 #include "report/report_model.h"
 #include "report/report_output.h"
+#include "report/whole_output.h"
 #include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
 
@@ -33,7 +34,7 @@ namespace srcmap {
 // What the document holds, from the run's settings.
 struct HtmlContent : ReportContent {};
 
-class HtmlReport : public ReportOutput {
+class HtmlReport : public WholeOutput {
  public:
   // Writes through `sink`; `base_name` titles the document, dated `date`.
   HtmlReport(ReportSink& sink, std::string base_name, Date date,
@@ -43,8 +44,6 @@ class HtmlReport : public ReportOutput {
   // and, with the listing, the include marks. The lines themselves are
   // kept here, packed (see LineScanned).
   ModelNeeds Needs() const override;
-  // Opens the document on `out_name` (see ReportSink::Open).
-  Status Open(const std::string& out_name, const FileId& protect) override;
   // Keeps the line for the listing, with where the scan found its names.
   void LineScanned(const ReportModel& model, const ModelLine& line,
                    std::string_view text,
@@ -55,12 +54,10 @@ class HtmlReport : public ReportOutput {
   // entry is marked and linked to that entry. Lines are written only now,
   // because a name may be defined, and a label start, on a later line.
   void WriteReport(const ReportModel& model) override;
+  // Hands on the rest of the document and closes. Stopped (see
+  // WholeOutput), the document is dropped, since a cut-off one would hold
+  // links to what it never wrote.
   Status Close() override;
-  // After an interrupt: the document is dropped as after a fatal error,
-  // since a cut-off one would hold links to what it never wrote.
-  void Abort(const ReportModel& model) override;
-  void Discard() override;
-  const Status& status() const override { return sink_.status(); }
 
  private:
   // What the writer knows of each record, found before anything is written.
@@ -130,7 +127,6 @@ class HtmlReport : public ReportOutput {
   // a write failed. Once stopped, nothing more is handed on.
   bool Flush(bool always);
 
-  ReportSink& sink_;
   std::string base_name_;
   Date date_;
   HtmlContent content_;

@@ -62,7 +62,9 @@ constexpr std::string_view kStyle =
     ".letters{margin:0 0 .5em}\n"
     "a{color:#0b57d0;text-decoration:none}\n"
     "a:hover{text-decoration:underline}\n"
-    ".listing a[href^=\"#L\"]{color:#a14a00;font-weight:bold}\n"
+    // A link that jumps within the listing (to a label's line, or to where
+    // a name is defined) is told apart from one to the cross reference.
+    ".listing a[href^=\"#L\"]{color:#a14a00}\n"
     // A keyword's link looks like the text around it until pointed at.
     ".listing a[href^=\"#kw-\"]{color:inherit}\n"
     // In an entry, the lines that define or declare its name.

@@ -45,6 +45,7 @@ Run::Run(const Settings& settings, const RunContext& context)
       html_(context.report, base_name_, context.date,
             HtmlContentOf(settings)) {
   source_.KeepIncludeMarks(settings.HtmlReport && !settings.CrefOnly);
+  source_.HonourIncludeOnce(settings.ExactScan || settings.WholeProgram);
 }
 
 void Run::AbortReport() {
@@ -73,8 +74,25 @@ void Run::DiscardReport() {
 void Run::KeepIncludeMarks() {
   if (!source_.has_include_marks()) return;
   for (const IncludeMark& mark : source_.TakeIncludeMarks()) {
-    html_.AddIncludeMark(mark.Begins, mark.Name);
+    html_.AddIncludeMark(mark.Begins, mark.Name, mark.Skipped);
   }
+}
+
+void Run::ListSkippedIncludes() {
+  if (!source_.has_include_marks()) return;
+  const bool listing = !settings_.CrefOnly && !settings_.HtmlReport;
+  for (const IncludeMark& mark : source_.TakeIncludeMarks()) {
+    if (mark.Skipped && listing) {
+      ListSkippedInclude(report_, mark.Name, listing_subtitle_);
+    }
+  }
+}
+
+void Run::StartModule() {
+  module_ = source_.module_index();
+  if (!settings_.WholeProgram) return;
+  listing_subtitle_ = ModuleSubtitle(source_.modules()[module_].Name);
+  report_.StartNewPage();
 }
 
 Status Run::Check(const Status& status) const {
@@ -147,8 +165,10 @@ Status Run::ProcessLines() {
 Status Run::ProcessLine(const std::string& line) {
   ++LineNo;
   const bool html_listing = settings_.HtmlReport && !settings_.CrefOnly;
-  if (!settings_.CrefOnly && !settings_.HtmlReport) {
-    ListSourceLine(report_, line, LineNo, settings_.TabSize);
+  const bool text_listing = !settings_.CrefOnly && !settings_.HtmlReport;
+  if (source_.module_index() != module_) StartModule();
+  if (text_listing) {
+    ListSourceLine(report_, line, LineNo, settings_.TabSize, listing_subtitle_);
     Status listed = Check(Status::Ok());
     if (!listed.ok()) return listed;
   }
@@ -162,6 +182,7 @@ Status Run::ProcessLine(const std::string& line) {
     html_.AddLine(line, LineNo, source_.file_index(), scanner_.occurrences());
     KeepIncludeMarks();
   }
+  if (!html_listing) ListSkippedIncludes();
   if (!status.ok()) return status;
   if (settings_.CheckLines) label_starts_.Add(scanner_.occurrences(), LineNo);
   progress_.CountLine(LineNo);

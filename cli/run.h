@@ -79,6 +79,11 @@ class Run {
   std::string HtmlOutName();
   // With /H: keeps the include marks the source reader left.
   void KeepIncludeMarks();
+  // Without the HTML listing: takes the include marks, and lists the lines
+  // that stand for included files not read again.
+  void ListSkippedIncludes();
+  // A whole program: a module begins on a new page whose headers name it.
+  void StartModule();
 
   const Settings& settings_;
   Console& screen_;
@@ -92,6 +97,8 @@ class Run {
   LineCheckCounts line_checks_;  // /D: what the check sections found
   HtmlReport html_;
   LineNumber LineNo = 0;
+  int module_ = -1;               // the module of the last line listed
+  std::string listing_subtitle_;  // names that module in a whole program
 };
 
 }  // namespace srcmap

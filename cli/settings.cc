@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "source/source_reader.h"
 
 namespace srcmap {
 namespace {
@@ -98,6 +99,7 @@ Status ParseArguments(const std::vector<std::string>& args, Settings& s,
     if (s.SrcName.empty()) {
       s.SrcName = arg;
       if (arg.find('.') == std::string::npos) s.SrcName += ".BAS";
+      s.WholeProgram = IsModuleListName(s.SrcName);
       result = true;
       continue;
     }

@@ -25,6 +25,8 @@ struct Settings {
   bool CheckLines = false;  // /D: report missing and duplicate line numbers
   bool HtmlReport = false;  // /H: one hyperlinked HTML document
   bool ExactScan = false;   // /X: read the tokens as an interpreter does
+  // The source is a module list (a .MAK file): a whole program of modules.
+  bool WholeProgram = false;
 };
 
 // What the command line asks the run to do.

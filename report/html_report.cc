@@ -158,8 +158,9 @@ void HtmlReport::AddLine(std::string_view text, LineNumber line_no, int file,
   lines_.push_back(KeptLine{line_no, file, text_.size(), links_.size()});
 }
 
-void HtmlReport::AddIncludeMark(bool begins, std::string_view name) {
-  marks_.push_back(KeptMark{lines_.size(), begins, std::string(name)});
+void HtmlReport::AddIncludeMark(bool begins, std::string_view name,
+                                bool skipped) {
+  marks_.push_back(KeptMark{lines_.size(), begins, skipped, std::string(name)});
 }
 
 void HtmlReport::WriteDocument(const SymbolTable& symbols,
@@ -248,10 +249,12 @@ void HtmlReport::WriteListing() {
 }
 
 void HtmlReport::WriteMark(const KeptMark& mark) {
-  Put(mark.Begins ? "<div class=\"include\">Begin of "
-                  : "<div class=\"include\">End of ");
+  Put(mark.Skipped  ? "<div class=\"include\">Not read again: "
+      : mark.Begins ? "<div class=\"include\">Begin of "
+                    : "<div class=\"include\">End of ");
   std::int64_t col = 0;
   WriteText(mark.Name, 0, mark.Name.size(), IsValidUtf8(mark.Name), &col);
+  if (mark.Skipped) Put(" ($INCLUDEONCE, already read)");
   Put("</div>\n");
 }
 

@@ -48,8 +48,9 @@ class HtmlReport {
   void AddLine(std::string_view text, LineNumber line_no, int file,
                const LineOccurrences& occurrences);
   // Keeps the line that marks where an included file, named as written,
-  // begins or ends, after the lines added so far.
-  void AddIncludeMark(bool begins, std::string_view name);
+  // begins or ends, after the lines added so far; `skipped`: where it is
+  // not read again because it holds $INCLUDEONCE.
+  void AddIncludeMark(bool begins, std::string_view name, bool skipped = false);
 
   // Writes the whole document: the listing, then the cross reference of
   // `symbols`. With `checks` (/D, null without), the check sections follow
@@ -90,6 +91,7 @@ class HtmlReport {
   struct KeptMark {
     std::size_t BeforeLine;  // index in lines_ of the line it precedes
     bool Begins;
+    bool Skipped;
     std::string Name;
   };
 

@@ -350,9 +350,9 @@ TEST(SourceReaderNamesTest, ModuleListsAndTheIncludeOnceMetacommand) {
     const char* name;
     bool module_list;
   } names[] = {
-      {"PROG.MAK", true},  {"prog.mak", true},   {"Sub\\Prog.Mak", true},
-      {".MAK", true},      {"PROG.BAS", false},  {"PROG.MAKE", false},
-      {"MAK", false},      {"PROG.MAK.BAS", false},
+      {"PROG.MAK", true}, {"prog.mak", true},      {"Sub\\Prog.Mak", true},
+      {".MAK", true},     {"PROG.BAS", false},     {"PROG.MAKE", false},
+      {"MAK", false},     {"PROG.MAK.BAS", false},
   };
   for (const auto& c : names) {
     EXPECT_EQ(IsModuleListName(c.name), c.module_list) << c.name;
@@ -384,7 +384,8 @@ TEST(SourceReaderNamesTest, ModuleListsAndTheIncludeOnceMetacommand) {
 // index and module, "INC" lines opening includes as the scanner would.
 TEST(SourceReaderModulesTest, ModulesAreReadInTheOrderListed) {
   testing::TempDir dir;
-  dir.Write("src/Prog.Mak", "MAIN.BAS\r\n\r\n  two.bas  \r\nSUB\\Three.Bas\r\n");
+  dir.Write("src/Prog.Mak",
+            "MAIN.BAS\r\n\r\n  two.bas  \r\nSUB\\Three.Bas\r\n");
   dir.Write("src/main.bas", "m1\nINC COMMON.BI\nm3\n");
   dir.Write("src/two.bas", "t1\nINC COMMON.BI\n");
   dir.Write("src/sub/three.bas", "h1");
@@ -460,19 +461,45 @@ TEST(SourceReaderIncludeOnceTest, AGuardedFileIsReadOncePerModule) {
     bool once;
     Lines seen;
   } cases[] = {
-      {"honoured", "MAIN.BAS", true,
-       {"INC ONCE.BI", "+ONCE.BI", "'$INCLUDEONCE", "o2", "INC ONCE.BI",
-        "=ONCE.BI@1", "-ONCE.BI", "INC PLAIN.BI", "+PLAIN.BI", "p1",
-        "-PLAIN.BI", "INC OUTER.BI", "+OUTER.BI", "u1", "INC ONCE.BI",
-        "=ONCE.BI@1", "-OUTER.BI", "INC PLAIN.BI", "+PLAIN.BI", "p1",
-        "-PLAIN.BI", "INC ONCE.BI", "=ONCE.BI@1"}},
-      {"each module", "PROG.MAK", true,
-       {"INC ONCE.BI", "+ONCE.BI", "'$INCLUDEONCE", "o2", "INC ONCE.BI",
-        "=ONCE.BI@1", "-ONCE.BI", "INC PLAIN.BI", "+PLAIN.BI", "p1",
-        "-PLAIN.BI", "INC OUTER.BI", "+OUTER.BI", "u1", "INC ONCE.BI",
-        "=ONCE.BI@1", "-OUTER.BI", "INC PLAIN.BI", "+PLAIN.BI", "p1",
-        "-PLAIN.BI", "INC ONCE.BI", "=ONCE.BI@1", "INC once.bi", "+once.bi",
-        "'$INCLUDEONCE", "o2", "INC ONCE.BI", "=ONCE.BI@6", "-once.bi"}},
+      {"honoured",
+       "MAIN.BAS",
+       true,
+       {"INC ONCE.BI", "+ONCE.BI",     "'$INCLUDEONCE", "o2",
+        "INC ONCE.BI", "=ONCE.BI@1",   "-ONCE.BI",      "INC PLAIN.BI",
+        "+PLAIN.BI",   "p1",           "-PLAIN.BI",     "INC OUTER.BI",
+        "+OUTER.BI",   "u1",           "INC ONCE.BI",   "=ONCE.BI@1",
+        "-OUTER.BI",   "INC PLAIN.BI", "+PLAIN.BI",     "p1",
+        "-PLAIN.BI",   "INC ONCE.BI",  "=ONCE.BI@1"}},
+      {"each module", "PROG.MAK", true, {"INC ONCE.BI",
+                                         "+ONCE.BI",
+                                         "'$INCLUDEONCE",
+                                         "o2",
+                                         "INC ONCE.BI",
+                                         "=ONCE.BI@1",
+                                         "-ONCE.BI",
+                                         "INC PLAIN.BI",
+                                         "+PLAIN.BI",
+                                         "p1",
+                                         "-PLAIN.BI",
+                                         "INC OUTER.BI",
+                                         "+OUTER.BI",
+                                         "u1",
+                                         "INC ONCE.BI",
+                                         "=ONCE.BI@1",
+                                         "-OUTER.BI",
+                                         "INC PLAIN.BI",
+                                         "+PLAIN.BI",
+                                         "p1",
+                                         "-PLAIN.BI",
+                                         "INC ONCE.BI",
+                                         "=ONCE.BI@1",
+                                         "INC once.bi",
+                                         "+once.bi",
+                                         "'$INCLUDEONCE",
+                                         "o2",
+                                         "INC ONCE.BI",
+                                         "=ONCE.BI@6",
+                                         "-once.bi"}},
   };
   for (const auto& c : cases) {
     Console screen(-1);

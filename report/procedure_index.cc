@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 
+#include "report/cross_reference.h"
+
 namespace srcmap {
 namespace {
 
@@ -72,10 +74,92 @@ void FindProblems(const ProcedureEntry& entry, std::size_t index,
   }
 }
 
-std::string ModuleName(std::span<const std::string> names, std::int32_t m) {
-  return m >= 0 && static_cast<std::size_t>(m) < names.size()
-             ? names[static_cast<std::size_t>(m)]
+std::string NameOf(std::span<const std::string> names, std::int32_t at) {
+  return at >= 0 && static_cast<std::size_t>(at) < names.size()
+             ? names[static_cast<std::size_t>(at)]
              : std::string();
+}
+
+// Columns of the index: the kind, the row's title, its items.
+constexpr std::int64_t kKindColumn = 20;
+constexpr std::int64_t kRowColumn = 30;
+constexpr std::int64_t kItemColumn = 40;
+// The text of a finding, after its place.
+constexpr std::int64_t kFindingColumn = 20;
+constexpr std::string_view kIndexTitle = "Procedure Index";
+constexpr std::string_view kFindingsTitle = "Procedure Findings";
+
+// Writes `head` from column 1, then goes to `column`: a head that reaches
+// it puts what follows on a line of its own.
+void WriteHead(ReportWriter& report, std::string_view title,
+               std::string_view head, std::int64_t column) {
+  report.NewReportLine(title);
+  report.Write(head);
+  if (static_cast<std::int64_t>(head.size()) >= column) {
+    report.CountBodyLines(1);
+  }
+  report.TabTo(column);
+}
+
+// Writes `pieces` from column `column` on (the current column), with
+// `separator` between them, going on at `column` of a new line where the
+// next piece would pass the right edge (the separator's trailing spaces
+// are then left out); ends the line.
+void WriteFolded(ReportWriter& report, std::string_view title,
+                 std::span<const std::string> pieces,
+                 std::string_view separator, std::int64_t column) {
+  const std::string_view kept =
+      separator.substr(0, separator.find_last_not_of(' ') + 1);
+  std::int64_t at = column;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto size = static_cast<std::int64_t>(pieces[i].size());
+    if (i > 0) {
+      const auto sep = static_cast<std::int64_t>(separator.size());
+      if (at + sep + size - 1 > report.width()) {
+        report.Write(kept);
+        report.EndLine();
+        report.NewReportLine(title);
+        report.TabTo(column);
+        at = column;
+      } else {
+        report.Write(separator);
+        at += sep;
+      }
+    }
+    report.Write(pieces[i]);
+    at += size;
+  }
+  report.EndLine();
+}
+
+// One row of a procedure: its title from kRowColumn, its items from
+// kItemColumn. The first row goes on the line of the name and kind.
+void WriteRow(ReportWriter& report, bool* first, std::string_view row,
+              std::span<const std::string> items) {
+  if (items.empty()) return;
+  if (!*first) {
+    report.NewReportLine(kIndexTitle);
+    report.TabTo(kRowColumn);
+  } else {
+    report.TabTo(kRowColumn);
+  }
+  *first = false;
+  report.Write(row);
+  report.TabTo(kItemColumn);
+  WriteFolded(report, kIndexTitle, items, ", ", kItemColumn);
+}
+
+// The words of `text`, for folding.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t space = text.find(' ', at);
+    if (space == std::string_view::npos) space = text.size();
+    words.emplace_back(text.substr(at, space - at));
+    at = space + 1;
+  }
+  return words;
 }
 
 }  // namespace
@@ -131,11 +215,10 @@ std::string FindingText(const ProcedureIndex& index,
     case FindingKind::kDefinedTwice: {
       const std::int32_t first = entry.Definitions.front().Module;
       if (first == finding.Place.Module) {
-        return named + " is defined twice in " +
-               ModuleName(module_names, first);
+        return named + " is defined twice in " + NameOf(module_names, first);
       }
-      return named + " is defined in " + ModuleName(module_names, first) +
-             " and again in " + ModuleName(module_names, finding.Place.Module);
+      return named + " is defined in " + NameOf(module_names, first) +
+             " and again in " + NameOf(module_names, finding.Place.Module);
     }
     case FindingKind::kCalledUnknown:
       return entry.Name + " is called but neither defined nor declared";
@@ -147,6 +230,50 @@ std::string FindingText(const ProcedureIndex& index,
       return named + " is defined but never called";
   }
   return named;
+}
+
+std::string PlaceText(const ProcedurePlace& place,
+                      const ProcedureNames& names) {
+  return NameOf(names.Files, place.File) + " " + std::to_string(place.FileLine);
+}
+
+void WriteProcedureIndex(ReportWriter& report, const ProcedureIndex& index,
+                         const ProcedureNames& names) {
+  report.StartNewPage();
+  if (index.Entries.empty()) return;
+  ReportSection(report, std::string(kIndexTitle)).Start();
+  auto places = [&](const std::vector<ProcedurePlace>& from) {
+    std::vector<std::string> shown;
+    for (const ProcedurePlace& place : from) {
+      shown.push_back(PlaceText(place, names));
+    }
+    return shown;
+  };
+  for (const ProcedureEntry& entry : index.Entries) {
+    if (report.stopped()) return;
+    WriteHead(report, kIndexTitle, entry.Name, kKindColumn);
+    if (!entry.Library || !entry.Definitions.empty()) {
+      report.Write(ProcedureKindName(entry.Kind));
+    }
+    std::vector<std::string> callers;
+    for (std::int32_t module : entry.CallingModules) {
+      callers.push_back(NameOf(names.Modules, module));
+    }
+    bool first = true;
+    WriteRow(report, &first, "defined", places(entry.Definitions));
+    WriteRow(report, &first, "declared", places(entry.Declarations));
+    WriteRow(report, &first, "called", callers);
+  }
+  if (index.Findings.empty()) return;
+  ReportSection(report, std::string(kFindingsTitle)).Start();
+  for (const ProcedureFinding& finding : index.Findings) {
+    if (report.stopped()) return;
+    WriteHead(report, kFindingsTitle, PlaceText(finding.Place, names),
+              kFindingColumn);
+    const std::vector<std::string> words =
+        Words(FindingText(index, finding, names.Modules));
+    WriteFolded(report, kFindingsTitle, words, " ", kFindingColumn);
+  }
 }
 
 }  // namespace srcmap

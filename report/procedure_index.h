@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/counts.h"
+#include "report/report_writer.h"
 
 namespace srcmap {
 
@@ -95,6 +96,22 @@ bool IsLibraryRoutine(std::string_view key);
 std::string FindingText(const ProcedureIndex& index,
                         const ProcedureFinding& finding,
                         std::span<const std::string> module_names);
+
+// The names a report shows for the indices of ProcedurePlace.
+struct ProcedureNames {
+  std::span<const std::string> Modules;  // by module index
+  std::span<const std::string> Files;    // by file index, as written
+};
+
+// "FILE LINE": where `place` stands, as the reports show it.
+std::string PlaceText(const ProcedurePlace& place, const ProcedureNames& names);
+
+// The text report's sections, on a new page: "Procedure Index", each
+// procedure with its kind and a row for its definitions, its declarations
+// and the modules that call it; then, when there are any, "Procedure
+// Findings", each at its place.
+void WriteProcedureIndex(ReportWriter& report, const ProcedureIndex& index,
+                         const ProcedureNames& names);
 
 }  // namespace srcmap
 

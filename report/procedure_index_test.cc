@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/report_test_util.h"
 
 namespace srcmap {
 namespace {
@@ -119,6 +120,53 @@ TEST(ProcedureIndexTest, EntriesGatherTheirPlacesByName) {
   EXPECT_EQ(total.CallingModules, (std::vector<std::int32_t>{0, 2}));
   EXPECT_EQ(total.Calls.size(), 3u);
   EXPECT_FALSE(total.Library);
+}
+
+// The index and the findings on their pages: rows fold at the right edge
+// back to their column, a long name puts its rows on the next line, and
+// the pages a section goes on to carry its title in the header.
+TEST(ProcedureIndexTest, TextLayout) {
+  using report_test::Header;
+  using report_test::Spaces;
+  const std::vector<std::string> files = {
+      "MAIN.BAS", "TWO.BAS", "THREE.BAS", "", "", "", "", "", "", "COMMON.BI"};
+  std::vector<ProcedureMention> mentions = {
+      Mention("Show", kDef, 2, 4),
+      Mention("Show", kDecl, 0, 2, ProcedureKind::kSub, 9),
+      Mention("Show", kCall, 0, 9),
+      Mention("Show", kCall, 1, 3),
+      Mention("Show", kCall, 2, 30),
+      Mention("Audit", kDecl, 0, 5, ProcedureKind::kSub, 9),
+      Mention("AVeryLongProcedureName", kDef, 1, 7, ProcedureKind::kFunction),
+      Mention("AVeryLongProcedureName", kDef, 2, 9, ProcedureKind::kFunction),
+      Mention("AVeryLongProcedureName", kDef, 0, 11, ProcedureKind::kFunction),
+      Mention("AVeryLongProcedureName", kDef, 1, 1000,
+              ProcedureKind::kFunction),
+      Mention("AVeryLongProcedureName", kCall, 0, 12),
+  };
+  ProcedureIndex index = BuildProcedureIndex(mentions);
+  report_test::TestReport report(12);
+  WriteProcedureIndex(report.writer, index, ProcedureNames{kModules, files});
+  const std::string title = "Procedure Index";
+  const std::string findings = "Procedure Findings";
+  EXPECT_EQ(
+      report.Close(),
+      Header("  1", title) + "Audit" + Spaces(14) +
+          "SUB       declared  COMMON.BI 5\n" + "AVeryLongProcedureName\n" +
+          Spaces(19) +
+          "FUNCTION  defined   TWO.BAS 7, THREE.BAS 9, MAIN.BAS 11,\n" +
+          Spaces(39) + "TWO.BAS 1000\n" + Spaces(29) + "called    MAIN.BAS\n" +
+          "Show" + Spaces(15) + "SUB       defined   THREE.BAS 4\n" +
+          Spaces(29) + "declared  COMMON.BI 2\n" + Spaces(29) +
+          "called    MAIN.BAS, TWO.BAS, THREE.BAS\n" + "\n" + findings +
+          "\n\n" + "COMMON.BI 5" + Spaces(8) +
+          "SUB Audit is declared but defined in no module\n" +
+          Header("  2", findings) + "THREE.BAS 9" + Spaces(8) +
+          "FUNCTION AVeryLongProcedureName is defined in TWO.BAS and\n" +
+          Spaces(19) + "again in THREE.BAS\n" + "MAIN.BAS 11" + Spaces(8) +
+          "FUNCTION AVeryLongProcedureName is defined in TWO.BAS and\n" +
+          Spaces(19) + "again in MAIN.BAS\n" + "TWO.BAS 1000" + Spaces(7) +
+          "FUNCTION AVeryLongProcedureName is defined twice in TWO.BAS\n");
 }
 
 }  // namespace

@@ -46,9 +46,16 @@ std::string_view ShownName(const SymbolNode& node) {
 
 }  // namespace
 
+EntryKind EntryKindOf(std::uint8_t symbol_kind) {
+  if ((symbol_kind & kKeywordBits) != 0) return EntryKind::kKeyword;
+  if ((symbol_kind & kTokenKindBits) == kLineLabel)
+    return EntryKind::kLineLabel;
+  return EntryKind::kName;
+}
+
 void VisitCrossReference(
     const SymbolTable& symbols, bool key_words, std::string_view base_name,
-    const std::function<void(const std::string& title)>& section,
+    const std::function<void(const SectionHeading& heading)>& section,
     const std::function<void(const CrossReferenceEntry& entry)>& entry) {
   int last_pass = 0;  // the pass whose section was last started
   auto visit_pass = [&](int pass) {
@@ -60,11 +67,13 @@ void VisitCrossReference(
       if (last_pass != pass) {
         last_pass = pass;
         section(pass == kKeywordPass
-                    ? std::string("BASIC Keywords")
-                    : std::string(TrimRight(base_name)) + " References");
+                    ? SectionHeading{SectionKind::kKeywords, "BASIC Keywords"}
+                    : SectionHeading{
+                          SectionKind::kReferences,
+                          std::string(TrimRight(base_name)) + " References"});
       }
-      entry(
-          CrossReferenceEntry{index, ShownName(node), symbols.RefList(index)});
+      entry(CrossReferenceEntry{index, ShownName(node), symbols.RefList(index),
+                                EntryKindOf(node.Kind)});
     });
   };
   if (key_words) visit_pass(kKeywordPass);
@@ -77,8 +86,8 @@ void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
   std::optional<ReportSection> section;
   VisitCrossReference(
       symbols, key_words, base_name,
-      [&](const std::string& title) {
-        section.emplace(report, title);
+      [&](const SectionHeading& heading) {
+        section.emplace(report, heading.Title);
         section->Start();
       },
       [&](const CrossReferenceEntry& e) {

@@ -17,20 +17,46 @@
 
 namespace srcmap {
 
+// The sections of the cross reference and of the line checks.
+enum class SectionKind : std::uint8_t {
+  kKeywords,        // "BASIC Keywords" (with /K)
+  kReferences,      // "<name> References"
+  kMissingLines,    // "Missing Line Numbers" (with /D)
+  kDuplicateLines,  // "Duplicate Line Numbers" (with /D)
+};
+
+// A section as the cross reference starts it: its kind and the title the
+// reports show.
+struct SectionHeading {
+  SectionKind Kind = SectionKind::kReferences;
+  std::string Title;
+};
+
+// What an entry of the cross reference holds.
+enum class EntryKind : std::uint8_t {
+  kName,       // an identifier
+  kLineLabel,  // a line number
+  kKeyword,    // a keyword or joined phrase (with /K)
+};
+
 // One entry of the cross reference, as every kind of report shows it.
 struct CrossReferenceEntry {
-  int Record = 0;         // the name's record in the table
-  std::string_view Name;  // as shown: no padding on either side
+  std::int32_t Record = 0;              // the name's record in the table
+  std::string_view Name;                // as shown: no padding on either side
   std::span<const LineNumber> RefList;  // its lines, in order
+  EntryKind Kind = EntryKind::kName;
 };
+
+// The entry kind of a record's SymbolKind.
+EntryKind EntryKindOf(std::uint8_t symbol_kind);
 
 // Walks the cross reference in report order: the keyword section (only
 // with `key_words`), then the references section, each in name order.
-// `section` gets a section's title before its first entry (a section with
+// `section` gets a section's heading before its first entry (a section with
 // no entries is never started); `entry` gets each entry.
 void VisitCrossReference(
     const SymbolTable& symbols, bool key_words, std::string_view base_name,
-    const std::function<void(const std::string& title)>& section,
+    const std::function<void(const SectionHeading& heading)>& section,
     const std::function<void(const CrossReferenceEntry& entry)>& entry);
 
 // The paginated text of the cross reference, on a new page.

@@ -85,7 +85,14 @@ Status SourceReader::OpenSource(const std::string& src_name) {
   // What the screen holds waiting is shown before the run waits for input.
   main_.SetBeforeWait([this] { progress_.Show(); });
   Status status = main_.Open(InDirectory(src_name), "source file");
-  if (!status.ok() || !IsModuleListName(src_name)) return status;
+  if (!status.ok()) return status;
+  files_.clear();
+  main_line_ = 0;
+  file_line_ = 0;
+  if (!IsModuleListName(src_name)) {
+    files_.push_back(ReadFile{src_name, main_.path(), -1});
+    return status;
+  }
   return ReadModuleList();
 }
 
@@ -148,6 +155,8 @@ Status SourceReader::OpenModule(std::size_t index) {
   }
   module_ = static_cast<int>(index);
   main_file_ = index == 0 ? 0 : ++files_opened_;
+  files_.push_back(ReadFile{module.Name, module.Path, -1});
+  main_line_ = 0;
   once_files_.clear();
   return Status::Ok();
 }
@@ -163,10 +172,13 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
     TextFileReader& top = include_stack_.back();
     Status status = top.ReadLine(line, at_end);
     if (!status.ok() || !*at_end) {
-      file_index_ = include_files_.back().File;
-      if (status.ok() && include_once_ && HoldsIncludeOnce(*line) &&
-          !ReadOnce(top.id())) {
-        once_files_.push_back(OnceFile{top.id(), file_index_});
+      OpenFile& open = include_files_.back();
+      file_index_ = open.File;
+      if (status.ok()) {
+        file_line_ = ++open.Line;
+        if (include_once_ && HoldsIncludeOnce(*line) && !ReadOnce(top.id())) {
+          once_files_.push_back(OnceFile{top.id(), file_index_});
+        }
       }
       return status;
     }
@@ -180,7 +192,9 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
   }
   if (!modules_.empty()) return ReadModuleLine(line, at_end);
   file_index_ = 0;
-  return main_.ReadLine(line, at_end);
+  Status status = main_.ReadLine(line, at_end);
+  if (status.ok() && !*at_end) file_line_ = ++main_line_;
+  return status;
 }
 
 // The modules are opened one at a time as the one before ends, each checked
@@ -194,6 +208,7 @@ Status SourceReader::ReadModuleLine(std::string* line, bool* at_end) {
   for (;;) {
     file_index_ = main_file_;
     Status status = main_.ReadLine(line, at_end);
+    if (status.ok() && !*at_end) file_line_ = ++main_line_;
     if (!status.ok() || !*at_end) return status;
     const std::size_t next = static_cast<std::size_t>(module_) + 1;
     if (next == modules_.size()) return Status::Ok();
@@ -261,6 +276,8 @@ Status SourceReader::OpenInclude(const std::string& inc_name,
   }
   include_stack_.push_back(std::move(file));
   const int index = ++files_opened_;
+  files_.push_back(ReadFile{written_name.empty() ? inc_name : written_name,
+                            path, file_index_});
   include_files_.push_back(
       OpenFile{index, keep_marks_ ? written_name : std::string()});
   if (keep_marks_) marks_.push_back(IncludeMark{true, index, written_name});

@@ -6,6 +6,7 @@
 #define SRCMAP_SOURCE_SOURCE_READER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,17 @@ bool IsModuleListName(const std::string& src_name);
 // True when `line` holds the $INCLUDEONCE metacommand: as the first word of
 // the line, or in a comment ('$INCLUDEONCE, REM $INCLUDEONCE), any case.
 bool HoldsIncludeOnce(const std::string& line);
+
+// A file whose lines the reader delivers: the main file (index 0), an
+// included one, or a module of a whole program, in the order they were
+// opened.
+struct ReadFile {
+  std::string Name;  // as written: the source name, or as the metacommand
+                     // spells it
+  std::string Path;  // as opened
+  int Parent = -1;   // the file whose line included it; -1 for the main
+                     // file and for each module
+};
 
 class SourceReader {
  public:
@@ -84,6 +96,10 @@ class SourceReader {
   // module), then 1, 2, ... for the included files and the later modules in
   // the order they were opened.
   int file_index() const { return file_index_; }
+  // The number of the last line read within its own file, from 1.
+  std::int64_t file_line() const { return file_line_; }
+  // Every file opened for reading so far, indexed as file_index() counts.
+  const std::vector<ReadFile>& files() const { return files_; }
 
   // With `on`, each included file whose lines are read leaves a mark where
   // they begin and one where they end; TakeIncludeMarks hands them over.
@@ -134,9 +150,13 @@ class SourceReader {
   struct OpenFile {
     int File;
     std::string Name;
+    std::int64_t Line = 0;  // lines read from it so far
   };
   std::vector<OpenFile> include_files_;
   int file_index_ = 0;
+  std::int64_t file_line_ = 0;
+  std::int64_t main_line_ = 0;  // lines read from the main file so far
+  std::vector<ReadFile> files_;
   int files_opened_ = 0;
   bool keep_marks_ = false;
   std::vector<IncludeMark> marks_;

@@ -15,6 +15,12 @@ enum SymbolKind : std::uint8_t {
   kKeyword = 0xF1,
 };
 
+// The two halves of a SymbolKind, decoded here only.
+constexpr bool IsKeywordKind(std::uint8_t kind) { return (kind & 0xF0) != 0; }
+constexpr bool IsLineLabelKind(std::uint8_t kind) {
+  return (kind & 0x0F) == kLineLabel;
+}
+
 // Aligned to 8 so that records sit at a shift of their index.
 struct alignas(8) SymbolNode {
   std::int16_t Left;   // record of the smaller names, 0 = none

@@ -1,0 +1,160 @@
+#include "report/report_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/ascii.h"
+
+namespace srcmap {
+
+ReportModel::ReportModel(const SymbolTable& symbols, ModelNeeds needs,
+                         bool key_words, std::string base_name)
+    : symbols_(symbols),
+      needs_(needs),
+      key_words_(key_words),
+      base_name_(std::move(base_name)) {
+  if (needs_.LineTexts || needs_.Occurrences) needs_.Lines = true;
+}
+
+std::int32_t ReportModel::AddModule(std::string name, std::string path) {
+  const auto module = static_cast<std::int32_t>(modules_.size());
+  const auto file = static_cast<std::int32_t>(files_.size());
+  modules_.push_back(SourceModule{name, file});
+  files_.push_back(SourceFile{std::move(name), std::move(path), 0, module, -1});
+  return module;
+}
+
+std::int32_t ReportModel::AddFile(std::string name, std::string path,
+                                  std::int32_t parent) {
+  const auto file = static_cast<std::int32_t>(files_.size());
+  const std::int32_t module =
+      modules_.empty() ? 0 : static_cast<std::int32_t>(modules_.size()) - 1;
+  files_.push_back(
+      SourceFile{std::move(name), std::move(path), 0, module, parent});
+  return file;
+}
+
+std::int32_t ReportModel::ModuleOf(std::int32_t file) const {
+  if (file < 0 || static_cast<std::size_t>(file) >= files_.size()) return 0;
+  return files_[static_cast<std::size_t>(file)].Module;
+}
+
+void ReportModel::AddLine(std::string_view text, LineNumber line_no,
+                          std::int32_t file, LineNumber file_line,
+                          const LineOccurrences& occurrences) {
+  if (file >= 0 && static_cast<std::size_t>(file) < files_.size()) {
+    ++files_[static_cast<std::size_t>(file)].Lines;
+  }
+  if (needs_.Lines) lines_.push_back(ModelLine{line_no, file, file_line});
+  if (needs_.LineTexts) {
+    text_ += text;
+    text_ends_.push_back(text_.size());
+  }
+  if (!needs_.Occurrences && !needs_.Definitions) return;
+  for (const Occurrence& found : occurrences) {
+    const bool defines = found.Role != OccurrenceRole::kReference;
+    if (!needs_.Occurrences && !(defines && needs_.Definitions)) continue;
+    PlacedOccurrence placed;
+    static_cast<Occurrence&>(placed) = found;
+    placed.File = file;
+    placed.FileLine = file_line;
+    placed.LineNo = line_no;
+    if (needs_.Occurrences) found_.push_back(placed);
+    if (defines && needs_.Definitions) definitions_.push_back(placed);
+  }
+  if (needs_.Occurrences) found_ends_.push_back(found_.size());
+}
+
+const ModelMark& ReportModel::AddIncludeMark(bool begins, std::int32_t file,
+                                             std::string_view name,
+                                             bool skipped) {
+  ModelMark mark{lines_.size(), begins, file, std::string(name), skipped};
+  if (!needs_.Lines) {
+    last_mark_ = std::move(mark);
+    return last_mark_;
+  }
+  marks_.push_back(std::move(mark));
+  return marks_.back();
+}
+
+std::string_view ReportModel::LineText(std::size_t index) const {
+  if (index >= text_ends_.size()) return {};
+  const std::size_t begin = index == 0 ? 0 : text_ends_[index - 1];
+  return std::string_view(text_).substr(begin, text_ends_[index] - begin);
+}
+
+std::span<const PlacedOccurrence> ReportModel::LineOccurrencesOf(
+    std::size_t index) const {
+  if (index >= found_ends_.size()) return {};
+  const std::size_t begin = index == 0 ? 0 : found_ends_[index - 1];
+  return std::span<const PlacedOccurrence>(found_).subspan(
+      begin, found_ends_[index] - begin);
+}
+
+std::string ReportModel::DefinitionKey(std::string_view name) {
+  std::string key = AsciiUpper(TrimSpaces(name));
+  if (key.size() > 1) {
+    const char last = key.back();
+    if (last == '%' || last == '&' || last == '!' || last == '#' ||
+        last == '$') {
+      key.pop_back();
+    }
+  }
+  return key;
+}
+
+void ReportModel::FinishReading() {
+  grouped_.clear();
+  groups_.clear();
+  if (definitions_.empty()) return;
+  // Each key's indices in reading order, the keys one after another.
+  std::vector<std::string> keys;
+  keys.reserve(definitions_.size());
+  for (const PlacedOccurrence& found : definitions_) {
+    keys.push_back(
+        DefinitionKey(std::string_view(found.Name.data(), found.Name.size())));
+  }
+  grouped_.resize(definitions_.size());
+  for (std::size_t i = 0; i < grouped_.size(); ++i) {
+    grouped_[i] = static_cast<std::int32_t>(i);
+  }
+  std::stable_sort(grouped_.begin(), grouped_.end(),
+                   [&keys](std::int32_t a, std::int32_t b) {
+                     return keys[static_cast<std::size_t>(a)] <
+                            keys[static_cast<std::size_t>(b)];
+                   });
+  std::size_t begin = 0;
+  while (begin < grouped_.size()) {
+    const std::string& key = keys[static_cast<std::size_t>(grouped_[begin])];
+    std::size_t end = begin + 1;
+    while (end < grouped_.size() &&
+           keys[static_cast<std::size_t>(grouped_[end])] == key) {
+      ++end;
+    }
+    groups_.emplace(key, Group{begin, end});
+    begin = end;
+  }
+}
+
+std::span<const std::int32_t> ReportModel::FindDefinitions(
+    std::string_view name) const {
+  auto found = groups_.find(DefinitionKey(name));
+  if (found == groups_.end()) return {};
+  return std::span<const std::int32_t>(grouped_).subspan(
+      found->second.Begin, found->second.End - found->second.Begin);
+}
+
+std::span<const std::int32_t> ReportModel::DefinitionsOf(
+    std::int32_t record) const {
+  if (record <= 0 || record > symbols_.NodeCount()) return {};
+  const SymbolName& name = symbols_.Node(record).Name;
+  return FindDefinitions(std::string_view(name.data(), name.size()));
+}
+
+void ReportModel::VisitEntries(
+    const std::function<void(const SectionHeading& section)>& section,
+    const std::function<void(const CrossReferenceEntry& entry)>& entry) const {
+  VisitCrossReference(symbols_, key_words_, base_name_, section, entry);
+}
+
+}  // namespace srcmap

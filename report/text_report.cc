@@ -1,0 +1,48 @@
+#include "report/text_report.h"
+
+#include <utility>
+
+#include "report/cross_reference.h"
+#include "report/line_checks.h"
+#include "report/source_listing.h"
+
+namespace srcmap {
+
+TextReport::TextReport(ReportSink& sink, std::string base_name, Date date,
+                       TextContent content)
+    : report_(sink, content.PageSize, base_name, date),
+      base_name_(std::move(base_name)),
+      content_(content) {}
+
+Status TextReport::Open(const std::string& out_name, const FileId& protect) {
+  return report_.OpenReport(out_name, content_.Wide, protect);
+}
+
+void TextReport::LineRead(const ReportModel& model, const ModelLine& line,
+                          std::string_view text) {
+  if (!content_.Listing) return;
+  const std::int32_t module = model.ModuleOf(line.File);
+  if (content_.Modules && module != module_) {
+    module_ = module;
+    subtitle_ =
+        ModuleSubtitle(model.modules()[static_cast<std::size_t>(module)].Name);
+    report_.StartNewPage();
+  }
+  ListSourceLine(report_, text, line.LineNo, content_.TabSize, subtitle_);
+}
+
+void TextReport::MarkRead(const ReportModel&, const ModelMark& mark) {
+  if (content_.Listing && mark.Skipped) {
+    ListSkippedInclude(report_, mark.Name, subtitle_);
+  }
+}
+
+void TextReport::WriteReport(const ReportModel& model) {
+  if (!content_.CrossRef) return;
+  WriteCrossReference(report_, model.symbols(), content_.KeyWords, base_name_);
+  if (model.line_checks() != nullptr) {
+    WriteLineChecks(report_, *model.line_checks());
+  }
+}
+
+}  // namespace srcmap

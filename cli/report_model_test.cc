@@ -200,6 +200,35 @@ TEST(ReportModelTest, RolesOfNames) {
   }
 }
 
+// The procedures CALL and CALLS name are marked as called, under both rule
+// sets; a CALL ABSOLUTE or CALL INTERRUPT phrase is noted as a call even
+// when keywords are not recorded.
+TEST(ReportModelTest, CalledProcedures) {
+  const std::map<std::string, std::string> files = {
+      {"PROG.BAS",
+       "CALL Foo(1)\nCALLS Bar\nIF x THEN CALL Baz ELSE Qux 1\n"
+       "CALL ABSOLUTE(0): CALL INTERRUPT(33)\nPRINT Foo\n"}};
+  for (bool exact : {false, true}) {
+    for (bool key_words : {false, true}) {
+      ModelRun run(files, exact, key_words);
+      ASSERT_TRUE(run.status().ok()) << run.status().message();
+      std::vector<std::string> called;
+      for (const PlacedOccurrence& found : run.model().occurrences()) {
+        if (!found.Called) continue;
+        called.push_back(std::string(TrimSpaces(std::string_view(
+                             found.Name.data(), found.Name.size()))) +
+                         (found.Record == 0 ? " (no record)" : ""));
+      }
+      const char* none = key_words ? "" : " (no record)";
+      EXPECT_EQ(called,
+                (std::vector<std::string>{
+                    "Foo", "Bar", "Baz", std::string("CALL ABSOLUTE") + none,
+                    std::string("CALL INTERRUPT") + none}))
+          << (exact ? "exact" : "classic") << (key_words ? " /K" : "");
+    }
+  }
+}
+
 // The files read, each line's place in its file, and the columns of a
 // joined phrase's words.
 TEST(ReportModelTest, FilesLinesAndColumns) {

@@ -16,6 +16,11 @@ namespace {
 ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings) {
   ModelNeeds needs = output.Needs();
   if (settings.CheckLines && !settings.ListOnly) needs.Definitions = true;
+  // Every report of a whole program has the procedure index, found from
+  // every occurrence.
+  if (settings.WholeProgram && !settings.ListOnly) {
+    needs.Procedures = needs.Occurrences = needs.Definitions = true;
+  }
   return needs;
 }
 

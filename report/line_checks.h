@@ -32,6 +32,9 @@ struct LineCheckEntry {
   // Duplicate Line Numbers: the definitions of the label, one a line, as
   // indices into ReportModel::definitions() (their files and columns).
   std::span<const std::int32_t> Definitions;
+  // The module whose label it is (see ModulePart); -1 for the whole
+  // program's.
+  std::int32_t Module = -1;
 };
 
 // One check section: its title and its entries in label order.

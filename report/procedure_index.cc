@@ -252,7 +252,7 @@ void WriteProcedureIndex(ReportWriter& report, const ProcedureIndex& index,
   for (const ProcedureEntry& entry : index.Entries) {
     if (report.stopped()) return;
     WriteHead(report, kIndexTitle, entry.Name, kKindColumn);
-    if (!entry.Library || !entry.Definitions.empty()) {
+    if (!entry.Definitions.empty() || !entry.Declarations.empty()) {
       report.Write(ProcedureKindName(entry.Kind));
     }
     std::vector<std::string> callers;

@@ -99,8 +99,8 @@ std::string FindingText(const ProcedureIndex& index,
 
 // The names a report shows for the indices of ProcedurePlace.
 struct ProcedureNames {
-  std::span<const std::string> Modules;  // by module index
-  std::span<const std::string> Files;    // by file index, as written
+  std::vector<std::string> Modules;  // by module index
+  std::vector<std::string> Files;    // by file index, as written
 };
 
 // "FILE LINE": where `place` stands, as the reports show it.

@@ -13,6 +13,7 @@ ReportModel::ReportModel(const SymbolTable& symbols, ModelNeeds needs,
       needs_(needs),
       key_words_(key_words),
       base_name_(std::move(base_name)) {
+  if (needs_.Procedures) needs_.Occurrences = needs_.Definitions = true;
   if (needs_.LineTexts || needs_.Occurrences) needs_.Lines = true;
 }
 
@@ -43,7 +44,10 @@ void ReportModel::AddLine(std::string_view text, LineNumber line_no,
                           std::int32_t file, LineNumber file_line,
                           const LineOccurrences& occurrences) {
   if (file >= 0 && static_cast<std::size_t>(file) < files_.size()) {
-    ++files_[static_cast<std::size_t>(file)].Lines;
+    SourceFile& read = files_[static_cast<std::size_t>(file)];
+    ++read.Lines;
+    SourceModule& module = modules_[static_cast<std::size_t>(read.Module)];
+    if (module.FirstLine == 0) module.FirstLine = line_no;
   }
   if (needs_.Lines) lines_.push_back(ModelLine{line_no, file, file_line});
   if (needs_.LineTexts) {
@@ -104,6 +108,12 @@ std::string ReportModel::DefinitionKey(std::string_view name) {
 }
 
 void ReportModel::FinishReading() {
+  GroupDefinitions();
+  FindModuleParts();
+  FindProcedures();
+}
+
+void ReportModel::GroupDefinitions() {
   grouped_.clear();
   groups_.clear();
   if (definitions_.empty()) return;
@@ -154,7 +164,23 @@ std::span<const std::int32_t> ReportModel::DefinitionsOf(
 void ReportModel::VisitEntries(
     const std::function<void(const SectionHeading& section)>& section,
     const std::function<void(const CrossReferenceEntry& entry)>& entry) const {
-  VisitCrossReference(symbols_, key_words_, base_name_, section, entry);
+  if (parts_.empty()) {
+    VisitCrossReference(symbols_, key_words_, base_name_, section, entry);
+    return;
+  }
+  VisitCrossReference(symbols_, key_words_, base_name_, section,
+                      [&](const CrossReferenceEntry& whole) {
+                        const std::span<const ModulePart> parts =
+                            ModuleParts(whole.Record);
+                        if (parts.empty()) return entry(whole);
+                        for (const ModulePart& part : parts) {
+                          CrossReferenceEntry local = whole;
+                          local.Name = part.Name;
+                          local.RefList = part.Lines;
+                          local.Module = part.Module;
+                          entry(local);
+                        }
+                      });
 }
 
 }  // namespace srcmap

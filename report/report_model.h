@@ -16,11 +16,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/counts.h"
 #include "report/cross_reference.h"
 #include "report/line_checks.h"
+#include "report/procedure_index.h"
 #include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
 
@@ -36,12 +38,16 @@ struct ModelNeeds {
   bool Definitions = false;  // the definitions and declarations, placed,
                              // and the look-ups FindDefinitions and
                              // DefinitionsOf
+  // A whole program: the procedure index (implies Occurrences and
+  // Definitions).
+  bool Procedures = false;
 
   ModelNeeds& operator|=(const ModelNeeds& other) {
     Lines |= other.Lines;
     LineTexts |= other.LineTexts;
     Occurrences |= other.Occurrences;
     Definitions |= other.Definitions;
+    Procedures |= other.Procedures;
     return *this;
   }
 };
@@ -60,6 +66,8 @@ struct SourceFile {
 struct SourceModule {
   std::string Name;           // the main file's name as written
   std::int32_t MainFile = 0;  // index in ReportModel::files()
+  // The running number of its first listed line; 0 while it has none.
+  LineNumber FirstLine = 0;
 };
 
 // A listed line: where it stands in the listing and in its own file.
@@ -78,6 +86,15 @@ struct ModelMark {
   // The file holds $INCLUDEONCE and was read before: it is not read again
   // here (Begins is false).
   bool Skipped = false;
+};
+
+// A whole program: the part of a cross-reference entry that lies in one
+// module. A label is local to its module, so a label met in several
+// modules is one entry a module, named with its module.
+struct ModulePart {
+  std::int32_t Module = 0;            // index in ReportModel::modules()
+  std::string Name;                   // "Name (MODULE.BAS)"
+  std::span<const LineNumber> Lines;  // the entry's lines in that module
 };
 
 // An occurrence with its place in the program.
@@ -128,6 +145,18 @@ class ReportModel {
   std::span<const SourceFile> files() const { return files_; }
   // The module of file `file`.
   std::int32_t ModuleOf(std::int32_t file) const;
+  // After FinishReading: the module running line `line_no` belongs to.
+  std::int32_t ModuleOfLine(LineNumber line_no) const;
+  // After FinishReading, for a program of several modules: the parts of
+  // record `record`'s entry, one a module, when it is a label (a line
+  // number, or a name some module defines as a label) met in more than one
+  // module; empty otherwise. The entries of VisitEntries and of the line
+  // checks are these parts.
+  std::span<const ModulePart> ModuleParts(std::int32_t record) const;
+  // After FinishReading, with needs().Procedures: the procedure index, and
+  // the names of the modules and files its places name.
+  const ProcedureIndex& procedures() const { return procedures_; }
+  ProcedureNames PlaceNames() const;
 
   // Needs().Lines: every listed line, in order, and the include marks.
   std::span<const ModelLine> lines() const { return lines_; }
@@ -189,6 +218,15 @@ class ReportModel {
   };
   std::unordered_map<std::string, Group> groups_;
   std::optional<LineChecks> checks_;
+
+  // Groups the definitions for FindDefinitions.
+  void GroupDefinitions();
+  // A whole program: the entries local to their modules, and the index.
+  void FindModuleParts();
+  void FindProcedures();
+  std::vector<std::pair<LineNumber, std::int32_t>> module_starts_;
+  std::unordered_map<std::int32_t, std::vector<ModulePart>> parts_;
+  ProcedureIndex procedures_;
 };
 
 }  // namespace srcmap

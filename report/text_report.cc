@@ -4,6 +4,7 @@
 
 #include "report/cross_reference.h"
 #include "report/line_checks.h"
+#include "report/procedure_index.h"
 #include "report/source_listing.h"
 
 namespace srcmap {
@@ -39,9 +40,15 @@ void TextReport::MarkRead(const ReportModel&, const ModelMark& mark) {
 
 void TextReport::WriteReport(const ReportModel& model) {
   if (!content_.CrossRef) return;
-  WriteCrossReference(report_, model.symbols(), content_.KeyWords, base_name_);
+  WriteCrossReference(report_, [&model](const SectionVisitor& section,
+                                        const EntryVisitor& entry) {
+    model.VisitEntries(section, entry);
+  });
   if (model.line_checks() != nullptr) {
     WriteLineChecks(report_, *model.line_checks());
+  }
+  if (model.needs().Procedures) {
+    WriteProcedureIndex(report_, model.procedures(), model.PlaceNames());
   }
 }
 

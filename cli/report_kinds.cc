@@ -38,6 +38,7 @@ std::unique_ptr<ReportOutput> MakeHtml(const Settings& settings,
   content.KeyWords = settings.KeyWords;
   content.Listing = !settings.CrefOnly;
   content.CrossRef = !settings.ListOnly;
+  content.Modules = settings.WholeProgram;
   return std::make_unique<HtmlReport>(context.sink, context.base_name,
                                       context.date, content);
 }

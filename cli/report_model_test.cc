@@ -105,12 +105,20 @@ std::string Shown(const PlacedOccurrence& found) {
   return text;
 }
 
-// The definitions and declarations of the model, in reading order.
+// The definitions and declarations among the model's occurrences, in
+// reading order, each placed; they are also its definitions().
 std::vector<std::string> Defined(const ReportModel& model) {
   std::vector<std::string> shown;
-  for (const PlacedOccurrence& found : model.occurrences()) {
-    if (found.Role != OccurrenceRole::kReference) shown.push_back(Shown(found));
+  const std::span<const ModelOccurrence> all = model.occurrences();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i].Role == OccurrenceRole::kReference) continue;
+    shown.push_back(Shown(model.Placed(model.LineIndexOf(i), all[i])));
   }
+  std::vector<std::string> definitions;
+  for (const PlacedOccurrence& found : model.definitions()) {
+    definitions.push_back(Shown(found));
+  }
+  EXPECT_EQ(definitions, shown);
   return shown;
 }
 
@@ -212,18 +220,26 @@ TEST(ReportModelTest, CalledProcedures) {
     for (bool key_words : {false, true}) {
       ModelRun run(files, exact, key_words);
       ASSERT_TRUE(run.status().ok()) << run.status().message();
+      // A phrase as the place of its continuation word.
       std::vector<std::string> called;
-      for (const PlacedOccurrence& found : run.model().occurrences()) {
-        if (!found.Called) continue;
-        called.push_back(std::string(TrimSpaces(std::string_view(
-                             found.Name.data(), found.Name.size()))) +
-                         (found.Record == 0 ? " (no record)" : ""));
+      const std::span<const ModelOccurrence> all = run.model().occurrences();
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!all[i].Called) continue;
+        const PlacedOccurrence found =
+            run.model().Placed(run.model().LineIndexOf(i), all[i]);
+        called.push_back(found.Kind == OccurrenceKind::kPhrase
+                             ? "phrase " + std::to_string(found.FileLine) +
+                                   ":" +
+                                   std::to_string(found.ContinuationColumn) +
+                                   (found.Record == 0 ? " (no record)" : "")
+                             : std::string(TrimSpaces(std::string_view(
+                                   found.Name.data(), found.Name.size()))));
       }
       const char* none = key_words ? "" : " (no record)";
       EXPECT_EQ(called,
-                (std::vector<std::string>{
-                    "Foo", "Bar", "Baz", std::string("CALL ABSOLUTE") + none,
-                    std::string("CALL INTERRUPT") + none}))
+                (std::vector<std::string>{"Foo", "Bar", "Baz",
+                                          std::string("phrase 4:6") + none,
+                                          std::string("phrase 4:24") + none}))
           << (exact ? "exact" : "classic") << (key_words ? " /K" : "");
     }
   }
@@ -261,7 +277,7 @@ TEST(ReportModelTest, FilesLinesAndColumns) {
   EXPECT_EQ(model.LineText(3), "C = 3");
 
   // ON A GOTO 10: the phrase is ON at 1 and GOTO at 6.
-  const std::span<const PlacedOccurrence> last = model.LineOccurrencesOf(4);
+  const std::span<const ModelOccurrence> last = model.LineOccurrencesOf(4);
   ASSERT_GE(last.size(), 1u);
   EXPECT_EQ(last[0].Kind, OccurrenceKind::kPhrase);
   EXPECT_EQ(last[0].Column, 1);

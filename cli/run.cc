@@ -19,7 +19,8 @@ ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings) {
   // Every report of a whole program has the procedure index, found from
   // every occurrence.
   if (settings.WholeProgram && !settings.ListOnly) {
-    needs.Procedures = needs.Occurrences = needs.Definitions = true;
+    needs.Procedures = needs.LineTexts = needs.Occurrences = true;
+    needs.Definitions = true;
   }
   return needs;
 }
@@ -53,7 +54,7 @@ void Run::AbortReport() {
 
 void Run::DiscardReport() { output_->Discard(); }
 
-void Run::KeepFiles() {
+void Run::KeepNewFiles() {
   const std::vector<ReadFile>& files = source_.files();
   for (auto file = model_.files().size(); file < files.size(); ++file) {
     const ReadFile& read = files[file];

@@ -78,8 +78,14 @@ class Run {
   // /D: the line that sums up the checks, once the report is closed.
   void ShowLineChecks();
   // Hands the model the files the source reader opened since last asked,
-  // and the include marks it left.
-  void KeepFiles();
+  // and the include marks it left. Inline: most lines bring neither.
+  void KeepFiles() {
+    if (source_.files().size() != model_.files().size() ||
+        source_.has_include_marks()) {
+      KeepNewFiles();
+    }
+  }
+  void KeepNewFiles();
 
   const Settings& settings_;
   Console& screen_;

@@ -255,7 +255,8 @@ void HtmlReport::WriteMark(const ModelMark& mark) {
 }
 
 LineNumber HtmlReport::LabelLine(const ReportModel& model,
-                                 const PlacedOccurrence& found,
+                                 const ModelOccurrence& found,
+                                 std::string_view written,
                                  std::int32_t module) const {
   const auto record = static_cast<std::size_t>(found.Record);
   if (found.Record != 0 && !model.ModuleParts(found.Record).empty()) {
@@ -273,9 +274,12 @@ LineNumber HtmlReport::LabelLine(const ReportModel& model,
   if (found.Record != 0 && record < label_line_.size()) {
     return label_line_[record];
   }
-  // A name the table holds no record of (with /L, or once it was full).
-  for (std::int32_t at : model.FindDefinitions(
-           std::string_view(found.Name.data(), found.Name.size()))) {
+  // A name the table holds no record of (with /L, or once it was full),
+  // in the form the scan records it.
+  SymbolName name;
+  SetLabelToken(name, written);
+  for (std::int32_t at :
+       model.FindDefinitions(std::string_view(name.data(), name.size()))) {
     const PlacedOccurrence& start =
         model.definitions()[static_cast<std::size_t>(at)];
     if (start.Kind == OccurrenceKind::kLineLabel) return start.LineNo;
@@ -298,7 +302,7 @@ void HtmlReport::WriteLine(const ReportModel& model, std::size_t index) {
 
   std::int64_t col = 0;  // columns written, for the tab stops
   std::size_t at = 0;    // the next byte of the text to write
-  for (const PlacedOccurrence& found : model.LineOccurrencesOf(index)) {
+  for (const ModelOccurrence& found : model.LineOccurrencesOf(index)) {
     const bool to_label =
         found.Kind == OccurrenceKind::kLineLabel && !found.StartsLine;
     // A name links to its entry; one without an entry is plain text.
@@ -312,7 +316,9 @@ void HtmlReport::WriteLine(const ReportModel& model, std::size_t index) {
         found.Record != 0 && !model.ModuleParts(found.Record).empty() ? module
                                                                       : -1;
     const LineNumber label_line =
-        to_label ? LabelLine(model, found, module) : 0;
+        to_label
+            ? LabelLine(model, found, text.substr(begin, end - begin), module)
+            : 0;
     if (!to_label && link_entries_) {
       Put("<a href=\"#S");
       PutNumber(found.Record);
@@ -328,9 +334,9 @@ void HtmlReport::WriteLine(const ReportModel& model, std::size_t index) {
     } else if (to_label && found.Record != 0 &&
                IsMissing(found.Record, local)) {
       Put("<a class=\"missing\" href=\"#");
-      Put(MissingId(
-          TrimSpaces(std::string_view(found.Name.data(), found.Name.size())),
-          local));
+      const SymbolName& name = model.symbols().Node(found.Record).Name;
+      Put(MissingId(TrimSpaces(std::string_view(name.data(), name.size())),
+                    local));
       Put("\">");
     } else {
       // Names no line, or has no entry in the document: plain text.

@@ -79,10 +79,11 @@ class HtmlReport : public ReportOutput {
   void WriteMark(const ModelMark& mark);
   void WriteCrossReference(const ReportModel& model);
   void WriteLineChecks(const LineChecks& checks);
-  // The first line the label `found` refers to starts (in `module`, the
-  // module of its line, when the label is local to modules), 0 when none.
-  LineNumber LabelLine(const ReportModel& model, const PlacedOccurrence& found,
-                       std::int32_t module) const;
+  // The first line the label `found` (`written` so) refers to starts (in
+  // `module`, the module of its line, when the label is local to modules),
+  // 0 when none.
+  LineNumber LabelLine(const ReportModel& model, const ModelOccurrence& found,
+                       std::string_view written, std::int32_t module) const;
   // Notes, by record, which labels have a Missing Line Numbers entry.
   void MarkMissing(const LineChecks& checks);
   // Whether record `record`'s label (its part in `module`, -1 for the whole

@@ -13,7 +13,9 @@ ReportModel::ReportModel(const SymbolTable& symbols, ModelNeeds needs,
       needs_(needs),
       key_words_(key_words),
       base_name_(std::move(base_name)) {
-  if (needs_.Procedures) needs_.Occurrences = needs_.Definitions = true;
+  if (needs_.Procedures) {
+    needs_.LineTexts = needs_.Occurrences = needs_.Definitions = true;
+  }
   if (needs_.LineTexts || needs_.Occurrences) needs_.Lines = true;
 }
 
@@ -56,15 +58,20 @@ void ReportModel::AddLine(std::string_view text, LineNumber line_no,
   }
   if (!needs_.Occurrences && !needs_.Definitions) return;
   for (const Occurrence& found : occurrences) {
-    const bool defines = found.Role != OccurrenceRole::kReference;
-    if (!needs_.Occurrences && !(defines && needs_.Definitions)) continue;
-    PlacedOccurrence placed;
-    static_cast<Occurrence&>(placed) = found;
-    placed.File = file;
-    placed.FileLine = file_line;
-    placed.LineNo = line_no;
-    if (needs_.Occurrences) found_.push_back(placed);
-    if (defines && needs_.Definitions) definitions_.push_back(placed);
+    if (needs_.Occurrences) {
+      found_.push_back(ModelOccurrence{
+          found.Column, found.Length, found.ContinuationColumn, found.Record,
+          static_cast<std::uint8_t>(found.ContinuationLength), found.Symbol,
+          found.Kind, found.Role, found.Defines, found.InProcedure,
+          found.StartsLine, found.Called});
+    }
+    if (found.Role != OccurrenceRole::kReference && needs_.Definitions) {
+      PlacedOccurrence& placed = definitions_.emplace_back();
+      static_cast<Occurrence&>(placed) = found;
+      placed.File = file;
+      placed.FileLine = file_line;
+      placed.LineNo = line_no;
+    }
   }
   if (needs_.Occurrences) found_ends_.push_back(found_.size());
 }
@@ -87,12 +94,58 @@ std::string_view ReportModel::LineText(std::size_t index) const {
   return std::string_view(text_).substr(begin, text_ends_[index] - begin);
 }
 
-std::span<const PlacedOccurrence> ReportModel::LineOccurrencesOf(
+std::span<const ModelOccurrence> ReportModel::LineOccurrencesOf(
     std::size_t index) const {
   if (index >= found_ends_.size()) return {};
   const std::size_t begin = index == 0 ? 0 : found_ends_[index - 1];
-  return std::span<const PlacedOccurrence>(found_).subspan(
+  return std::span<const ModelOccurrence>(found_).subspan(
       begin, found_ends_[index] - begin);
+}
+
+std::size_t ReportModel::LineIndexOf(std::size_t index) const {
+  // The first line whose occurrences end after `index`.
+  return static_cast<std::size_t>(
+      std::upper_bound(found_ends_.begin(), found_ends_.end(), index) -
+      found_ends_.begin());
+}
+
+PlacedOccurrence ReportModel::Placed(std::size_t line,
+                                     const ModelOccurrence& found) const {
+  PlacedOccurrence placed;
+  placed.Column = found.Column;
+  placed.Length = found.Length;
+  placed.ContinuationColumn = found.ContinuationColumn;
+  placed.ContinuationLength = found.ContinuationLength;
+  placed.Symbol = found.Symbol;
+  placed.Kind = found.Kind;
+  placed.Role = found.Role;
+  placed.Defines = found.Defines;
+  placed.InProcedure = found.InProcedure;
+  placed.Record = found.Record;
+  placed.StartsLine = found.StartsLine;
+  placed.Called = found.Called;
+  placed.Name.fill(' ');
+  if (found.Record > 0 && found.Record <= symbols_.NodeCount()) {
+    placed.Name = symbols_.Node(found.Record).Name;
+  } else {
+    const std::string_view text = LineText(line);
+    const auto begin = static_cast<std::size_t>(found.Column - 1);
+    const std::string_view written =
+        begin < text.size()
+            ? text.substr(begin, static_cast<std::size_t>(found.Length))
+            : std::string_view();
+    if (found.Kind == OccurrenceKind::kLineLabel) {
+      SetLabelToken(placed.Name, written);
+    } else {
+      SetWordToken(placed.Name, written);
+    }
+  }
+  if (line < lines_.size()) {
+    placed.File = lines_[line].File;
+    placed.FileLine = lines_[line].FileLine;
+    placed.LineNo = lines_[line].LineNo;
+  }
+  return placed;
 }
 
 std::string ReportModel::DefinitionKey(std::string_view name) {

@@ -38,8 +38,8 @@ struct ModelNeeds {
   bool Definitions = false;  // the definitions and declarations, placed,
                              // and the look-ups FindDefinitions and
                              // DefinitionsOf
-  // A whole program: the procedure index (implies Occurrences and
-  // Definitions).
+  // A whole program: the procedure index (implies LineTexts, Occurrences
+  // and Definitions).
   bool Procedures = false;
 
   ModelNeeds& operator|=(const ModelNeeds& other) {
@@ -97,7 +97,28 @@ struct ModulePart {
   std::span<const LineNumber> Lines;  // the entry's lines in that module
 };
 
-// An occurrence with its place in the program.
+// An occurrence as the model keeps every one: what it is and where it
+// stands on its line. Its file and line are its line's (see
+// ReportModel::lines()); its name is its record's, or the line's text at
+// its columns (see ReportModel::Placed). Kept small: a program has many.
+struct ModelOccurrence {
+  ColumnNumber Column = 0;  // first column of the text as written, from 1
+  ColumnNumber Length = 0;  // its columns; a joined phrase: its head's
+  // A joined phrase's continuation word: its first column and its columns;
+  // 0 for every other kind.
+  ColumnNumber ContinuationColumn = 0;
+  std::int32_t Record = 0;  // its record in the table, 0 when it has none
+  std::uint8_t ContinuationLength = 0;
+  std::uint8_t Symbol = 0;  // SymbolKind of the record
+  OccurrenceKind Kind = OccurrenceKind::kName;
+  OccurrenceRole Role = OccurrenceRole::kReference;
+  DefinitionKind Defines = DefinitionKind::kNothing;
+  bool InProcedure = false;  // see Occurrence::InProcedure
+  bool StartsLine = false;   // the line label that starts its line
+  bool Called = false;       // see Occurrence::Called
+};
+
+// An occurrence with its name and its place in the program.
 struct PlacedOccurrence : Occurrence {
   std::int32_t File = 0;    // index in ReportModel::files()
   LineNumber FileLine = 0;  // from 1, within that file
@@ -165,8 +186,13 @@ class ReportModel {
   std::string_view LineText(std::size_t index) const;
   // Needs().Occurrences: every occurrence in reading order, and those of
   // lines()[index].
-  std::span<const PlacedOccurrence> occurrences() const { return found_; }
-  std::span<const PlacedOccurrence> LineOccurrencesOf(std::size_t index) const;
+  std::span<const ModelOccurrence> occurrences() const { return found_; }
+  std::span<const ModelOccurrence> LineOccurrencesOf(std::size_t index) const;
+  // The index in lines() of the line that occurrences()[index] stands on.
+  std::size_t LineIndexOf(std::size_t index) const;
+  // `found`, an occurrence of lines()[line], with its place and its name:
+  // its record's, or (with Needs().LineTexts) the text at its columns.
+  PlacedOccurrence Placed(std::size_t line, const ModelOccurrence& found) const;
 
   // Needs().Definitions: every occurrence whose role is a definition or a
   // declaration, in reading order.
@@ -206,7 +232,7 @@ class ReportModel {
   ModelMark last_mark_;  // the mark last made, when marks are not kept
   std::string text_;     // the kept texts, one after another
   std::vector<std::size_t> text_ends_;   // by line: where its text ends
-  std::vector<PlacedOccurrence> found_;  // every occurrence
+  std::vector<ModelOccurrence> found_;   // every occurrence
   std::vector<std::size_t> found_ends_;  // by line: where its ones end
   std::vector<PlacedOccurrence> definitions_;
   // Definition indices grouped by key, each group in reading order, and

@@ -126,40 +126,49 @@ void ReportModel::FindProcedures() {
             .first->second;
   }
   std::string own_body;  // the key of the SUB or FUNCTION being read
-  for (const PlacedOccurrence& found : found_) {
-    ProcedureMention mention;
-    ProcedureKind kind = ProcedureKind::kSub;
-    const bool names_procedure = ProcedureKindOf(found.Defines, &kind);
-    std::string_view name = NameOf(found);
-    if (found.Kind == OccurrenceKind::kPhrase) {
-      // CALL ABSOLUTE: the routine is the continuation word.
-      if (!found.Called) continue;
-      name = name.substr(name.find(' ') + 1);
-    } else if (found.Kind != OccurrenceKind::kName) {
-      continue;
+  for (std::size_t line = 0; line < lines_.size(); ++line) {
+    for (const ModelOccurrence& found : LineOccurrencesOf(line)) {
+      if (found.Kind != OccurrenceKind::kName &&
+          !(found.Kind == OccurrenceKind::kPhrase && found.Called)) {
+        continue;
+      }
+      const PlacedOccurrence placed = Placed(line, found);
+      std::string_view name = NameOf(placed);
+      if (found.Kind == OccurrenceKind::kPhrase) {
+        // CALL ABSOLUTE: the routine is the continuation word.
+        name = LineText(line).substr(
+            static_cast<std::size_t>(found.ContinuationColumn - 1),
+            found.ContinuationLength);
+      }
+      ProcedureMention mention;
+      ProcedureKind kind = ProcedureKind::kSub;
+      const bool names_procedure = ProcedureKindOf(found.Defines, &kind);
+      mention.Key = DefinitionKey(name);
+      if (found.Role == OccurrenceRole::kDefinition && names_procedure) {
+        mention.Role = MentionRole::kDefinition;
+        if (kind != ProcedureKind::kDefFn) own_body = mention.Key;
+      } else if (found.Role == OccurrenceRole::kDeclaration &&
+                 names_procedure) {
+        mention.Role = MentionRole::kDeclaration;
+      } else if (found.Role == OccurrenceRole::kReference &&
+                 (found.Called || procedure_keys.count(mention.Key) != 0)) {
+        if (found.InProcedure && mention.Key == own_body) continue;
+        mention.Role = MentionRole::kCall;
+      } else {
+        continue;
+      }
+      mention.Name = std::string(name);
+      mention.Kind = kind;
+      const std::int32_t file =
+          placed.File >= 0 &&
+                  static_cast<std::size_t>(placed.File) < files_.size()
+              ? same_file[static_cast<std::size_t>(placed.File)]
+              : placed.File;
+      mention.Place =
+          ProcedurePlace{ModuleOf(placed.File), file, placed.FileLine,
+                         placed.Column, placed.LineNo};
+      mentions.push_back(std::move(mention));
     }
-    mention.Key = DefinitionKey(name);
-    if (found.Role == OccurrenceRole::kDefinition && names_procedure) {
-      mention.Role = MentionRole::kDefinition;
-      if (kind != ProcedureKind::kDefFn) own_body = mention.Key;
-    } else if (found.Role == OccurrenceRole::kDeclaration && names_procedure) {
-      mention.Role = MentionRole::kDeclaration;
-    } else if (found.Role == OccurrenceRole::kReference &&
-               (found.Called || procedure_keys.count(mention.Key) != 0)) {
-      if (found.InProcedure && mention.Key == own_body) continue;
-      mention.Role = MentionRole::kCall;
-    } else {
-      continue;
-    }
-    mention.Name = std::string(name);
-    mention.Kind = kind;
-    const std::int32_t file =
-        found.File >= 0 && static_cast<std::size_t>(found.File) < files_.size()
-            ? same_file[static_cast<std::size_t>(found.File)]
-            : found.File;
-    mention.Place = ProcedurePlace{ModuleOf(found.File), file, found.FileLine,
-                                   found.Column, found.LineNo};
-    mentions.push_back(std::move(mention));
   }
   procedures_ = BuildProcedureIndex(mentions);
 }

@@ -93,15 +93,18 @@ void LineScanner::Record(std::uint8_t kind, LineNumber line_no, bool insert) {
     // A joined phrase holds the space that joined its words; its
     // continuation word stands after the space the joiner marked. The FN of
     // DEF FN is not taken out of the line: it is part of the name after it.
-    const std::string_view text = TokenText(state_.Token);
-    const std::size_t space = text.find(' ');
-    const bool joined = IsKeywordKind(kind) && space != std::string_view::npos;
-    noted.Kind = OccurrenceKindOf(kind, joined);
-    if (joined && text.substr(space + 1) != "FN") {
-      noted.ContinuationColumn = state_.ContinuationMark + 1;
-      noted.ContinuationLength =
-          static_cast<ColumnNumber>(text.size() - space - 1);
+    bool joined = false;
+    if (IsKeywordKind(kind)) {
+      const std::string_view text = TokenText(state_.Token);
+      const std::size_t space = text.find(' ');
+      joined = space != std::string_view::npos;
+      if (joined && text.substr(space + 1) != "FN") {
+        noted.ContinuationColumn = state_.ContinuationMark + 1;
+        noted.ContinuationLength =
+            static_cast<ColumnNumber>(text.size() - space - 1);
+      }
     }
+    noted.Kind = OccurrenceKindOf(kind, joined);
     noted.Role = role_;
     noted.Defines = defines_;
     noted.InProcedure = roles_.InProcedure;
@@ -221,6 +224,21 @@ void LineScanner::FindRole() {
 
 void LineScanner::FollowStatement(bool at_start) {
   RoleState& roles = roles_;
+  // Every keyword below begins with one of these letters: the others are
+  // passed by their first letter alone.
+  switch (state_.Token[0]) {
+    case 'C':
+    case 'D':
+    case 'E':
+    case 'F':
+    case 'R':
+    case 'S':
+    case 'T':
+      break;
+    default:
+      roles.Declare = roles.Declare && !at_start;
+      return;
+  }
   const std::string_view word = TokenText(state_.Token);
   if (word == "END SUB" || word == "END FUNCTION") {
     roles.ClosesProcedure = true;
@@ -297,20 +315,23 @@ void LineScanner::ClassifyToken(LineNumber line_no) {
   }
   if (state.TokenKind == TokenType::kWord) {
     if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state);
-    FindRole();
+    // Roles are only noted with the occurrences.
+    if (collect_) FindRole();
     if (key_words_ || !state.IsKeyword) {
       Record(state.IsKeyword ? kKeyword : kIdentifier, line_no);
     } else if (called_) {
       Record(kKeyword, line_no, false);
     }
     if (state.IsKeyword) FollowKeyword(state, exact_scan_, &data_items_);
-    // The procedure begins after its name and ends after its END.
-    if (roles_.OpensProcedure) roles_.InProcedure = true;
-    if (roles_.ClosesProcedure) roles_.InProcedure = false;
-    roles_.OpensProcedure = false;
-    roles_.ClosesProcedure = false;
+    if (collect_) {
+      // The procedure begins after its name and ends after its END.
+      if (roles_.OpensProcedure) roles_.InProcedure = true;
+      if (roles_.ClosesProcedure) roles_.InProcedure = false;
+      roles_.OpensProcedure = false;
+      roles_.ClosesProcedure = false;
+    }
   } else if (state.TokenKind == TokenType::kLineLabel) {
-    FindRole();
+    if (collect_) FindRole();
     Record(kLineLabel, line_no);
   }
 }

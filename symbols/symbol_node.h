@@ -21,10 +21,11 @@ constexpr bool IsLineLabelKind(std::uint8_t kind) {
   return (kind & 0x0F) == kLineLabel;
 }
 
-// Aligned to 8 so that records sit at a shift of their index.
+// Aligned to 8, so that every record of the pool starts on an 8-byte
+// boundary.
 struct alignas(8) SymbolNode {
-  std::int16_t Left;   // record of the smaller names, 0 = none
-  std::int16_t Right;  // record of the greater names, 0 = none
+  std::int32_t Left;   // record of the smaller names, 0 = none
+  std::int32_t Right;  // record of the greater names, 0 = none
   std::uint8_t Kind;   // SymbolKind when first recorded
   std::int8_t Height;  // levels of the subtree this record heads (1 = leaf)
   SymbolName Name;

@@ -1,6 +1,7 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -21,7 +22,7 @@ static_assert(kFirstRefs * sizeof(LineNumber) <= RefArena::kSmallBlock);
 // as pages that are mapped only when first written, so the capacity costs
 // little until names arrive, and reserving fails here, not mid-run, when
 // the room cannot be had. Within the reserve no insertion reallocates.
-Status SymbolTable::Create(int capacity) {
+Status SymbolTable::Create(int capacity, bool grows) {
   if (capacity < 1 || capacity > kMaxCapacity) {
     return Status::Failed("Cannot make a symbol table for " +
                           std::to_string(capacity) + " names (1 to " +
@@ -48,6 +49,7 @@ Status SymbolTable::Create(int capacity) {
                           std::to_string(capacity) + " names");
   }
   capacity_ = capacity;
+  grows_ = grows;
   root_ = 0;
   greatest_ = 0;
   greatest_padded_ = 0;
@@ -58,16 +60,24 @@ Status SymbolTable::Create(int capacity) {
 SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
                                                     std::uint8_t kind,
                                                     LineNumber line,
-                                                    int* record) {
-  int found = names_.Find(pool_.data(), name);
+                                                    std::int32_t* record) {
+  std::int32_t found = names_.Find(pool_.data(), name);
   if (record != nullptr) *record = found;
   if (found != 0) {
     refs_[At(found)].push_back(line);
     return InsertResult::kAdded;
   }
-  if (node_count_ >= capacity_) return InsertResult::kTableFull;
-  // The only allocation comes first, so that a failure leaves the table as
-  // it was; the pushes below stay within the reserve.
+  if (node_count_ >= capacity_ && !grows_) return InsertResult::kTableFull;
+  if (node_count_ == std::numeric_limits<std::int32_t>::max()) {
+    return InsertResult::kTableFull;
+  }
+  // The only allocation of a table within its capacity comes first, so
+  // that a failure leaves the table as it was; the pushes below stay
+  // within the reserve. A growing table past it makes room first.
+  if (pool_.size() == pool_.capacity()) {
+    pool_.reserve(2 * pool_.size());
+    refs_.reserve(2 * refs_.size());
+  }
   std::pmr::vector<LineNumber> refs(arena_.get());
   refs.reserve(kFirstRefs);
   refs.push_back(line);
@@ -77,7 +87,7 @@ SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
   node.Name = name;
   pool_.push_back(node);
   refs_.push_back(std::move(refs));
-  int index = ++node_count_;
+  const std::int32_t index = ++node_count_;
   Attach(index);
   names_.Add(pool_.data(), index);
   if (record != nullptr) *record = index;
@@ -131,7 +141,7 @@ void SymbolTable::Attach(int index) {
     }
   }
   SymbolNode& parent = pool_[At(path[depth - 1])];
-  (smaller ? parent.Left : parent.Right) = static_cast<std::int16_t>(index);
+  (smaller ? parent.Left : parent.Right) = static_cast<std::int32_t>(index);
   while (depth > 0) {
     int node = path[--depth];
     int old_height = Height(node);
@@ -142,7 +152,7 @@ void SymbolTable::Attach(int index) {
       } else {
         SymbolNode& above = pool_[At(path[depth - 1])];
         (above.Left == node ? above.Left : above.Right) =
-            static_cast<std::int16_t>(top);
+            static_cast<std::int32_t>(top);
       }
     }
     if (Height(top) == old_height) break;
@@ -159,7 +169,7 @@ int SymbolTable::RotateLeft(int node) {
   SymbolNode& down = pool_[At(node)];
   int up = down.Right;
   down.Right = pool_[At(up)].Left;
-  pool_[At(up)].Left = static_cast<std::int16_t>(node);
+  pool_[At(up)].Left = static_cast<std::int32_t>(node);
   Measure(node);
   Measure(up);
   return up;
@@ -169,7 +179,7 @@ int SymbolTable::RotateRight(int node) {
   SymbolNode& down = pool_[At(node)];
   int up = down.Left;
   down.Left = pool_[At(up)].Right;
-  pool_[At(up)].Right = static_cast<std::int16_t>(node);
+  pool_[At(up)].Right = static_cast<std::int32_t>(node);
   Measure(node);
   Measure(up);
   return up;
@@ -182,14 +192,14 @@ int SymbolTable::Rebalance(int node) {
   if (balance > 1) {
     const SymbolNode& left = pool_[At(record.Left)];
     if (Height(left.Left) < Height(left.Right)) {
-      record.Left = static_cast<std::int16_t>(RotateLeft(record.Left));
+      record.Left = static_cast<std::int32_t>(RotateLeft(record.Left));
     }
     return RotateRight(node);
   }
   if (balance < -1) {
     const SymbolNode& right = pool_[At(record.Right)];
     if (Height(right.Right) < Height(right.Left)) {
-      record.Right = static_cast<std::int16_t>(RotateRight(record.Right));
+      record.Right = static_cast<std::int32_t>(RotateRight(record.Right));
     }
     return RotateLeft(node);
   }

@@ -58,19 +58,20 @@ class SymbolTable {
   enum class InsertResult { kAdded, kCreated, kTableFull };
 
   // Room for `capacity` names (1 to 32767), reserved at once; empties the
-  // table. Failed, and the table left as it was, when the capacity is out of
-  // range or the memory cannot be had.
-  Status Create(int capacity);
+  // table. With `grows`, the capacity is only a first size: the table takes
+  // every new name, as long as memory lasts. Failed, and the table left as
+  // it was, when the capacity is out of range or the memory cannot be had.
+  Status Create(int capacity, bool grows = false);
 
   // Adds `line` to the references of `name`, creating its record when it is
   // new. kTableFull when the name is new and the table is full: the
   // occurrence is dropped and the caller reports it. `*record` (when given)
   // is the name's record, 0 when the table was full.
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
-                            LineNumber line, int* record = nullptr);
+                            LineNumber line, std::int32_t* record = nullptr);
 
   // The record of `name`, or 0 when it is not in the table.
-  int Find(const SymbolName& name) const {
+  std::int32_t Find(const SymbolName& name) const {
     return names_.Find(pool_.data(), name);
   }
 
@@ -84,13 +85,13 @@ class SymbolTable {
   std::span<const LineNumber> RefList(int index) const {
     return refs_[At(index)];
   }
-  int NodeCount() const { return node_count_; }
-  int capacity() const { return capacity_; }
+  std::int32_t NodeCount() const { return node_count_; }
 
  private:
-  // A tree balanced by height holding 32767 records is at most 21 levels
-  // deep (1.44 log2 of the count); paths are kept in arrays of this size.
-  static constexpr std::size_t kMaxHeight = 32;
+  // A tree balanced by height is at most 1.44 log2 of its count deep: 45
+  // levels for the most records 32-bit indices name; paths are kept in
+  // arrays of this size.
+  static constexpr std::size_t kMaxHeight = 48;
 
   // Hangs the new record `index` in the tree and restores the balance on
   // the path above it.
@@ -112,23 +113,24 @@ class SymbolTable {
   std::unique_ptr<RefArena> arena_;
   std::vector<std::pmr::vector<LineNumber>> refs_;  // beside the pool
   NameHash names_;  // finds the record of a name already in the tree
-  int capacity_ = 0;
+  std::int32_t capacity_ = 0;
+  bool grows_ = false;
   int root_ = 0;
   int greatest_ = 0;  // the record of the greatest name, 0 when empty
   // The record of the greatest name that starts with a space, or 0.
   int greatest_padded_ = 0;
-  int node_count_ = 0;
+  std::int32_t node_count_ = 0;
 };
 
 // In-order walk with an explicit stack, at most as deep as the tree.
 template <typename Visit>
 void SymbolTable::TraverseSymbols(Visit&& visit) const {
-  std::array<std::int16_t, kMaxHeight> stack;
+  std::array<std::int32_t, kMaxHeight> stack;
   std::size_t top = 0;
   int index = root_;
   while (index != 0 || top > 0) {
     while (index != 0) {
-      stack[top++] = static_cast<std::int16_t>(index);
+      stack[top++] = index;
       index = pool_[At(index)].Left;
     }
     index = stack[--top];

@@ -80,7 +80,10 @@ Status Run::Check(const Status& status) const {
 }
 
 Status Run::ProduceReport() {
-  Status status = symbols_.Create(settings_.MaxRefs);
+  // A whole program, or a program read with the exact rules, may hold more
+  // names than /R asks for: the table then grows as needed.
+  Status status = symbols_.Create(
+      settings_.MaxRefs, settings_.WholeProgram || settings_.ExactScan);
   if (!status.ok()) return status;
   status = source_.OpenSource(settings_.SrcName);
   if (!status.ok()) return status;

@@ -110,6 +110,9 @@ Status SourceReader::ReadModuleList() {
     if (!name.empty()) names.push_back(std::move(name));
   }
   main_.Close();
+  if (names.empty()) {
+    return Status::Failed("Module list " + src_name_ + " names no module");
+  }
   for (std::string& name : names) {
     std::string path;
     Status status = FindModule(name, &path);

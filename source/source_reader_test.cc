@@ -426,6 +426,7 @@ TEST(SourceReaderModulesTest, AModuleThatCannotBeReadEndsTheOpen) {
        "Module BINARY.BAS of PROG.MAK is not text: it was saved in the binary "
        "format; save it as text"},
       {"directory", "SUB\r\n", "Cannot read module SUB: Is a directory"},
+      {"no module", "\r\n  \r\n", "Module list PROG.MAK names no module"},
   };
   testing::TempDir dir;
   dir.Write("main.bas", "m1\n");

@@ -109,6 +109,8 @@ void ReportSection::Start() {
     report_.EndLine();
     report_.EndLine();
     report_.CountBodyLines(kTitleBlockLines);
+  } else if (when_full_ == WhenFull::kNewPage) {
+    report_.StartNewPage();  // the new page's header carries the title
   }
 }
 

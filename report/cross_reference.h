@@ -81,12 +81,19 @@ void WriteCrossReference(ReportWriter& report, const CrossReferenceWalk& walk);
 // this way.
 class ReportSection {
  public:
-  ReportSection(ReportWriter& report, std::string title)
-      : report_(report), title_(std::move(title)) {}
+  // Where the title goes when its block and the first entry do not fit on
+  // the page: only into the headers of the pages that follow (the sections
+  // of the cross reference), or onto a new page that the section begins,
+  // so that the title shows even when the section would end on this one.
+  enum class WhenFull { kTitleInLaterHeaders, kNewPage };
+
+  ReportSection(ReportWriter& report, std::string title,
+                WhenFull when_full = WhenFull::kTitleInLaterHeaders)
+      : report_(report), title_(std::move(title)), when_full_(when_full) {}
 
   // Opens the section before its first entry: with its title block when
-  // the block and the first entry still fit on the page; otherwise the
-  // title shows only in the headers of the pages that follow.
+  // the block and the first entry still fit on the page; otherwise as
+  // `when_full` says.
   void Start();
   // One entry. A name of 20 or more characters puts the lines on a line of
   // their own.
@@ -95,6 +102,7 @@ class ReportSection {
  private:
   ReportWriter& report_;
   std::string title_;
+  WhenFull when_full_;
 };
 
 }  // namespace srcmap

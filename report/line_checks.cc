@@ -95,7 +95,8 @@ LineChecks FindLineChecks(const ReportModel& model) {
 void WriteLineChecks(ReportWriter& report, const LineChecks& checks) {
   for (const LineCheckSection* found : {&checks.Missing, &checks.Duplicate}) {
     if (found->Entries.empty()) continue;
-    ReportSection section(report, std::string(found->Title));
+    ReportSection section(report, std::string(found->Title),
+                          ReportSection::WhenFull::kNewPage);
     section.Start();
     for (const LineCheckEntry& entry : found->Entries) {
       section.WriteEntry(entry.Label, entry.Lines);

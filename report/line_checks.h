@@ -79,7 +79,9 @@ struct LineChecks {
 LineChecks FindLineChecks(const ReportModel& model);
 
 // After the references section, each section that has entries, with the
-// title and entry rules of the references section.
+// title and entry rules of the references section; a section whose title
+// block and first entry do not fit on the page begins a new one, headed
+// with its title.
 void WriteLineChecks(ReportWriter& report, const LineChecks& checks);
 
 // The screen line that sums the checks up, empty when they found nothing.

@@ -149,10 +149,11 @@ SrcmapProcess::SrcmapProcess(const std::vector<std::string>& args,
     if (in >= 0) ::dup2(in, 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
-    if (options.stdout_closed) {
+    for (int fd : {1, 2}) {
+      if (!(fd == 1 ? options.stdout_closed : options.stderr_closed)) continue;
       int closed[2];
       if (::pipe(closed) != 0) _exit(127);
-      ::dup2(closed[1], 1);
+      ::dup2(closed[1], fd);
       ::close(closed[0]);
       ::close(closed[1]);
     }
@@ -192,15 +193,32 @@ void SrcmapProcess::Signal(int signal) {
 bool SrcmapProcess::WaitForScreen(const std::string& needle, int timeout_ms) {
   auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (screen_.find(needle) == std::string::npos) {
+  while (screen_.find(needle) == std::string::npos &&
+         errors_.find(needle) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0 || (out_fd_ < 0 && err_fd_ < 0)) return false;
+    // Both are read, so that a run that writes much to one does not wait
+    // for the test.
+    Collect(static_cast<int>(left));
+  }
+  return true;
+}
+
+bool SrcmapProcess::CloseOutputAfterFirstLine(int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (screen_.find('\n') == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left <= 0 || out_fd_ < 0) return false;
-    // Standard error is read too, so that a run that writes much there
-    // does not wait for the test.
     Collect(static_cast<int>(left));
   }
+  screen_.erase(screen_.find('\n') + 1);
+  ::close(out_fd_);
+  out_fd_ = -1;
   return true;
 }
 

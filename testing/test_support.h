@@ -39,8 +39,8 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 struct RunResult {
-  std::string screen;  // everything written to standard output
-  std::string errors;  // standard error (always expected empty)
+  std::string screen;  // everything written to standard output (CON)
+  std::string errors;  // standard error: the screen
   int status = -1;     // exit status, or 128 + signal
 };
 
@@ -55,6 +55,7 @@ struct RunOptions {
   bool as_nobody = false;    // run as user and group 65534 (needs root)
   bool ignore_broken_pipes = false;  // start with SIGPIPE ignored
   bool stdout_closed = false;  // standard output: a pipe nobody reads
+  bool stderr_closed = false;  // standard error: a pipe nobody reads
 };
 
 // Runs srcmap with `args` and waits for it. The stand-in print spooler of
@@ -72,10 +73,14 @@ class SrcmapProcess {
   // Sends `signal`; then Wait collects the output and status.
   void Signal(int signal);
   RunResult Wait();
-  // Reads what the process has written to standard output (and error) so
-  // far, waiting at most `timeout_ms` for `needle` to appear on standard
-  // output.
+  // Reads what the process has written to standard output and error so
+  // far, waiting at most `timeout_ms` for `needle` to appear on either: the
+  // report on CON or the screen.
   bool WaitForScreen(const std::string& needle, int timeout_ms);
+  // Reads standard output until its first line is there and then closes
+  // it, as `| head -1` does; the line is kept, the rest dropped. False when
+  // no line came within `timeout_ms`.
+  bool CloseOutputAfterFirstLine(int timeout_ms);
   // Waits until the process sleeps in a blocked system call (see
   // WaitUntilBlocked); false when it did not within `timeout_ms`.
   bool WaitUntilBlocked(int timeout_ms) const;

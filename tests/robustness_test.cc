@@ -84,7 +84,7 @@ TEST(RobustnessTest, SelfInclusionEndsAtTheOpenFileLimit) {
   options.open_files_limit = 40;
   RunResult run = RunSrcmap({"self", "/i", "/oself.lst"}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.screen, std::string(kBanner) +
+  EXPECT_EQ(run.errors, std::string(kBanner) +
                             "Cannot open $INCLUDE file SELF.BAS: Too many "
                             "open files\n");
   // A fatal error drops the report: no report file, and no temporary one.
@@ -101,7 +101,7 @@ TEST(RobustnessTest, UnreadableSourceIsAFatalError) {
   options.as_nobody = true;
   RunResult run = RunSrcmap({"prog", "/onul"}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.screen, std::string(kBanner) +
+  EXPECT_EQ(run.errors, std::string(kBanner) +
                             "Cannot open source file PROG.BAS: Permission "
                             "denied\n");
 }
@@ -154,7 +154,7 @@ TEST(RobustnessTest, InterruptWhileThePrinterSpoolerIsFrozen) {
   ASSERT_TRUE(notify.Await("done", kSafetyNetMs));
 
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");
+  EXPECT_EQ(run.errors, std::string(kBanner) + "Program Aborted..\n");
   const std::string part = spool.Read("part");
   EXPECT_GE(part.size(), 65536u);
   EXPECT_LT(part.size(), complete.size());
@@ -184,7 +184,7 @@ TEST(RobustnessTest, InterruptWhileWaitingForAStuckSpooler) {
   hold.Send("go");
   RunResult run = process.Wait();
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");
+  EXPECT_EQ(run.errors, std::string(kBanner) + "Program Aborted..\n");
   EXPECT_NE(spool.Read("printed").find("   1 10 GOTO 10\r\n"),
             std::string::npos);
 }
@@ -207,7 +207,7 @@ TEST(RobustnessTest, OutputThroughALinkToAnIncludeIsRefused) {
     ASSERT_EQ(::symlink("defs.bi", dir.File("link.lst").c_str()), 0);
     RunResult run = RunSrcmap(c.args, In(dir));
     EXPECT_EQ(run.status, 1) << c.label;
-    EXPECT_EQ(run.screen, std::string(kBanner) +
+    EXPECT_EQ(run.errors, std::string(kBanner) +
                               "Output file LINK.LST is the $INCLUDE file "
                               "DEFS.BI; it was not overwritten\n")
         << c.label;
@@ -245,7 +245,7 @@ TEST(RobustnessTest, OutputToAFifoIsWrittenDirectly) {
   ASSERT_GE(fifo, 0);
   RunResult run = RunSrcmap({"prog", "/oREPORT"}, In(dir));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen, kBanner);
+  EXPECT_EQ(run.errors, kBanner);
   ASSERT_EQ(::fcntl(fifo, F_SETFL, O_NONBLOCK), 0);
   std::string report(65536, '\0');
   ssize_t n = ::read(fifo, report.data(), report.size());
@@ -273,7 +273,7 @@ TEST(RobustnessTest, ConsoleReportIsTheFileReport) {
     EXPECT_EQ(to_console.status, 0) << mode;
     EXPECT_EQ(MaskDates(to_console.screen), MaskDates(dir.Read("prog.lst")))
         << mode;
-    EXPECT_EQ(to_console.errors, to_file.screen) << mode;
+    EXPECT_EQ(to_console.errors, to_file.errors) << mode;
   }
   EXPECT_EQ(RenderScreen(RunSrcmap({"prog", "/c", "/ocon"}, In(dir)).errors),
             std::string(kBanner) + "PROG.BAS(30)\n");
@@ -310,7 +310,7 @@ TEST(RobustnessTest, IncludeThatIsAFifoIsAFatalError) {
     ASSERT_TRUE(process.WaitForExit(kSafetyNetMs)) << follow;
     RunResult run = process.Wait();
     EXPECT_EQ(run.status, 1) << follow;
-    EXPECT_EQ(run.screen, std::string(kBanner) +
+    EXPECT_EQ(run.errors, std::string(kBanner) +
                               "Cannot read $INCLUDE file DEFS.BI: Is a FIFO\n")
         << follow;
     EXPECT_EQ(dir.List(), (Strings{"defs.bi", "main.bas"})) << follow;
@@ -358,30 +358,30 @@ TEST(RobustnessTest, InterruptEndsTheRunAtOnceWhereverItIs) {
   }
 }
 
-// A write that fails ends the run at once with one line saying so: the
-// source is a FIFO that never ends, so a run that went on would wait for
-// ever.
-TEST(RobustnessTest, FailedWriteEndsTheRunAtOnce) {
+// A pipe whose reader went away ends the run at once and quietly, with
+// status 141 as if SIGPIPE had ended it, whether SIGPIPE came in ignored or
+// not: nothing follows on the screen what it showed before. The source is a
+// FIFO that never ends, so a run that went on would wait for ever.
+TEST(RobustnessTest, ClosedPipeEndsTheRunQuietly) {
   const struct {
     const char* label;
     Strings args;
     bool ignore_broken_pipes;
+    bool stdout_closed;  // else the screen, standard error, is the pipe
     const char* errors;
   } cases[] = {
       {"report to a closed pipe, SIGPIPE ignored",
        {"prog", "/r32767", "/ocon"},
        true,
-       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"
-       "Cannot write the report to standard output: Broken pipe\n"},
+       true,
+       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"},
       {"report to a closed pipe",
        {"prog", "/r32767", "/ocon"},
        false,
-       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"
-       "Cannot write the report to standard output: Broken pipe\n"},
-      {"screen to a closed pipe",
-       {"prog", "/c", "/onul"},
        true,
-       "Cannot write to standard output: Broken pipe\n"},
+       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"},
+      {"screen to a closed pipe", {"prog", "/c", "/onul"}, true, false, ""},
+      {"--help to a closed pipe, SIGPIPE ignored", {"--help"}, true, true, ""},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -392,14 +392,42 @@ TEST(RobustnessTest, FailedWriteEndsTheRunAtOnce) {
     int fifo = FifoHolding(dir, "prog.bas", source);
     ASSERT_GE(fifo, 0) << c.label;
     RunOptions options = In(dir);
-    options.stdout_closed = true;
+    options.stdout_closed = c.stdout_closed;
+    options.stderr_closed = !c.stdout_closed;
     options.ignore_broken_pipes = c.ignore_broken_pipes;
     SrcmapProcess process(c.args, options);
     EXPECT_TRUE(process.WaitForExit(kSafetyNetMs)) << c.label;
     RunResult run = process.Wait();
     ::close(fifo);
-    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.status, 141) << c.label;
     EXPECT_EQ(run.errors, c.errors) << c.label;
+    EXPECT_EQ(dir.List(), Strings{"prog.bas"}) << c.label;
+  }
+}
+
+// `srcmap big /i /r32767 /ocon | head -1`: the reader takes one line of a
+// report far larger than a pipe holds and goes away. The run ends quietly
+// with status 141: the screen shows the banner and nothing after it.
+TEST(RobustnessTest, ReaderThatLeavesAfterOneLineEndsTheRunQuietly) {
+  for (const char* mode : {"/i", "/c"}) {
+    TempDir dir;
+    dir.Write("big.bas", NumberedLines(20000));
+    SrcmapProcess process({"big", mode, "/r32767", "/ocon"}, In(dir));
+    ASSERT_TRUE(process.CloseOutputAfterFirstLine(kSafetyNetMs)) << mode;
+    ASSERT_TRUE(process.WaitForExit(kSafetyNetMs)) << mode;
+    RunResult run = process.Wait();
+    EXPECT_EQ(run.status, 141) << mode;
+    // With /C the whole source is read, and counted, before the report.
+    EXPECT_EQ(RenderScreen(run.errors),
+              mode == std::string("/c")
+                  ? std::string(kBanner) + "BIG.BAS(20000)\n"
+                  : std::string(kBanner))
+        << mode;
+    EXPECT_EQ(MaskDates(run.screen),
+              "MM-DD-YYYY               BASIC Cross Reference of BIG.BAS    "
+              "          Page  1\n")
+        << mode;
+    EXPECT_EQ(dir.List(), Strings{"big.bas"}) << mode;
   }
 }
 
@@ -412,7 +440,7 @@ TEST(RobustnessTest, SpoolerThatQuitsEarlyIsReportedWithItsStatus) {
   options.env = {{"SRCMAP_TEST_LP_QUIT", "1"}, {"SRCMAP_TEST_LP_EXIT", "3"}};
   RunResult run = RunSrcmap({"prog"}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.screen,
+  EXPECT_EQ(run.errors,
             std::string(kBanner) +
                 "Printer not available: the print spooler lp failed (exit "
                 "status 3); use /OFile to write the report to a file\n");

@@ -71,7 +71,8 @@ void ReportModel::FindModuleParts() {
   // A name is a label where some module defines it as one.
   std::vector<bool> label(static_cast<std::size_t>(symbols_.NodeCount()) + 1);
   for (const PlacedOccurrence& found : definitions_) {
-    if (found.Defines == DefinitionKind::kLabel && found.Record > 0) {
+    if (found.Defines == DefinitionKind::kLabel && found.Record > 0 &&
+        found.Record <= symbols_.NodeCount()) {
       label[static_cast<std::size_t>(found.Record)] = true;
     }
   }

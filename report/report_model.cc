@@ -48,8 +48,10 @@ void ReportModel::AddLine(std::string_view text, LineNumber line_no,
   if (file >= 0 && static_cast<std::size_t>(file) < files_.size()) {
     SourceFile& read = files_[static_cast<std::size_t>(file)];
     ++read.Lines;
-    SourceModule& module = modules_[static_cast<std::size_t>(read.Module)];
-    if (module.FirstLine == 0) module.FirstLine = line_no;
+    const auto module = static_cast<std::size_t>(read.Module);
+    if (module < modules_.size() && modules_[module].FirstLine == 0) {
+      modules_[module].FirstLine = line_no;
+    }
   }
   if (needs_.Lines) lines_.push_back(ModelLine{line_no, file, file_line});
   if (needs_.LineTexts) {

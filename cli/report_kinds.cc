@@ -17,16 +17,23 @@ bool Always(const Settings&) { return true; }
 
 bool HtmlChosen(const Settings& settings) { return settings.HtmlReport; }
 
-std::unique_ptr<ReportOutput> MakeText(const Settings& settings,
-                                       const OutputContext& context) {
-  TextContent content;
-  content.PageSize = settings.PageSize;
+// What every report shows, from the settings.
+ReportContent ContentOf(const Settings& settings) {
+  ReportContent content;
   content.TabSize = settings.TabSize;
-  content.Wide = settings.Wide;
   content.KeyWords = settings.KeyWords;
   content.Listing = !settings.CrefOnly;
   content.CrossRef = !settings.ListOnly;
   content.Modules = settings.WholeProgram;
+  return content;
+}
+
+std::unique_ptr<ReportOutput> MakeText(const Settings& settings,
+                                       const OutputContext& context) {
+  TextContent content;
+  static_cast<ReportContent&>(content) = ContentOf(settings);
+  content.PageSize = settings.PageSize;
+  content.Wide = settings.Wide;
   return std::make_unique<TextReport>(context.sink, context.base_name,
                                       context.date, content);
 }
@@ -34,11 +41,7 @@ std::unique_ptr<ReportOutput> MakeText(const Settings& settings,
 std::unique_ptr<ReportOutput> MakeHtml(const Settings& settings,
                                        const OutputContext& context) {
   HtmlContent content;
-  content.TabSize = settings.TabSize;
-  content.KeyWords = settings.KeyWords;
-  content.Listing = !settings.CrefOnly;
-  content.CrossRef = !settings.ListOnly;
-  content.Modules = settings.WholeProgram;
+  static_cast<ReportContent&>(content) = ContentOf(settings);
   return std::make_unique<HtmlReport>(context.sink, context.base_name,
                                       context.date, content);
 }
@@ -73,10 +76,11 @@ constexpr ReportKind kReportKinds[] = {
 std::span<const ReportKind> ReportKinds() { return kReportKinds; }
 
 const ReportKind& ChooseReportKind(const Settings& settings) {
-  for (const ReportKind& kind : kReportKinds) {
+  const std::span<const ReportKind> kinds = ReportKinds();
+  for (const ReportKind& kind : kinds) {
     if (kind.Chosen(settings)) return kind;
   }
-  return kReportKinds[std::size(kReportKinds) - 1];
+  return kinds.back();
 }
 
 }  // namespace srcmap

@@ -64,8 +64,6 @@ class Run {
   const SymbolTable& symbols() const { return symbols_; }
   // What the run has read so far, as far as its output needs it.
   const ReportModel& model() const { return model_; }
-  // The kind of output the settings chose.
-  const ReportKind& report_kind() const { return kind_; }
 
  private:
   // Lists and scans every line, then writes the cross reference.

@@ -44,6 +44,15 @@ int Report(const Settings& settings, Console& screen) {
     screen.WriteLine(settings.SrcName + " File Not Found");
     return kExitFailed;
   }
+  if (!status.ok() && StopSignal() != 0) {
+    // Asked to stop (kill, a closed terminal): the report is dropped, so
+    // that a file it would have replaced keeps its old content; whatever
+    // else went wrong meanwhile (the screen gone with its terminal) is the
+    // signal's doing.
+    screen.EndOpenLine();
+    run.DiscardReport();
+    return kExitSignalled + StopSignal();
+  }
   if (status.interrupted()) {
     screen.EndOpenLine();
     screen.WriteLine("Program Aborted..");

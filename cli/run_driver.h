@@ -13,9 +13,10 @@ namespace srcmap {
 // Exit statuses of a run.
 enum ExitStatus {
   kExitReportWritten = 0,
-  kExitShown = 0,   // --help or --version
-  kExitFailed = 1,  // source not found, or a fatal error
-  kExitUsage = 2,   // the usage text was shown
+  kExitShown = 0,        // --help or --version
+  kExitFailed = 1,       // source not found, or a fatal error
+  kExitUsage = 2,        // the usage text was shown
+  kExitSignalled = 128,  // plus the number of the stop signal that came
   kExitInterrupted = 130,
   kExitPipeClosed = 141,  // the reader of standard output went away
 };

@@ -236,11 +236,10 @@ void CheckSymbols(const srcmap::SymbolTable& symbols,
     if (keywords && !key_words) continue;
     for (int index : order) {
       const srcmap::SymbolNode& node = symbols.Node(index);
-      if (((node.Kind & 0xF0) != 0) != keywords) continue;
+      if (srcmap::IsKeywordKind(node.Kind) != keywords) continue;
       std::string_view name(node.Name.data(), node.Name.size());
       name = srcmap::TrimRight(name);
-      if ((node.Kind & 0x0F) == srcmap::kLineLabel)
-        name = srcmap::TrimLeft(name);
+      if (srcmap::IsLabelKind(node.Kind)) name = srcmap::TrimLeft(name);
       if (name.empty()) continue;
       at = cross_reference.find(name, at);
       Require(at != std::string::npos,

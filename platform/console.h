@@ -33,8 +33,6 @@ class Console {
   // next message, by Flush, or once the buffer is large.
   void Queue(std::string_view text);
   void QueueLine(std::string_view text);
-  // Report bytes for CON: buffered like Queue.
-  void WriteReport(std::string_view bytes) { Queue(bytes); }
   // Writes out what is buffered. The first write error met, if any:
   // PipeClosed when the reader of a pipe went away.
   Status Flush();

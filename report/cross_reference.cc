@@ -21,16 +21,13 @@ constexpr std::int32_t kTitleBlockLines = 3;
 
 enum Pass { kKeywordPass = 1, kReferencePass = 2 };
 
-constexpr std::uint8_t kKeywordBits = 0xF0;
-constexpr std::uint8_t kTokenKindBits = 0x0F;
-
 // A record's name as shown: without the spaces that pad a word on the
 // right or a label on the left. Both are passed eight bytes at a time
 // (TokenText does so on the right): byte by byte they cost more than the
 // rest of a short entry.
 std::string_view ShownName(const SymbolNode& node) {
   std::string_view name = TokenText(node.Name);
-  if ((node.Kind & kTokenKindBits) == kLineLabel) {
+  if (IsLabelKind(node.Kind)) {
     constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
     std::size_t begin = 0;
     std::uint64_t word;
@@ -47,9 +44,8 @@ std::string_view ShownName(const SymbolNode& node) {
 }  // namespace
 
 EntryKind EntryKindOf(std::uint8_t symbol_kind) {
-  if ((symbol_kind & kKeywordBits) != 0) return EntryKind::kKeyword;
-  if ((symbol_kind & kTokenKindBits) == kLineLabel)
-    return EntryKind::kLineLabel;
+  if (IsKeywordKind(symbol_kind)) return EntryKind::kKeyword;
+  if (IsLabelKind(symbol_kind)) return EntryKind::kLineLabel;
   return EntryKind::kName;
 }
 
@@ -62,7 +58,7 @@ void VisitCrossReference(
     symbols.TraverseSymbols([&](int index) {
       const SymbolNode& node = symbols.Node(index);
       const int record_pass =
-          (node.Kind & kKeywordBits) != 0 ? kKeywordPass : kReferencePass;
+          IsKeywordKind(node.Kind) ? kKeywordPass : kReferencePass;
       if (record_pass != pass) return;
       if (last_pass != pass) {
         last_pass = pass;

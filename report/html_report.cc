@@ -213,8 +213,12 @@ void HtmlReport::WriteListing(const ReportModel& model) {
   label_line_.assign(static_cast<std::size_t>(model.symbols().NodeCount()) + 1,
                      0);
   for (const PlacedOccurrence& found : model.definitions()) {
-    if (found.Kind != OccurrenceKind::kLineLabel || found.Record == 0) continue;
-    LineNumber& first = label_line_[static_cast<std::size_t>(found.Record)];
+    const auto record = static_cast<std::size_t>(found.Record);
+    if (found.Kind != OccurrenceKind::kLineLabel || found.Record <= 0 ||
+        record >= label_line_.size()) {
+      continue;
+    }
+    LineNumber& first = label_line_[record];
     if (first == 0) first = found.LineNo;
   }
   Put("<div class=\"listing\">\n");

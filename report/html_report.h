@@ -27,13 +27,7 @@
 namespace srcmap {
 
 // What the document holds, from the run's settings.
-struct HtmlContent {
-  int TabSize = 4;          // /T
-  bool KeyWords = false;    // /K: the keyword section
-  bool Listing = true;      // not /C
-  bool CrossRef = true;     // not /L
-  bool Modules = false;     // a whole program: each module's lines headed
-};
+struct HtmlContent : ReportContent {};
 
 class HtmlReport : public ReportOutput {
  public:

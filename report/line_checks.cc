@@ -10,9 +10,7 @@
 namespace srcmap {
 namespace {
 
-bool IsLabel(const SymbolNode& node) {
-  return !IsKeywordKind(node.Kind) && IsLineLabelKind(node.Kind);
-}
+bool IsLabel(const SymbolNode& node) { return IsLabelKind(node.Kind); }
 
 // The label's digits, without the padding of its name.
 std::string_view LabelText(const SymbolNode& node) {

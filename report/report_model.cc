@@ -169,44 +169,55 @@ void ReportModel::FinishReading() {
 }
 
 void ReportModel::GroupDefinitions() {
+  keys_.clear();
   grouped_.clear();
   groups_.clear();
   if (definitions_.empty()) return;
-  // Each key's indices in reading order, the keys one after another.
-  std::vector<std::string> keys;
-  keys.reserve(definitions_.size());
+  // Every definition's key, one after another in one buffer.
+  std::vector<std::size_t> key_ends;
+  key_ends.reserve(definitions_.size());
   for (const PlacedOccurrence& found : definitions_) {
-    keys.push_back(
-        DefinitionKey(std::string_view(found.Name.data(), found.Name.size())));
+    keys_ +=
+        DefinitionKey(std::string_view(found.Name.data(), found.Name.size()));
+    key_ends.push_back(keys_.size());
   }
+  auto key_of = [&](std::int32_t at) {
+    const auto i = static_cast<std::size_t>(at);
+    const std::size_t begin = i == 0 ? 0 : key_ends[i - 1];
+    return std::string_view(keys_).substr(begin, key_ends[i] - begin);
+  };
+  // The indices sorted by key, each key's in reading order.
   grouped_.resize(definitions_.size());
   for (std::size_t i = 0; i < grouped_.size(); ++i) {
     grouped_[i] = static_cast<std::int32_t>(i);
   }
-  std::stable_sort(grouped_.begin(), grouped_.end(),
-                   [&keys](std::int32_t a, std::int32_t b) {
-                     return keys[static_cast<std::size_t>(a)] <
-                            keys[static_cast<std::size_t>(b)];
-                   });
-  std::size_t begin = 0;
-  while (begin < grouped_.size()) {
-    const std::string& key = keys[static_cast<std::size_t>(grouped_[begin])];
-    std::size_t end = begin + 1;
-    while (end < grouped_.size() &&
-           keys[static_cast<std::size_t>(grouped_[end])] == key) {
-      ++end;
-    }
-    groups_.emplace(key, Group{begin, end});
-    begin = end;
+  std::stable_sort(
+      grouped_.begin(), grouped_.end(),
+      [&](std::int32_t a, std::int32_t b) { return key_of(a) < key_of(b); });
+  for (std::size_t begin = 0, end = 0; begin < grouped_.size(); begin = end) {
+    const std::string_view key = key_of(grouped_[begin]);
+    end = begin + 1;
+    while (end < grouped_.size() && key_of(grouped_[end]) == key) ++end;
+    groups_.push_back(Group{static_cast<std::size_t>(key.data() - keys_.data()),
+                            key.size(), begin, end});
   }
 }
 
 std::span<const std::int32_t> ReportModel::FindDefinitions(
     std::string_view name) const {
-  auto found = groups_.find(DefinitionKey(name));
-  if (found == groups_.end()) return {};
+  const std::string key = DefinitionKey(name);
+  auto key_of = [this](const Group& group) {
+    return std::string_view(keys_).substr(group.Key, group.KeyLength);
+  };
+  // The groups are in key order.
+  auto found =
+      std::lower_bound(groups_.begin(), groups_.end(), key,
+                       [&](const Group& group, const std::string& wanted) {
+                         return key_of(group) < wanted;
+                       });
+  if (found == groups_.end() || key_of(*found) != key) return {};
   return std::span<const std::int32_t>(grouped_).subspan(
-      found->second.Begin, found->second.End - found->second.Begin);
+      found->Begin, found->End - found->Begin);
 }
 
 std::span<const std::int32_t> ReportModel::DefinitionsOf(

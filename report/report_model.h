@@ -235,14 +235,18 @@ class ReportModel {
   std::vector<ModelOccurrence> found_;   // every occurrence
   std::vector<std::size_t> found_ends_;  // by line: where its ones end
   std::vector<PlacedOccurrence> definitions_;
-  // Definition indices grouped by key, each group in reading order, and
-  // where each key's group lies.
+  // The definitions' keys, one after another; the definition indices
+  // grouped by key, each group in reading order; and the groups in key
+  // order, each with where its key and its indices lie.
+  std::string keys_;
   std::vector<std::int32_t> grouped_;
   struct Group {
-    std::size_t Begin = 0;
+    std::size_t Key = 0;  // in keys_
+    std::size_t KeyLength = 0;
+    std::size_t Begin = 0;  // in grouped_
     std::size_t End = 0;
   };
-  std::unordered_map<std::string, Group> groups_;
+  std::vector<Group> groups_;
   std::optional<LineChecks> checks_;
 
   // Groups the definitions for FindDefinitions.

@@ -14,6 +14,17 @@
 
 namespace srcmap {
 
+// What every report shows of the program, from the run's settings.
+struct ReportContent {
+  int TabSize = 4;        // /T
+  bool KeyWords = false;  // /K: the keyword section
+  bool Listing = true;    // not /C
+  bool CrossRef = true;   // not /L
+  // A whole program: each module's listing is headed with its name (the
+  // text report starts it on a new page).
+  bool Modules = false;
+};
+
 class ReportOutput {
  public:
   virtual ~ReportOutput() = default;

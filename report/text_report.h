@@ -15,16 +15,9 @@
 namespace srcmap {
 
 // What the text report holds, from the run's settings.
-struct TextContent {
-  int PageSize = 60;      // /P
-  int TabSize = 4;        // /T
-  bool Wide = false;      // /W
-  bool KeyWords = false;  // /K: the keyword section
-  bool Listing = true;    // not /C
-  bool CrossRef = true;   // not /L
-  // A whole program: each module's listing starts a page whose headers
-  // name the module.
-  bool Modules = false;
+struct TextContent : ReportContent {
+  int PageSize = 60;  // /P
+  bool Wide = false;  // /W
 };
 
 class TextReport : public ReportOutput {

@@ -79,8 +79,7 @@ void ReportModel::FindModuleParts() {
   for (std::int32_t record = 1; record <= symbols_.NodeCount(); ++record) {
     const SymbolNode& node = symbols_.Node(record);
     if (IsKeywordKind(node.Kind)) continue;
-    if (!IsLineLabelKind(node.Kind) &&
-        !label[static_cast<std::size_t>(record)]) {
+    if (!IsLabelKind(node.Kind) && !label[static_cast<std::size_t>(record)]) {
       continue;
     }
     // The lines are in reading order, so each module's lie together.

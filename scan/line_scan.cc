@@ -13,37 +13,33 @@ namespace {
 
 constexpr std::string_view kTableFullMessage = "Maximum References Reached";
 
-// What a keyword does to the numbers after it and to the rest of the line.
-// Exact scanning takes line numbers after RESTORE, RETURN and RUN as well,
-// and leaves the items of DATA to the caller (`*data_items`).
+// What a keyword does to the numbers after it and to the rest of the line,
+// as the vocabulary says. Exact scanning leaves the items of DATA to the
+// caller (`*data_items`).
 void FollowKeyword(ScanState& state, bool exact_scan, bool* data_items) {
-  // Most keywords do none of what follows: their first letter rules them
-  // out before any text is compared.
-  const char first = state.Token[0];
-  if (first != 'G' && first != 'R' && first != 'T' && first != 'E' &&
-      first != 'D') {
-    state.LineRefContext = first == 'O' && state.Token[1] == 'N';
-    return;
-  }
-  std::string_view word = TokenText(state.Token);
-  if (word == "GOTO" || word == "GOSUB" || word == "RESUME" || word == "THEN" ||
-      word == "ELSE" ||
-      (exact_scan &&
-       (word == "RESTORE" || word == "RETURN" || word == "RUN"))) {
-    state.LineRefContext = true;
-  } else if (word == "DATA") {
-    state.LineRefContext = false;
-    if (exact_scan) {
-      *data_items = true;
-    } else {
-      state.SkipRest = true;
-    }
-  } else if (word == "REM") {
-    state.LineRefContext = false;
-    state.InComment = true;
-  } else {
-    // ON and its phrases: ON ERROR, ON GOSUB, ON KEY and the like.
-    state.LineRefContext = state.Token[0] == 'O' && state.Token[1] == 'N';
+  switch (state.Effect) {
+    case KeywordEffect::kLineNumbers:
+    case KeywordEffect::kJump:
+      state.LineRefContext = true;
+      break;
+    case KeywordEffect::kExactLineNumbers:
+      state.LineRefContext = exact_scan;
+      break;
+    case KeywordEffect::kData:
+      state.LineRefContext = false;
+      if (exact_scan) {
+        *data_items = true;
+      } else {
+        state.SkipRest = true;
+      }
+      break;
+    case KeywordEffect::kRemark:
+      state.LineRefContext = false;
+      state.InComment = true;
+      break;
+    case KeywordEffect::kNone:
+      state.LineRefContext = false;
+      break;
   }
 }
 
@@ -117,8 +113,7 @@ void LineScanner::Record(std::uint8_t kind, LineNumber line_no, bool insert) {
 bool LineScanner::StartsLine(std::uint8_t kind) const {
   // The label that begins the line: at column 1, or with exact scanning
   // the line's first token.
-  return IsLineLabelKind(kind) && !IsKeywordKind(kind) &&
-         (exact_scan_ ? state_.LabelStartsLine : token_pos_ == 1);
+  return kind == kLineLabel && state_.LabelStartsLine;
 }
 
 void LineScanner::PassGap() {
@@ -366,10 +361,11 @@ Status LineScanner::ScanLine(const std::string& line, LineNumber line_no) {
   data_items_ = false;
   opening_ = ApostropheSearch();
   closing_ = ApostropheSearch();
-  return exact_scan_ ? ScanTokens<true>(line_no) : ScanTokens<false>(line_no);
+  return exact_scan_ ? ScanTokens<RuleSet::kExact>(line_no)
+                     : ScanTokens<RuleSet::kClassic>(line_no);
 }
 
-template <bool kExact>
+template <RuleSet kRules>
 Status LineScanner::ScanTokens(LineNumber line_no) {
   ScanState& state = state_;
   ColumnNumber pos = 1;
@@ -377,8 +373,7 @@ Status LineScanner::ScanTokens(LineNumber line_no) {
   while (pos <= state.LineLen) {
     // A long line is left at once when the interrupt key is pressed.
     if (InterruptRequested()) return Status::Interrupted();
-    bool found =
-        kExact ? ScanTokenExact(state, pos, tail) : ScanToken(state, pos, tail);
+    bool found = ScanToken<kRules>(state, pos, tail);
     if (found) {
       token_pos_ = pos;
       token_tail_ = tail;
@@ -390,7 +385,7 @@ Status LineScanner::ScanTokens(LineNumber line_no) {
     }
     if (state.SkipRest) {
       pos = state.LineLen + 1;
-    } else if constexpr (kExact) {
+    } else if constexpr (kRules == RuleSet::kExact) {
       // Nothing is skipped: the character that ended the token is the
       // next one looked at.
       pos = tail;

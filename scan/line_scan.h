@@ -22,10 +22,11 @@ class LineScanner {
   // Names go into `symbols` (unless `list_only`, /L), keywords too with
   // `key_words` (/K); $INCLUDE files are opened through `source`; "Maximum
   // References Reached" goes to `progress`. With `collect`, each scan also
-  // notes where the line's names stand (see occurrences()). With
+  // notes where the line's names stand and the role the statement gives
+  // each one (see occurrences()); without it no role is looked for. With
   // `exact_scan` (/X) the tokens are read as an interpreter reads them (see
-  // ScanTokenExact); RESTORE, RETURN and RUN then take line numbers too,
-  // and the scan goes on after the items of a DATA statement.
+  // ScanToken with RuleSet::kExact); RESTORE, RETURN and RUN then take line
+  // numbers too, and the scan goes on after the items of a DATA statement.
   LineScanner(SymbolTable& symbols, SourceReader& source,
               ProgressDisplay& progress, bool key_words, bool list_only,
               bool collect = false, bool exact_scan = false);
@@ -63,7 +64,7 @@ class LineScanner {
   // with.
   bool StartsLine(std::uint8_t kind) const;
   // The scan of the line in the line's state, by either set of rules.
-  template <bool kExact>
+  template <RuleSet kRules>
   Status ScanTokens(LineNumber line_no);
 
   // The first apostrophe at or after a column of the line being scanned,

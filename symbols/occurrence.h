@@ -73,8 +73,8 @@ constexpr OccurrenceKind OccurrenceKindOf(std::uint8_t symbol_kind,
   if (IsKeywordKind(symbol_kind)) {
     return joined ? OccurrenceKind::kPhrase : OccurrenceKind::kKeyword;
   }
-  return IsLineLabelKind(symbol_kind) ? OccurrenceKind::kLineLabel
-                                      : OccurrenceKind::kName;
+  return IsLabelKind(symbol_kind) ? OccurrenceKind::kLineLabel
+                                  : OccurrenceKind::kName;
 }
 
 using LineOccurrences = std::vector<Occurrence>;

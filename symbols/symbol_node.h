@@ -15,9 +15,9 @@ enum SymbolKind : std::uint8_t {
   kKeyword = 0xF1,
 };
 
-// The two halves of a SymbolKind, decoded here only.
+// The two questions asked of a recorded kind; nothing else reads its bits.
 constexpr bool IsKeywordKind(std::uint8_t kind) { return (kind & 0xF0) != 0; }
-constexpr bool IsLineLabelKind(std::uint8_t kind) {
+constexpr bool IsLabelKind(std::uint8_t kind) {
   return (kind & 0x0F) == kLineLabel;
 }
 

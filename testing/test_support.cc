@@ -99,9 +99,11 @@ bool TempDir::Exists(const std::string& name) const {
   return ::lstat(File(name).c_str(), &st) == 0;
 }
 
-std::vector<std::string> TempDir::List() const {
+std::vector<std::string> TempDir::List() const { return Entries(path_); }
+
+std::vector<std::string> TempDir::Entries(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -243,6 +245,20 @@ bool SrcmapProcess::Collect(int timeout_ms) {
   return out_fd_ >= 0 || err_fd_ >= 0;
 }
 
+bool SrcmapProcess::WaitForIo(const std::string& field, long long at_least,
+                              int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const long long value = IoCounter(pid_, field);
+    if (value >= at_least) return true;
+    if (value < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+    // The counter is not something one can wait on: read what the run
+    // wrote, for at most a millisecond, and look again.
+    if (!Collect(1)) ::poll(nullptr, 0, 1);
+  }
+}
+
 bool SrcmapProcess::WaitForExit(int timeout_ms) {
   if (pid_ < 0) return true;
   auto deadline =
@@ -291,6 +307,7 @@ RunResult SrcmapProcess::Wait() {
   result.errors = errors_;
   if (WIFEXITED(status_)) result.status = WEXITSTATUS(status_);
   else if (WIFSIGNALED(status_)) result.status = 128 + WTERMSIG(status_);
+  result.killed = WIFSIGNALED(status_);
   return result;
 }
 
@@ -345,6 +362,28 @@ bool WaitUntilDrained(int fd, int timeout_ms) {
     if (MillisecondsLeft(deadline) == 0) return false;
     ::poll(nullptr, 0, 1);
   }
+}
+
+long long IoCounter(int pid, const std::string& field) {
+  std::istringstream io(ReadFileBytes("/proc/" + std::to_string(pid) + "/io"));
+  for (std::string name; io >> name;) {
+    long long value = -1;
+    if (!(io >> value)) break;
+    if (name == field + ":") return value;
+  }
+  return -1;
+}
+
+bool UnnamedFilesWork(const std::string& dir) {
+#ifdef O_TMPFILE
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+#else
+  (void)dir;
+  return false;
+#endif
 }
 
 int CurrentThreadId() { return static_cast<int>(::syscall(SYS_gettid)); }

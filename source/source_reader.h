@@ -113,13 +113,6 @@ class SourceReader {
   // every later time.
   void HonourIncludeOnce(bool on) { include_once_ = on; }
 
-  // The modules of a whole program, in the order they are read; empty for
-  // a single source file.
-  const std::vector<ModuleFile>& modules() const { return modules_; }
-  // The module the last line read belongs to: its index in modules(), 0
-  // for a single source file.
-  int module_index() const { return module_; }
-
  private:
   // `name` as a path from the reader's directory.
   std::string InDirectory(const std::string& name) const;

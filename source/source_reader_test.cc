@@ -394,23 +394,30 @@ TEST(SourceReaderModulesTest, ModulesAreReadInTheOrderListed) {
   ProgressDisplay progress(screen, false, "PROG.MAK");
   SourceReader reader(true, progress, dir.path());
   ASSERT_TRUE(reader.OpenSource("SRC/PROG.MAK").ok());
-  ASSERT_EQ(reader.modules().size(), 3u);
-  EXPECT_EQ(reader.modules()[1].Name, "two.bas");
-  EXPECT_EQ(reader.modules()[2].Path, dir.path() + "/src/sub/three.bas");
   Lines seen;
   for (;;) {
     std::string line;
     bool at_end = false;
     ASSERT_TRUE(reader.ReadNextLine(&line, &at_end).ok());
     if (at_end) break;
-    seen.push_back(std::to_string(reader.module_index()) + "/" +
-                   std::to_string(reader.file_index()) + ":" + line);
+    seen.push_back(std::to_string(reader.file_index()) + "/" +
+                   std::to_string(reader.file_line()) + ":" + line);
     if (line.rfind("INC ", 0) == 0) {
       ASSERT_TRUE(reader.OpenInclude(line.substr(4)).ok());
     }
   }
-  EXPECT_EQ(seen, (Lines{"0/0:m1", "0/0:INC COMMON.BI", "0/1:c1", "0/0:m3",
-                         "1/2:t1", "1/2:INC COMMON.BI", "1/3:c1", "2/4:h1"}));
+  EXPECT_EQ(seen, (Lines{"0/1:m1", "0/2:INC COMMON.BI", "1/1:c1", "0/3:m3",
+                         "2/1:t1", "2/2:INC COMMON.BI", "3/1:c1", "4/1:h1"}));
+  // Each module is a file of its own, included by none.
+  Lines files;
+  for (const ReadFile& file : reader.files()) {
+    files.push_back(file.Name + " " + std::to_string(file.Parent) + " " +
+                    file.Path.substr(dir.path().size()));
+  }
+  EXPECT_EQ(files,
+            (Lines{"MAIN.BAS -1 /src/main.bas", "COMMON.BI 0 /src/common.bi",
+                   "two.bas -1 /src/two.bas", "COMMON.BI 2 /src/common.bi",
+                   "SUB\\Three.Bas -1 /src/sub/three.bas"}));
   reader.CloseSource();
 }
 

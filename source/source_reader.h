@@ -26,12 +26,6 @@ struct IncludeMark {
   bool Skipped = false;
 };
 
-// A module of a whole program, as its module list names it.
-struct ModuleFile {
-  std::string Name;  // as written in the list
-  std::string Path;  // as found on disk
-};
-
 // True when `src_name` names a module list: it ends in ".MAK" (any case).
 bool IsModuleListName(const std::string& src_name);
 
@@ -165,6 +159,10 @@ class SourceReader {
   // module being read (modules_.size() before the first is opened).
   FileId list_id_;
   std::string list_path_;
+  struct ModuleFile {
+    std::string Name;  // as written in the list
+    std::string Path;  // as found on disk
+  };
   std::vector<ModuleFile> modules_;
   int module_ = 0;
   bool modules_started_ = false;

@@ -288,6 +288,22 @@ TEST(ReportModelTest, FilesLinesAndColumns) {
   EXPECT_EQ(last.back().Column, 11);
 }
 
+// A metacommand phrase is read as one token: its length spans both words,
+// and it has no continuation of its own.
+TEST(ReportModelTest, APhraseReadAsOneTokenSpansBothWords) {
+  ModelRun run({{"PROG.BAS", "$If WIN Then\nX = 1: GOSUB 10\n$End If\n"}}, true,
+               true);
+  ASSERT_TRUE(run.status().ok()) << run.status().message();
+  const std::span<const ModelOccurrence> last =
+      run.model().LineOccurrencesOf(2);
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].Kind, OccurrenceKind::kPhrase);
+  EXPECT_EQ(last[0].Column, 1);
+  EXPECT_EQ(last[0].Length, 7);
+  EXPECT_EQ(last[0].ContinuationColumn, 0);
+  EXPECT_EQ(last[0].ContinuationLength, 0);
+}
+
 // A name's definitions are found without its type suffix and in any
 // letter case; a label as written.
 TEST(ReportModelTest, DefinitionsAreFoundWithoutTypeSuffixOrCase) {

@@ -87,14 +87,17 @@ void LineScanner::Record(std::uint8_t kind, LineNumber line_no, bool insert) {
     noted.Name = state_.Token;
     noted.Symbol = kind;
     // A joined phrase holds the space that joined its words; its
-    // continuation word stands after the space the joiner marked. The FN of
-    // DEF FN is not taken out of the line: it is part of the name after it.
+    // continuation word stands after the space the joiner marked, beyond
+    // the head. A phrase read as one token ($END IF) spans both words
+    // already. The FN of DEF FN is not taken out of the line: it is part of
+    // the name after it.
     bool joined = false;
     if (IsKeywordKind(kind)) {
       const std::string_view text = TokenText(state_.Token);
       const std::size_t space = text.find(' ');
       joined = space != std::string_view::npos;
-      if (joined && text.substr(space + 1) != "FN") {
+      if (joined && state_.ContinuationMark >= token_tail_ &&
+          text.substr(space + 1) != "FN") {
         noted.ContinuationColumn = state_.ContinuationMark + 1;
         noted.ContinuationLength =
             static_cast<ColumnNumber>(text.size() - space - 1);

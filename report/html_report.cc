@@ -537,7 +537,19 @@ void HtmlReport::WriteProcedureIndex(const ReportModel& model) {
     Put("<div id=\"P");
     PutNumber(static_cast<std::int64_t>(i) + 1);
     Put("\"><span class=\"name\">");
+    // The name links to its entry of the cross reference.
+    SymbolName name;
+    SetWordToken(name, entry.Name);
+    const std::int32_t record = model.symbols().Find(name);
+    const bool linked =
+        content_.CrossRef && record != 0 && model.ModuleParts(record).empty();
+    if (linked) {
+      Put("<a href=\"#S");
+      PutNumber(record);
+      Put("\">");
+    }
     PutEscaped(entry.Name);
+    if (linked) Put("</a>");
     Put("</span>");
     if (!entry.Definitions.empty() || !entry.Declarations.empty()) {
       Put(" ");

@@ -44,7 +44,8 @@ std::int32_t ReportModel::ModuleOf(std::int32_t file) const {
 
 void ReportModel::AddLine(std::string_view text, LineNumber line_no,
                           std::int32_t file, LineNumber file_line,
-                          const LineOccurrences& occurrences) {
+                          const LineOccurrences& occurrences,
+                          std::int64_t file_offset) {
   if (file >= 0 && static_cast<std::size_t>(file) < files_.size()) {
     SourceFile& read = files_[static_cast<std::size_t>(file)];
     ++read.Lines;
@@ -53,7 +54,9 @@ void ReportModel::AddLine(std::string_view text, LineNumber line_no,
       modules_[module].FirstLine = line_no;
     }
   }
-  if (needs_.Lines) lines_.push_back(ModelLine{line_no, file, file_line});
+  if (needs_.Lines) {
+    lines_.push_back(ModelLine{line_no, file, file_line, file_offset});
+  }
   if (needs_.LineTexts) {
     text_ += text;
     text_ends_.push_back(text_.size());

@@ -183,6 +183,7 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
           once_files_.push_back(OnceFile{top.id(), file_index_});
         }
       }
+      line_offset_ = top.line_offset();
       return status;
     }
     top.Close();
@@ -197,6 +198,7 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
   file_index_ = 0;
   Status status = main_.ReadLine(line, at_end);
   if (status.ok() && !*at_end) file_line_ = ++main_line_;
+  line_offset_ = main_.line_offset();
   return status;
 }
 

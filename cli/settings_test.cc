@@ -224,28 +224,6 @@ TEST(ParseCommandLineTest, LineChecksAndExactScanning) {
   }
 }
 
-// A source name ending in .MAK, in any case, names a whole program; the
-// name is kept as given, with no .BAS added.
-TEST(ParseCommandLineTest, ModuleListNames) {
-  const struct {
-    const char* arg;
-    const char* src_name;
-    bool whole_program;
-  } cases[] = {
-      {"shop.mak", "SHOP.MAK", true},
-      {"Sub\\Shop.Mak", "SUB\\SHOP.MAK", true},
-      {"shop", "SHOP.BAS", false},
-      {"shop.make", "SHOP.MAKE", false},
-      {"mak.d/shop", "MAK.D/SHOP.BAS", false},
-  };
-  for (const auto& c : cases) {
-    Parsed p = Parse({c.arg, "/c"});
-    EXPECT_TRUE(p.accepted) << c.arg;
-    EXPECT_EQ(p.settings.SrcName, c.src_name) << c.arg;
-    EXPECT_EQ(p.settings.WholeProgram, c.whole_program) << c.arg;
-  }
-}
-
 // /E, /G, /H, /J and /Q each write their own output: one of them at most,
 // each conflict named by its two letters in order. Each reads with the
 // exact rules; /Q goes to standard output unless /O names another output.
@@ -352,6 +330,28 @@ TEST(ParseCommandLineTest, EditorOutputs) {
     if (p.settings.QuickfixList) {
       EXPECT_TRUE(p.settings.CheckLines) << c.label;
     }
+  }
+}
+
+// A source name ending in .MAK, in any case, names a whole program; the
+// name is kept as given, with no .BAS added.
+TEST(ParseCommandLineTest, ModuleListNames) {
+  const struct {
+    const char* arg;
+    const char* src_name;
+    bool whole_program;
+  } cases[] = {
+      {"shop.mak", "SHOP.MAK", true},
+      {"Sub\\Shop.Mak", "SUB\\SHOP.MAK", true},
+      {"shop", "SHOP.BAS", false},
+      {"shop.make", "SHOP.MAKE", false},
+      {"mak.d/shop", "MAK.D/SHOP.BAS", false},
+  };
+  for (const auto& c : cases) {
+    Parsed p = Parse({c.arg, "/c"});
+    EXPECT_TRUE(p.accepted) << c.arg;
+    EXPECT_EQ(p.settings.SrcName, c.src_name) << c.arg;
+    EXPECT_EQ(p.settings.WholeProgram, c.whole_program) << c.arg;
   }
 }
 

@@ -57,6 +57,90 @@ void WriteOccurrence(JsonText& json, const PlacedOccurrence& found) {
   json.EndObject();
 }
 
+// "sub", "function" or "def fn"; "library" for a Quick-library routine
+// and "unknown" for any other procedure only ever called.
+std::string_view ProcedureKindWord(const ProcedureEntry& entry) {
+  if (entry.Definitions.empty() && entry.Declarations.empty()) {
+    return entry.Library ? "library" : "unknown";
+  }
+  switch (entry.Kind) {
+    case ProcedureKind::kSub:
+      return "sub";
+    case ProcedureKind::kFunction:
+      return "function";
+    case ProcedureKind::kDefFn:
+      return "def fn";
+  }
+  return "sub";
+}
+
+// "file", "line", "column" and "listing_line" of a place.
+void WritePlace(JsonText& json, const ProcedurePlace& place) {
+  json.BeginObject();
+  json.Key("file");
+  json.Number(place.File);
+  json.Key("line");
+  json.Number(place.FileLine);
+  json.Key("column");
+  json.Number(place.Column);
+  json.Key("listing_line");
+  json.Number(place.LineNo);
+  json.EndObject();
+}
+
+void WritePlaces(JsonText& json, std::string_view key,
+                 const std::vector<ProcedurePlace>& places) {
+  json.Key(key);
+  json.BeginArray();
+  for (const ProcedurePlace& place : places) WritePlace(json, place);
+  json.EndArray();
+}
+
+// A whole program: "procedures", the procedure index, and
+// "procedure_findings".
+void WriteProcedures(JsonText& json, const ReportModel& model) {
+  const ProcedureIndex& index = model.procedures();
+  const ProcedureNames names = model.PlaceNames();
+  json.Break();
+  json.Key("procedures");
+  json.BeginArray();
+  for (const ProcedureEntry& entry : index.Entries) {
+    json.Break();
+    json.BeginObject();
+    json.Key("name");
+    json.String(entry.Name);
+    json.Key("kind");
+    json.String(ProcedureKindWord(entry));
+    WritePlaces(json, "definitions", entry.Definitions);
+    WritePlaces(json, "declarations", entry.Declarations);
+    json.Key("called_from");
+    json.BeginArray();
+    for (std::int32_t module : entry.CallingModules) {
+      json.String(names.Modules[static_cast<std::size_t>(module)]);
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.Break();
+  json.EndArray();
+  json.Break();
+  json.Key("procedure_findings");
+  json.BeginArray();
+  for (const ProcedureFinding& finding : index.Findings) {
+    json.Break();
+    json.BeginObject();
+    json.Key("place");
+    WritePlace(json, finding.Place);
+    json.Key("severity");
+    json.String(finding.Warning() ? "warning" : "note");
+    json.Key("text");
+    json.String(FindingText(index, finding, names.Modules));
+    json.EndObject();
+  }
+  json.Break();
+  json.EndArray();
+}
+
 // The occurrences of each record, in reading order, as one list with
 // where each record's part begins.
 struct OccurrencesByRecord {
@@ -184,6 +268,11 @@ void JsonOutput::WriteReport(const ReportModel& model) {
         json.Key("occurrences");
         json.BeginArray();
         for (const auto& kept : found) {
+          // An entry local to a module holds that module's occurrences.
+          if (entry.Module >= 0 &&
+              model.ModuleOf(model.lines()[kept.Line].File) != entry.Module) {
+            continue;
+          }
           WriteOccurrence(json, model.Placed(kept.Line, *kept.Found));
         }
         json.EndArray();
@@ -201,7 +290,7 @@ void JsonOutput::WriteReport(const ReportModel& model) {
     const struct {
       std::string_view Key;
       const LineCheckSection& Section;
-      const std::unordered_map<std::int32_t, CheckedLabels::Places>& Places;
+      const std::unordered_map<std::int64_t, CheckedLabels::Places>& Places;
     } sections[] = {{"missing", checks->Missing, checked.Missing},
                     {"duplicate", checks->Duplicate, checked.Duplicate}};
     for (const auto& section : sections) {
@@ -214,7 +303,8 @@ void JsonOutput::WriteReport(const ReportModel& model) {
         json.String(entry.Label);
         json.Key("occurrences");
         json.BeginArray();
-        auto places = section.Places.find(entry.Record);
+        auto places = section.Places.find(
+            CheckedLabels::KeyOf(entry.Record, entry.Module));
         if (places != section.Places.end()) {
           for (const PlacedOccurrence& one : places->second) {
             WriteOccurrence(json, one);
@@ -228,6 +318,7 @@ void JsonOutput::WriteReport(const ReportModel& model) {
     }
     json.EndObject();
   }
+  if (model.needs().Procedures) WriteProcedures(json, model);
   json.Break();
   json.EndObject();
   out += '\n';

@@ -164,9 +164,11 @@ void ReportModel::FindProcedures() {
                   static_cast<std::size_t>(placed.File) < files_.size()
               ? same_file[static_cast<std::size_t>(placed.File)]
               : placed.File;
-      mention.Place =
-          ProcedurePlace{ModuleOf(placed.File), file, placed.FileLine,
-                         placed.Column, placed.LineNo};
+      const ColumnNumber column = found.Kind == OccurrenceKind::kPhrase
+                                      ? found.ContinuationColumn
+                                      : placed.Column;
+      mention.Place = ProcedurePlace{ModuleOf(placed.File), file,
+                                     placed.FileLine, column, placed.LineNo};
       mentions.push_back(std::move(mention));
     }
   }

@@ -216,10 +216,8 @@ std::string PathFrom(const std::string& path, const std::string& directory) {
   std::error_code error;
   const fs::path here = fs::current_path(error);
   if (error) return path;
-  const fs::path relative =
-      (here / path)
-          .lexically_normal()
-          .lexically_relative((here / directory).lexically_normal());
+  const fs::path relative = (here / path).lexically_normal().lexically_relative(
+      (here / directory).lexically_normal());
   return relative.empty() ? path : relative.string();
 }
 

@@ -121,10 +121,7 @@ TEST(TextFileReaderTest, LineOffsets) {
       {"CR LF", "AB\r\nC\r\n\r\nD\r\n", {0, 4, 7, 9}},
       {"lone CR and LF CR", "A\rB\n\rC", {0, 2, 4, 5}},
       {"CR LF across buffers", before_boundary + "\r\nB\r\nC", {0, 8193, 8196}},
-      {"Ctrl-Z",
-       "A\nB\x1a"
-       "C\n",
-       {0, 2}},
+      {"Ctrl-Z", "A\nB\x1a" "C\n", {0, 2}},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {

@@ -43,6 +43,9 @@ std::string FormatTagsFile(const std::vector<TagDefinition>& definitions,
     }
   }
   std::sort(lines.begin(), lines.end());
+  // A file read more than once (an include that every module of a whole
+  // program reads) gives each of its tags once.
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 
   std::string text =
       "!_TAG_FILE_FORMAT\t2\t/extended format/\n"

@@ -42,50 +42,48 @@ std::string_view KindName(EntryKind kind, const ModelOccurrence* first) {
                                                                     : "keyword";
 }
 
-void WriteOccurrence(JsonText& json, const PlacedOccurrence& found) {
+// The object of a place in the program: "file", "line", "column", then
+// "role" when `role` is not empty, and "listing_line".
+void WritePosition(JsonText& json, std::int32_t file, LineNumber line,
+                   ColumnNumber column, std::string_view role,
+                   LineNumber listing_line) {
   json.BeginObject();
   json.Key("file");
-  json.Number(found.File);
+  json.Number(file);
   json.Key("line");
-  json.Number(found.FileLine);
+  json.Number(line);
   json.Key("column");
-  json.Number(found.Column);
-  json.Key("role");
-  json.String(RoleName(found.Role));
+  json.Number(column);
+  if (!role.empty()) {
+    json.Key("role");
+    json.String(role);
+  }
   json.Key("listing_line");
-  json.Number(found.LineNo);
+  json.Number(listing_line);
   json.EndObject();
+}
+
+void WriteOccurrence(JsonText& json, const PlacedOccurrence& found) {
+  WritePosition(json, found.File, found.FileLine, found.Column,
+                RoleName(found.Role), found.LineNo);
 }
 
 // "sub", "function" or "def fn"; "library" for a Quick-library routine
 // and "unknown" for any other procedure only ever called.
-std::string_view ProcedureKindWord(const ProcedureEntry& entry) {
+std::string ProcedureKindWord(const ProcedureEntry& entry) {
   if (entry.Definitions.empty() && entry.Declarations.empty()) {
     return entry.Library ? "library" : "unknown";
   }
-  switch (entry.Kind) {
-    case ProcedureKind::kSub:
-      return "sub";
-    case ProcedureKind::kFunction:
-      return "function";
-    case ProcedureKind::kDefFn:
-      return "def fn";
+  std::string word(ProcedureKindName(entry.Kind));
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return "sub";
+  return word;
 }
 
-// "file", "line", "column" and "listing_line" of a place.
 void WritePlace(JsonText& json, const ProcedurePlace& place) {
-  json.BeginObject();
-  json.Key("file");
-  json.Number(place.File);
-  json.Key("line");
-  json.Number(place.FileLine);
-  json.Key("column");
-  json.Number(place.Column);
-  json.Key("listing_line");
-  json.Number(place.LineNo);
-  json.EndObject();
+  WritePosition(json, place.File, place.FileLine, place.Column, {},
+                place.LineNo);
 }
 
 void WritePlaces(JsonText& json, std::string_view key,

@@ -81,6 +81,7 @@ Status SourceReader::OpenSource(const std::string& src_name) {
   list_id_ = FileId();
   modules_.clear();
   module_ = 0;
+  main_file_ = 0;
   modules_started_ = false;
   // What the screen holds waiting is shown before the run waits for input.
   main_.SetBeforeWait([this] { progress_.Show(); });
@@ -194,18 +195,13 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
     }
     include_files_.pop_back();
   }
-  if (!modules_.empty()) return ReadModuleLine(line, at_end);
-  file_index_ = 0;
-  Status status = main_.ReadLine(line, at_end);
-  if (status.ok() && !*at_end) file_line_ = ++main_line_;
-  line_offset_ = main_.line_offset();
-  return status;
+  return ReadMainLine(line, at_end);
 }
 
-// The modules are opened one at a time as the one before ends, each checked
-// against the report's output file as it opens.
-Status SourceReader::ReadModuleLine(std::string* line, bool* at_end) {
-  if (!modules_started_) {
+// The modules of a whole program are opened one at a time as the one
+// before ends, each checked against the report's output file as it opens.
+Status SourceReader::ReadMainLine(std::string* line, bool* at_end) {
+  if (!modules_.empty() && !modules_started_) {
     modules_started_ = true;
     Status status = OpenModule(0);
     if (!status.ok()) return status;
@@ -214,9 +210,10 @@ Status SourceReader::ReadModuleLine(std::string* line, bool* at_end) {
     file_index_ = main_file_;
     Status status = main_.ReadLine(line, at_end);
     if (status.ok() && !*at_end) file_line_ = ++main_line_;
+    line_offset_ = main_.line_offset();
     if (!status.ok() || !*at_end) return status;
     const std::size_t next = static_cast<std::size_t>(module_) + 1;
-    if (next == modules_.size()) return Status::Ok();
+    if (next >= modules_.size()) return Status::Ok();
     status = OpenModule(next);
     if (!status.ok()) return status;
   }

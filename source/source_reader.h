@@ -118,8 +118,8 @@ class SourceReader {
   Status FindModule(const std::string& name, std::string* path) const;
   // Opens module `index` in main_, after the one before it has been read.
   Status OpenModule(std::size_t index);
-  // ReadNextLine outside the includes of a whole program.
-  Status ReadModuleLine(std::string* line, bool* at_end);
+  // ReadNextLine outside the includes: the main file, or the modules.
+  Status ReadMainLine(std::string* line, bool* at_end);
   // Whether `id` is a file $INCLUDEONCE has seen in this module.
   bool ReadOnce(const FileId& id) const;
 

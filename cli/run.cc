@@ -18,6 +18,12 @@ ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings,
   ModelNeeds needs = output.Needs();
   needs |= keep;
   if (settings.CheckLines && !settings.ListOnly) needs.Definitions = true;
+  // Every report of a whole program has the procedure index, found from
+  // every occurrence.
+  if (settings.WholeProgram && !settings.ListOnly) {
+    needs.Procedures = needs.LineTexts = needs.Occurrences = true;
+    needs.Definitions = true;
+  }
   return needs;
 }
 
@@ -39,6 +45,7 @@ Run::Run(const Settings& settings, const RunContext& context)
                settings.ExactScan),
       model_(symbols_, needs_, settings.KeyWords, base_name_) {
   source_.KeepIncludeMarks(model_.needs().Lines || model_.needs().IncludeMarks);
+  source_.HonourIncludeOnce(settings.ExactScan || settings.WholeProgram);
 }
 
 void Run::AbortReport() {
@@ -53,7 +60,7 @@ void Run::KeepNewFiles() {
   const std::vector<ReadFile>& files = source_.files();
   for (auto file = model_.files().size(); file < files.size(); ++file) {
     const ReadFile& read = files[file];
-    if (file == 0) {
+    if (read.Parent < 0) {
       model_.AddModule(read.Name, read.Path);
     } else {
       model_.AddFile(read.Name, read.Path, read.Parent);
@@ -61,7 +68,8 @@ void Run::KeepNewFiles() {
   }
   if (!source_.has_include_marks()) return;
   for (const IncludeMark& mark : source_.TakeIncludeMarks()) {
-    model_.AddIncludeMark(mark.Begins, mark.File, mark.Name);
+    output_->MarkRead(model_, model_.AddIncludeMark(mark.Begins, mark.File,
+                                                    mark.Name, mark.Skipped));
   }
 }
 
@@ -74,7 +82,10 @@ Status Run::Check(const Status& status) const {
 }
 
 Status Run::ProduceReport() {
-  Status status = symbols_.Create(settings_.MaxRefs);
+  // A whole program, or a program read with the exact rules, may hold more
+  // names than /R asks for: the table then grows as needed.
+  Status status = symbols_.Create(
+      settings_.MaxRefs, settings_.WholeProgram || settings_.ExactScan);
   if (!status.ok()) return status;
   status = source_.OpenSource(settings_.SrcName);
   if (!status.ok()) return status;

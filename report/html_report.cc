@@ -255,6 +255,7 @@ void HtmlReport::Prepare(const ReportModel& model) {
   const SymbolTable& symbols = model.symbols();
   records_.assign(static_cast<std::size_t>(symbols.NodeCount()) + 1,
                   RecordFacts());
+  parts_.clear();
   // Each entry's link, and the first entry under each letter.
   letter_links_.assign(26, std::string());
   others_link_.clear();
@@ -267,6 +268,14 @@ void HtmlReport::Prepare(const ReportModel& model) {
                                      : SectionKind::kReferences;
         const auto record = static_cast<std::size_t>(entry.Record);
         if (record >= records_.size()) return;
+        if (entry.Module >= 0) {
+          PartFacts& part = parts_[PartKey(entry.Record, entry.Module)];
+          part.Id = EntryId(kind, entry.Name);
+          part.Open = "<a href=\"";
+          AppendFragmentLink(&part.Open, part.Id);
+          part.Open += "\">";
+          return;
+        }
         RecordFacts& facts = records_[record];
         facts.Id = EntryId(kind, entry.Name);
         AppendFragmentLink(&facts.Link, facts.Id);
@@ -302,6 +311,24 @@ void HtmlReport::Prepare(const ReportModel& model) {
     }
     records_[record].Target = label || found == 1 ? line : 0;
   }
+  // A label local to modules: the first line it starts in each module.
+  for (auto& [key, part] : parts_) {
+    const auto record = static_cast<std::int32_t>(key >> 32);
+    const auto module = static_cast<std::int32_t>(key & 0xFFFFFFFFu);
+    const bool label = IsLabelKind(symbols.Node(record).Kind);
+    int found = 0;
+    for (const std::int32_t at : model.DefinitionsOf(record)) {
+      const PlacedOccurrence& definition =
+          definitions[static_cast<std::size_t>(at)];
+      if (definition.Role != OccurrenceRole::kDefinition ||
+          definition.Record != record ||
+          model.ModuleOfLine(definition.LineNo) != module) {
+        continue;
+      }
+      if (found++ == 0) part.Target = definition.LineNo;
+    }
+    if (!label && found != 1) part.Target = 0;
+  }
   for (const PlacedOccurrence& found : definitions) {
     if (found.Record <= 0 ||
         static_cast<std::size_t>(found.Record) >= records_.size()) {
@@ -317,7 +344,10 @@ void HtmlReport::Prepare(const ReportModel& model) {
     for (const LineCheckEntry& entry : checks->Missing.Entries) {
       const auto record = static_cast<std::size_t>(entry.Record);
       if (record < records_.size()) {
-        std::string& open = records_[record].Missing;
+        std::string& open =
+            entry.Module >= 0
+                ? parts_[PartKey(entry.Record, entry.Module)].Missing
+                : records_[record].Missing;
         open = "<a class=\"missing\" href=\"";
         AppendFragmentLink(&open,
                            EntryId(SectionKind::kMissingLines, entry.Label));
@@ -337,6 +367,7 @@ void HtmlReport::WriteReport(const ReportModel& model) {
     if (const LineChecks* checks = model.line_checks()) {
       WriteLineChecks(*checks);
     }
+    if (model.needs().Procedures) WriteProcedureIndex(model);
     EndSection();
   }
   Put("</body>\n</html>\n");
@@ -386,6 +417,12 @@ void HtmlReport::WriteIndex(const ReportModel& model) {
         if (!section->Entries.empty()) {
           item(SectionId(section->Kind), section->Title);
         }
+      }
+    }
+    if (model.needs().Procedures && !model.procedures().Entries.empty()) {
+      item("procedures", "Procedure Index");
+      if (!model.procedures().Findings.empty()) {
+        item("procedure-findings", "Procedure Findings");
       }
     }
   }
@@ -451,10 +488,18 @@ void HtmlReport::WriteListing(const ReportModel& model) {
   std::size_t mark = 0;
   KeptLines::Reader reader(lines_);
   KeptLine line;
+  std::int32_t module = -1;
   for (std::size_t i = 0; reader.Next(&line, &line_links_); ++i) {
     for (; mark < marks.size() && marks[mark].BeforeLine == i; ++mark) {
       StartRow();
       WriteMark(marks[mark]);
+    }
+    if (content_.Modules && model.ModuleOf(line.File) != module) {
+      module = model.ModuleOf(line.File);
+      StartRow();
+      Put("<div class=\"include\">Module ");
+      PutEscaped(model.modules()[static_cast<std::size_t>(module)].Name);
+      Put("</div>\n");
     }
     StartRow();
     WriteLine(model, line, line_links_);
@@ -469,19 +514,47 @@ void HtmlReport::WriteListing(const ReportModel& model) {
 }
 
 void HtmlReport::WriteMark(const ModelMark& mark) {
-  Put(mark.Begins ? "<div class=\"include\">Begin of "
-                  : "<div class=\"include\">End of ");
+  Put(mark.Skipped  ? "<div class=\"include\">Not read again: "
+      : mark.Begins ? "<div class=\"include\">Begin of "
+                    : "<div class=\"include\">End of ");
   std::int64_t col = 0;
   WriteText(mark.Name, 0, mark.Name.size(), IsValidUtf8(mark.Name), &col);
+  if (mark.Skipped) Put(" ($INCLUDEONCE, already read)");
   Put("</div>\n");
 }
 
-bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link) {
+bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link,
+                          std::int32_t module) {
   const auto target = static_cast<std::size_t>(link.Target);
   static const RecordFacts kNone;
   const bool named = link.To == kToNamedName || link.To == kToNamedLabel;
   const RecordFacts& facts =
       !named && target < records_.size() ? records_[target] : kNone;
+  if (!named && !parts_.empty()) {
+    // A label local to its module: its part of the module the line is in.
+    const auto part =
+        parts_.find(PartKey(static_cast<std::int32_t>(link.Target), module));
+    if (part != parts_.end()) {
+      const PartFacts& local = part->second;
+      if ((link.To == kToName || link.To == kToLabel) && local.Target != 0) {
+        char digits[24];
+        const std::string_view number = FormatNumber(local.Target, digits);
+        Put("<a href=\"#L");
+        Put(number);
+        Put("\">");
+        return true;
+      }
+      if (link.To == kToLabel && !local.Missing.empty()) {
+        Put(local.Missing);
+        return true;
+      }
+      if (!content_.CrossRef || link.To == kToLabel || local.Open.empty()) {
+        return false;
+      }
+      Put(local.Open);
+      return true;
+    }
+  }
   LineNumber line = 0;
   switch (link.To) {
     case kToName:
@@ -538,6 +611,7 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
   const std::string_view text = line.Text;
   const auto file = static_cast<std::size_t>(std::max(line.File, 0));
   const bool utf8 = file < file_is_utf8_.size() && file_is_utf8_[file];
+  const std::int32_t module = parts_.empty() ? -1 : model.ModuleOf(line.File);
   char digits[24];
   const std::string_view number = FormatNumber(line.LineNo, digits);
   char head[96];
@@ -569,7 +643,7 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
     const std::size_t end = begin + static_cast<std::size_t>(link.Length);
     if (begin < at || end > text.size() || link.Length <= 0) continue;
     WriteText(text, at, begin, utf8, &col);
-    const bool linked = OpenLink(model, link);
+    const bool linked = OpenLink(model, link, module);
     WriteText(text, begin, end, utf8, &col);
     if (linked) Put("</a>");
     at = end;
@@ -625,14 +699,15 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
   }
 }
 
-void HtmlReport::StartSection(SectionKind kind, std::string_view title) {
+void HtmlReport::StartSection(std::string_view id, std::string_view title,
+                              bool letters) {
   EndSection();
   Put("<h2 id=\"");
-  Put(SectionId(kind));
+  Put(id);
   Put("\">");
   PutEscaped(title);
   Put("</h2>\n");
-  if (kind == SectionKind::kReferences) WriteLetterBar();
+  if (letters) WriteLetterBar();
   Put("<div class=\"xref\">\n");
   in_section_ = true;
 }
@@ -730,20 +805,23 @@ void HtmlReport::WriteCrossReference(const ReportModel& model) {
   }
   model.VisitEntries(
       [this](const SectionHeading& heading) {
-        StartSection(heading.Kind, heading.Title);
+        StartSection(SectionId(heading.Kind), heading.Title,
+                     heading.Kind == SectionKind::kReferences);
       },
       [this](const CrossReferenceEntry& entry) {
         if (stopped_) return;
         const auto record = static_cast<std::size_t>(entry.Record);
         if (record >= records_.size()) return;
-        const RecordFacts& facts = records_[record];
+        const std::string& id =
+            entry.Module >= 0 ? parts_[PartKey(entry.Record, entry.Module)].Id
+                              : records_[record].Id;
         // The marks of this record: its part of marks_.
         const auto begin = std::lower_bound(
             marks_.begin(), marks_.end(), entry.Record,
             [](const Mark& m, std::int32_t r) { return m.Record < r; });
         auto end = begin;
         while (end != marks_.end() && end->Record == entry.Record) ++end;
-        WriteEntry(facts.Id, entry.Name, entry.RefList,
+        WriteEntry(id, entry.Name, entry.RefList,
                    std::span<const Mark>(begin, end));
       });
 }
@@ -751,12 +829,87 @@ void HtmlReport::WriteCrossReference(const ReportModel& model) {
 void HtmlReport::WriteLineChecks(const LineChecks& checks) {
   for (const LineCheckSection* found : {&checks.Missing, &checks.Duplicate}) {
     if (found->Entries.empty()) continue;
-    StartSection(found->Kind, found->Title);
+    StartSection(SectionId(found->Kind), found->Title);
     for (const LineCheckEntry& entry : found->Entries) {
       if (stopped_) return;
       WriteEntry(EntryId(found->Kind, entry.Label), entry.Label, entry.Lines,
                  {});
     }
+  }
+}
+
+void HtmlReport::WriteProcedureIndex(const ReportModel& model) {
+  const ProcedureIndex& index = model.procedures();
+  if (index.Entries.empty()) return;
+  const ProcedureNames names = model.PlaceNames();
+  // A place links to its line of the listing.
+  auto put_place = [&](const ProcedurePlace& place) {
+    if (content_.Listing) {
+      Put("<a href=\"#L");
+      PutNumber(place.LineNo);
+      Put("\">");
+    }
+    PutEscaped(PlaceText(place, names));
+    if (content_.Listing) Put("</a>");
+  };
+  auto put_row = [&](std::string_view title,
+                     const std::vector<ProcedurePlace>& places) {
+    if (places.empty()) return;
+    Put("; ");
+    Put(title);
+    const char* separator = " ";
+    for (const ProcedurePlace& place : places) {
+      Put(separator);
+      put_place(place);
+      separator = ", ";
+    }
+  };
+  StartSection("procedures", "Procedure Index");
+  for (std::size_t i = 0; i < index.Entries.size(); ++i) {
+    const ProcedureEntry& entry = index.Entries[i];
+    StartRow();
+    Put("<div id=\"P");
+    PutNumber(static_cast<std::int64_t>(i) + 1);
+    Put("\"><span class=\"name\">");
+    // The name links to its entry of the cross reference.
+    SymbolName name;
+    SetWordToken(name, entry.Name);
+    const auto record = static_cast<std::size_t>(model.symbols().Find(name));
+    const std::string* open = record != 0 && record < records_.size() &&
+                                      !records_[record].Open.empty()
+                                  ? &records_[record].Open
+                                  : nullptr;
+    if (open != nullptr) Put(*open);
+    PutEscaped(entry.Name);
+    if (open != nullptr) Put("</a>");
+    Put("</span>");
+    if (!entry.Definitions.empty() || !entry.Declarations.empty()) {
+      Put(" ");
+      Put(ProcedureKindName(entry.Kind));
+    }
+    put_row("defined", entry.Definitions);
+    put_row("declared", entry.Declarations);
+    if (!entry.CallingModules.empty()) {
+      Put("; called from");
+      const char* separator = " ";
+      for (std::int32_t module : entry.CallingModules) {
+        Put(separator);
+        PutEscaped(names.Modules[static_cast<std::size_t>(module)]);
+        separator = ", ";
+      }
+    }
+    Put("</div>\n");
+    if (Flush(false)) return;
+  }
+  if (index.Findings.empty()) return;
+  StartSection("procedure-findings", "Procedure Findings");
+  for (const ProcedureFinding& finding : index.Findings) {
+    StartRow();
+    Put("<div><span class=\"name\">");
+    put_place(finding.Place);
+    Put("</span> ");
+    PutEscaped(FindingText(index, finding, names.Modules));
+    Put("</div>\n");
   }
 }
 

@@ -70,6 +70,19 @@ class HtmlReport : public WholeOutput {
     std::string Missing;    // a label: the link to its Missing Line
                             // Numbers entry, if it has one
   };
+  // The same for the part of a record's entry local to one module (a label
+  // met in several modules of a whole program), keyed by PartKey.
+  struct PartFacts {
+    std::string Id;
+    std::string Open;
+    LineNumber Target = 0;
+    std::string Missing;
+  };
+  static std::uint64_t PartKey(std::int32_t record, std::int32_t module) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(record))
+            << 32) |
+           static_cast<std::uint32_t>(module);
+  }
   // A definition or declaration of a record on a line, for the marks in
   // its entry.
   struct Mark {
@@ -92,14 +105,19 @@ class HtmlReport : public WholeOutput {
   void WriteLine(const ReportModel& model, const KeptLine& line,
                  std::span<const KeptLink> links);
   void WriteMark(const ModelMark& mark);
-  // Opens the link a kept link leads to; false when it leads nowhere and
-  // is plain text.
-  bool OpenLink(const ReportModel& model, const KeptLink& link);
+  // Opens the link a kept link on a line of `module` leads to; false when
+  // it leads nowhere and is plain text.
+  bool OpenLink(const ReportModel& model, const KeptLink& link,
+                std::int32_t module);
+  // A whole program: the procedure index and its findings.
+  void WriteProcedureIndex(const ReportModel& model);
   void WriteCrossReference(const ReportModel& model);
   void WriteLetterBar();
   void WriteLineChecks(const LineChecks& checks);
-  // Starts a section of `kind` under `title`, ending the one before.
-  void StartSection(SectionKind kind, std::string_view title);
+  // Starts a section with the id `id` under `title`, ending the one
+  // before; `letters` puts the letter bar first.
+  void StartSection(std::string_view id, std::string_view title,
+                    bool letters = false);
   // Ends the open section, if any.
   void EndSection();
   // One entry of a section, with the element id `id`; the lines of
@@ -145,7 +163,8 @@ class HtmlReport : public WholeOutput {
   std::vector<std::string> named_;           // names of links without a record
   std::unordered_map<std::string, std::int64_t> named_index_;
 
-  std::vector<RecordFacts> records_;      // by record, 0 unused
+  std::vector<RecordFacts> records_;  // by record, 0 unused
+  std::unordered_map<std::uint64_t, PartFacts> parts_;
   std::vector<SectionHeading> sections_;  // of the cross reference
   std::vector<Mark> marks_;               // by record, then line
   // The letter bar: the link of the first entry under each letter, A to Z,

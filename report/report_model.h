@@ -15,11 +15,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/counts.h"
 #include "report/cross_reference.h"
 #include "report/line_checks.h"
+#include "report/procedure_index.h"
 #include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
 
@@ -36,6 +39,9 @@ struct ModelNeeds {
                              // and the look-ups FindDefinitions and
                              // DefinitionsOf
   bool IncludeMarks = false;  // the include marks alone (implied by Lines)
+  // A whole program: the procedure index (implies LineTexts, Occurrences
+  // and Definitions).
+  bool Procedures = false;
 
   ModelNeeds& operator|=(const ModelNeeds& other) {
     Lines |= other.Lines;
@@ -43,6 +49,7 @@ struct ModelNeeds {
     Occurrences |= other.Occurrences;
     Definitions |= other.Definitions;
     IncludeMarks |= other.IncludeMarks;
+    Procedures |= other.Procedures;
     return *this;
   }
 };
@@ -61,6 +68,8 @@ struct SourceFile {
 struct SourceModule {
   std::string Name;           // the main file's name as written
   std::int32_t MainFile = 0;  // index in ReportModel::files()
+  // The running number of its first listed line; 0 while it has none.
+  LineNumber FirstLine = 0;
 };
 
 // A listed line: where it stands in the listing and in its own file.
@@ -78,6 +87,18 @@ struct ModelMark {
   bool Begins = true;          // its first line comes next; else it ended
   std::int32_t File = 0;       // index in ReportModel::files()
   std::string Name;            // as written in the metacommand
+  // The file holds $INCLUDEONCE and was read before: it is not read again
+  // here (Begins is false).
+  bool Skipped = false;
+};
+
+// A whole program: the part of a cross-reference entry that lies in one
+// module. A label is local to its module, so a label met in several
+// modules is one entry a module, named with its module.
+struct ModulePart {
+  std::int32_t Module = 0;            // index in ReportModel::modules()
+  std::string Name;                   // "Name (MODULE.BAS)"
+  std::span<const LineNumber> Lines;  // the entry's lines in that module
 };
 
 // An occurrence as the model keeps every one: what it is and where it
@@ -98,6 +119,7 @@ struct ModelOccurrence {
   DefinitionKind Defines = DefinitionKind::kNothing;
   bool InProcedure = false;  // see Occurrence::InProcedure
   bool StartsLine = false;   // the line label that starts its line
+  bool Called = false;       // see Occurrence::Called
 };
 
 // An occurrence with its name and its place in the program.
@@ -130,8 +152,10 @@ class ReportModel {
   void AddLine(std::string_view text, LineNumber line_no, std::int32_t file,
                LineNumber file_line, const LineOccurrences& occurrences,
                std::int64_t file_offset = 0);
-  // An included file begins or ends after the lines added so far.
-  void AddIncludeMark(bool begins, std::int32_t file, std::string_view name);
+  // An included file begins or ends after the lines added so far, or with
+  // `skipped` is not read again (see ModelMark); the mark made.
+  const ModelMark& AddIncludeMark(bool begins, std::int32_t file,
+                                  std::string_view name, bool skipped = false);
   // All lines are in: groups the definitions for the look-ups.
   void FinishReading();
   // /D: the line checks, found over this model (see FindLineChecks).
@@ -148,6 +172,18 @@ class ReportModel {
   std::span<const SourceFile> files() const { return files_; }
   // The module of file `file`.
   std::int32_t ModuleOf(std::int32_t file) const;
+  // After FinishReading: the module running line `line_no` belongs to.
+  std::int32_t ModuleOfLine(LineNumber line_no) const;
+  // After FinishReading, for a program of several modules: the parts of
+  // record `record`'s entry, one a module, when it is a label (a line
+  // number, or a name some module defines as a label) met in more than one
+  // module; empty otherwise. The entries of VisitEntries and of the line
+  // checks are these parts.
+  std::span<const ModulePart> ModuleParts(std::int32_t record) const;
+  // After FinishReading, with needs().Procedures: the procedure index, and
+  // the names of the modules and files its places name.
+  const ProcedureIndex& procedures() const { return procedures_; }
+  ProcedureNames PlaceNames() const;
 
   // Needs().Lines: every listed line, in order, and the include marks.
   std::span<const ModelLine> lines() const { return lines_; }
@@ -199,8 +235,9 @@ class ReportModel {
   std::vector<SourceFile> files_;
   std::vector<ModelLine> lines_;
   std::vector<ModelMark> marks_;
-  std::size_t lines_added_ = 0;          // lines added, kept or not
-  std::string text_;                     // the kept texts, one after another
+  std::size_t lines_added_ = 0;  // lines added, kept or not
+  ModelMark last_mark_;  // the mark last made, when marks are not kept
+  std::string text_;     // the kept texts, one after another
   std::vector<std::size_t> text_ends_;   // by line: where its text ends
   std::vector<ModelOccurrence> found_;   // every occurrence
   std::vector<std::size_t> found_ends_;  // by line: where its ones end
@@ -218,6 +255,15 @@ class ReportModel {
   };
   std::vector<Group> groups_;
   std::optional<LineChecks> checks_;
+
+  // Groups the definitions for FindDefinitions.
+  void GroupDefinitions();
+  // A whole program: the entries local to their modules, and the index.
+  void FindModuleParts();
+  void FindProcedures();
+  std::vector<std::pair<LineNumber, std::int32_t>> module_starts_;
+  std::unordered_map<std::int32_t, std::vector<ModulePart>> parts_;
+  ProcedureIndex procedures_;
 };
 
 }  // namespace srcmap

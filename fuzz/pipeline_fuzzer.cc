@@ -860,7 +860,11 @@ void CheckEditorOutput(const std::string& out, const srcmap::Settings& s,
       at += size;
       ++sections;
     }
-    Require(sections == model.files().size(), "a TAGS section a file");
+    // A file read more than once (an include named twice) has one section.
+    std::set<std::string> paths;
+    for (const srcmap::SourceFile& file : model.files())
+      paths.insert(file.Path);
+    Require(sections == paths.size(), "a TAGS section a file");
   } else if (s.QuickfixList) {
     for (std::string_view line : lines) {
       Require(line.find(": warning: ") != std::string_view::npos,

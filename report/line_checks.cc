@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "report/cross_reference.h"
@@ -27,50 +28,49 @@ bool NamesNoLine(std::string_view digits) {
 LineChecks FindLineChecks(const ReportModel& model) {
   const SymbolTable& symbols = model.symbols();
   LineChecks checks;
-  // Room for every definition, so that the spans into it stay put.
-  checks.DuplicateLines.reserve(model.definitions().size());
-  checks.DuplicateDefinitions.reserve(model.definitions().size());
-  // The lines record `index`'s label starts, gathered behind what the
-  // entries before it hold; returns how many.
-  auto gather_starts = [&](int index) {
-    std::size_t n = 0;
-    for (std::int32_t at : model.DefinitionsOf(index)) {
-      const PlacedOccurrence& found =
-          model.definitions()[static_cast<std::size_t>(at)];
-      if (found.Kind != OccurrenceKind::kLineLabel || found.Record != index ||
-          found.Defines != DefinitionKind::kLabel) {
-        continue;
-      }
-      checks.DuplicateLines.push_back(found.LineNo);
-      checks.DuplicateDefinitions.push_back(at);
-      ++n;
-    }
-    return n;
+  // Where each Duplicate entry's lines and definitions begin: their spans
+  // are set once all are gathered and the storage no longer moves.
+  struct Gathered {
+    std::size_t Lines = 0;
+    std::size_t Definitions = 0;
   };
+  std::vector<Gathered> gathered;
   symbols.TraverseSymbols([&](int index) {
     const SymbolNode& node = symbols.Node(index);
     if (!IsLabel(node)) return;
-    const std::size_t begin = checks.DuplicateLines.size();
-    const std::size_t starts = gather_starts(index);
-    if (starts == 0) {
+    const std::span<const LabelStart> starts = model.LabelStartsOf(index);
+    if (starts.empty()) {
       // A label that begins no line has only references: its reference
       // list holds exactly the lines that refer to it.
       if (!NamesNoLine(LabelText(node))) {
         checks.Missing.Entries.push_back(
             LineCheckEntry{index, LabelText(node), symbols.RefList(index), {}});
       }
-    } else if (starts > 1) {
-      checks.Duplicate.Entries.push_back(LineCheckEntry{
-          index, LabelText(node),
-          std::span<const LineNumber>(checks.DuplicateLines)
-              .subspan(begin, starts),
-          std::span<const std::int32_t>(checks.DuplicateDefinitions)
-              .subspan(begin, starts)});
-    } else {
-      checks.DuplicateLines.resize(begin);
-      checks.DuplicateDefinitions.resize(begin);
+    } else if (starts.size() > 1) {
+      gathered.push_back(Gathered{checks.DuplicateLines.size(),
+                                  checks.DuplicateDefinitions.size()});
+      for (const LabelStart& start : starts) {
+        checks.DuplicateLines.push_back(start.LineNo);
+        if (start.Definition >= 0) {
+          checks.DuplicateDefinitions.push_back(start.Definition);
+        }
+      }
+      checks.Duplicate.Entries.push_back(
+          LineCheckEntry{index, LabelText(node), {}, {}});
     }
   });
+  const std::span<const LineNumber> lines(checks.DuplicateLines);
+  const std::span<const std::int32_t> definitions(checks.DuplicateDefinitions);
+  for (std::size_t i = 0; i < gathered.size(); ++i) {
+    const bool last = i + 1 == gathered.size();
+    const Gathered end =
+        last ? Gathered{lines.size(), definitions.size()} : gathered[i + 1];
+    LineCheckEntry& entry = checks.Duplicate.Entries[i];
+    entry.Lines =
+        lines.subspan(gathered[i].Lines, end.Lines - gathered[i].Lines);
+    entry.Definitions = definitions.subspan(
+        gathered[i].Definitions, end.Definitions - gathered[i].Definitions);
+  }
   return checks;
 }
 

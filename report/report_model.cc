@@ -14,6 +14,7 @@ ReportModel::ReportModel(const SymbolTable& symbols, ModelNeeds needs,
       key_words_(key_words),
       base_name_(std::move(base_name)) {
   if (needs_.LineTexts || needs_.Occurrences) needs_.Lines = true;
+  if (needs_.Definitions) needs_.LabelStarts = true;
 }
 
 std::int32_t ReportModel::AddModule(std::string name, std::string path) {
@@ -50,7 +51,7 @@ void ReportModel::AddLine(std::string_view text, LineNumber line_no,
     text_ += text;
     text_ends_.push_back(text_.size());
   }
-  if (!needs_.Occurrences && !needs_.Definitions) return;
+  if (!needs_.Occurrences && !needs_.LabelStarts) return;
   for (const Occurrence& found : occurrences) {
     if (needs_.Occurrences) {
       found_.push_back(ModelOccurrence{
@@ -59,12 +60,19 @@ void ReportModel::AddLine(std::string_view text, LineNumber line_no,
           found.Kind, found.Role, found.Defines, found.InProcedure,
           found.StartsLine});
     }
-    if (found.Role != OccurrenceRole::kReference && needs_.Definitions) {
+    if (found.Role == OccurrenceRole::kReference) continue;
+    std::int32_t definition = -1;
+    if (needs_.Definitions) {
+      definition = static_cast<std::int32_t>(definitions_.size());
       PlacedOccurrence& placed = definitions_.emplace_back();
       static_cast<Occurrence&>(placed) = found;
       placed.File = file;
       placed.FileLine = file_line;
       placed.LineNo = line_no;
+    }
+    if (found.StartsLine && found.Kind == OccurrenceKind::kLineLabel &&
+        found.Record > 0 && needs_.LabelStarts) {
+      starts_.push_back(LabelStart{line_no, found.Record, definition});
     }
   }
   if (needs_.Occurrences) found_ends_.push_back(found_.size());
@@ -148,6 +156,14 @@ std::string ReportModel::DefinitionKey(std::string_view name) {
 }
 
 void ReportModel::FinishReading() {
+  // By record, each record's in reading order: a line has one label that
+  // starts it, so its running number orders the starts of one label. Sorted
+  // in place, with no second copy.
+  std::sort(starts_.begin(), starts_.end(),
+            [](const LabelStart& a, const LabelStart& b) {
+              return a.Record != b.Record ? a.Record < b.Record
+                                          : a.LineNo < b.LineNo;
+            });
   keys_.clear();
   grouped_.clear();
   groups_.clear();
@@ -204,6 +220,16 @@ std::span<const std::int32_t> ReportModel::DefinitionsOf(
   if (record <= 0 || record > symbols_.NodeCount()) return {};
   const SymbolName& name = symbols_.Node(record).Name;
   return FindDefinitions(std::string_view(name.data(), name.size()));
+}
+
+std::span<const LabelStart> ReportModel::LabelStartsOf(
+    std::int32_t record) const {
+  const auto [begin, end] = std::equal_range(
+      starts_.begin(), starts_.end(), LabelStart{0, record, -1},
+      [](const LabelStart& a, const LabelStart& b) {
+        return a.Record < b.Record;
+      });
+  return std::span<const LabelStart>(begin, end);
 }
 
 void ReportModel::VisitEntries(

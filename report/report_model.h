@@ -2,9 +2,11 @@
 // and read by every writer. The files read and the modules they make, each
 // listed line with its file and its line within that file, each recorded
 // occurrence with its kind, role and place, the definitions of each name,
-// the cross-reference entries in report order and the line checks. A writer
-// states what it needs (ModelNeeds), and the run keeps only that: the text
-// report keeps no line text and no occurrence.
+// the lines each line label starts, the cross-reference entries in report
+// order and the line checks. A writer states what it needs (ModelNeeds), and
+// the run keeps only that: the text report keeps no line text and no
+// occurrence, and with /D only a small record for each label that starts its
+// line.
 #ifndef SRCMAP_REPORT_REPORT_MODEL_H_
 #define SRCMAP_REPORT_REPORT_MODEL_H_
 
@@ -34,13 +36,17 @@ struct ModelNeeds {
   bool Occurrences = false;  // every occurrence, placed (implies Lines)
   bool Definitions = false;  // the definitions and declarations, placed,
                              // and the look-ups FindDefinitions and
-                             // DefinitionsOf
+                             // DefinitionsOf (implies LabelStarts)
+  bool LabelStarts = false;  // each line label that starts its line, and
+                             // the look-up LabelStartsOf: what the line
+                             // checks are found from
 
   ModelNeeds& operator|=(const ModelNeeds& other) {
     Lines |= other.Lines;
     LineTexts |= other.LineTexts;
     Occurrences |= other.Occurrences;
     Definitions |= other.Definitions;
+    LabelStarts |= other.LabelStarts;
     return *this;
   }
 };
@@ -103,6 +109,15 @@ struct PlacedOccurrence : Occurrence {
   LineNumber LineNo = 0;    // the running line number
 };
 
+// A line label where it starts its line. Kept for every such label whose
+// name the table holds, so kept small: a numbered program has one a line.
+struct LabelStart {
+  LineNumber LineNo = 0;         // the running number of its line
+  std::int32_t Record = 0;       // the label's record in the table
+  std::int32_t Definition = -1;  // its index in ReportModel::definitions();
+                                 // -1 when the definitions are not kept
+};
+
 class ReportModel {
  public:
   // Over `symbols` (which must outlive the model), keeping what `needs`
@@ -126,7 +141,8 @@ class ReportModel {
                LineNumber file_line, const LineOccurrences& occurrences);
   // An included file begins or ends after the lines added so far.
   void AddIncludeMark(bool begins, std::int32_t file, std::string_view name);
-  // All lines are in: groups the definitions for the look-ups.
+  // All lines are in: groups the definitions and the label starts for the
+  // look-ups.
   void FinishReading();
   // /D: the line checks, found over this model (see FindLineChecks).
   void SetLineChecks(LineChecks checks) { checks_ = std::move(checks); }
@@ -168,6 +184,14 @@ class ReportModel {
   std::span<const std::int32_t> FindDefinitions(std::string_view name) const;
   // The same for the name of record `record`.
   std::span<const std::int32_t> DefinitionsOf(std::int32_t record) const;
+
+  // Needs().LabelStarts: every line label that starts its line and has a
+  // record; after FinishReading in record order, each label's in reading
+  // order.
+  std::span<const LabelStart> label_starts() const { return starts_; }
+  // After FinishReading: where record `record`'s label starts a line, in
+  // reading order.
+  std::span<const LabelStart> LabelStartsOf(std::int32_t record) const;
   // The key names are compared by: upper case, without a trailing type
   // suffix (% & ! # $) and without padding.
   static std::string DefinitionKey(std::string_view name);
@@ -210,6 +234,7 @@ class ReportModel {
     std::size_t End = 0;
   };
   std::vector<Group> groups_;
+  std::vector<LabelStart> starts_;
   std::optional<LineChecks> checks_;
 };
 

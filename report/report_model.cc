@@ -15,6 +15,7 @@ ReportModel::ReportModel(const SymbolTable& symbols, ModelNeeds needs,
       base_name_(std::move(base_name)) {
   if (needs_.LineTexts || needs_.Occurrences) needs_.Lines = true;
   if (needs_.Definitions) needs_.LabelStarts = true;
+  keeps_lines_ = needs_.Lines || needs_.LabelStarts;
 }
 
 std::int32_t ReportModel::AddModule(std::string name, std::string path) {
@@ -40,12 +41,9 @@ std::int32_t ReportModel::ModuleOf(std::int32_t file) const {
   return files_[static_cast<std::size_t>(file)].Module;
 }
 
-void ReportModel::AddLine(std::string_view text, LineNumber line_no,
-                          std::int32_t file, LineNumber file_line,
-                          const LineOccurrences& occurrences) {
-  if (file >= 0 && static_cast<std::size_t>(file) < files_.size()) {
-    ++files_[static_cast<std::size_t>(file)].Lines;
-  }
+void ReportModel::KeepLine(std::string_view text, LineNumber line_no,
+                           std::int32_t file, LineNumber file_line,
+                           const LineOccurrences& occurrences) {
   if (needs_.Lines) lines_.push_back(ModelLine{line_no, file, file_line});
   if (needs_.LineTexts) {
     text_ += text;
@@ -164,6 +162,19 @@ void ReportModel::FinishReading() {
               return a.Record != b.Record ? a.Record < b.Record
                                           : a.LineNo < b.LineNo;
             });
+  // Where each record's starts begin, so that a look-up costs no search:
+  // one entry a record, and one past the last.
+  record_starts_.clear();
+  if (!starts_.empty()) {
+    const auto records = static_cast<std::size_t>(starts_.back().Record) + 2;
+    record_starts_.assign(records, 0);
+    for (const LabelStart& start : starts_) {
+      ++record_starts_[static_cast<std::size_t>(start.Record) + 1];
+    }
+    for (std::size_t i = 1; i < records; ++i) {
+      record_starts_[i] += record_starts_[i - 1];
+    }
+  }
   keys_.clear();
   grouped_.clear();
   groups_.clear();
@@ -224,12 +235,11 @@ std::span<const std::int32_t> ReportModel::DefinitionsOf(
 
 std::span<const LabelStart> ReportModel::LabelStartsOf(
     std::int32_t record) const {
-  const auto [begin, end] = std::equal_range(
-      starts_.begin(), starts_.end(), LabelStart{0, record, -1},
-      [](const LabelStart& a, const LabelStart& b) {
-        return a.Record < b.Record;
-      });
-  return std::span<const LabelStart>(begin, end);
+  const auto at = static_cast<std::size_t>(record);
+  if (record < 0 || at + 1 >= record_starts_.size()) return {};
+  return std::span<const LabelStart>(starts_).subspan(
+      static_cast<std::size_t>(record_starts_[at]),
+      static_cast<std::size_t>(record_starts_[at + 1] - record_starts_[at]));
 }
 
 void ReportModel::VisitEntries(

@@ -136,9 +136,16 @@ class ReportModel {
   // A file included by `parent`, into the current module; its index.
   std::int32_t AddFile(std::string name, std::string path, std::int32_t parent);
   // A line read from `file` (its `file_line`-th), listed as `line_no`, with
-  // the occurrences the scan found on it.
+  // the occurrences the scan found on it. Inline: a model that keeps nothing
+  // of its lines (the text report's) only counts them.
   void AddLine(std::string_view text, LineNumber line_no, std::int32_t file,
-               LineNumber file_line, const LineOccurrences& occurrences);
+               LineNumber file_line, const LineOccurrences& occurrences) {
+    // A negative index turns into one past every file.
+    if (static_cast<std::size_t>(file) < files_.size()) {
+      ++files_[static_cast<std::size_t>(file)].Lines;
+    }
+    if (keeps_lines_) KeepLine(text, line_no, file, file_line, occurrences);
+  }
   // An included file begins or ends after the lines added so far.
   void AddIncludeMark(bool begins, std::int32_t file, std::string_view name);
   // All lines are in: groups the definitions and the label starts for the
@@ -208,8 +215,13 @@ class ReportModel {
   }
 
  private:
+  // What AddLine keeps of a line, as needs_ asks.
+  void KeepLine(std::string_view text, LineNumber line_no, std::int32_t file,
+                LineNumber file_line, const LineOccurrences& occurrences);
+
   const SymbolTable& symbols_;
   ModelNeeds needs_;
+  bool keeps_lines_ = false;  // needs_ asks for anything of each line
   bool key_words_;
   std::string base_name_;
 
@@ -235,6 +247,9 @@ class ReportModel {
   };
   std::vector<Group> groups_;
   std::vector<LabelStart> starts_;
+  // After FinishReading, by record: where its starts begin in starts_; the
+  // next record's entry is where they end.
+  std::vector<std::int32_t> record_starts_;
   std::optional<LineChecks> checks_;
 };
 

@@ -301,6 +301,12 @@ std::vector<Case> Cases(const Options& options,
            {"/K", "/R32767", "/H"},
            1,
            "/H"},
+          {"numbered/D",
+           "numbered, /R32767 /D",
+           {"NUM.BAS"},
+           {"/R32767", "/D"},
+           1,
+           "/D"},
       });
   return cases;
 }
@@ -480,6 +486,16 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
        time("structured/X", "structured")},
       {"/H: at most 2x the time of the text report", 2.0,
        time("structured/H", "structured")},
+      {"/D: peak memory at most 1.2x the text report's (numbered)", 1.2,
+       [find]() -> std::optional<double> {
+         const Result* d = find("numbered/D");
+         const Result* t = find("numbered");
+         if (!d || !t) return std::nullopt;
+         if (d->srcmap.failed() || t->srcmap.failed()) return kFailed;
+         if (t->srcmap.max_rss_kib == 0) return std::nullopt;
+         return static_cast<double>(d->srcmap.max_rss_kib) /
+                static_cast<double>(t->srcmap.max_rss_kib);
+       }},
       {"/H: at most 4x the size of the text report", 4.0,
        [find]() -> std::optional<double> {
          const Result* h = find("structured/H");

@@ -549,8 +549,10 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
 // The report model the run built: every line read belongs to a file and
 // counts there, in reading order; every kept occurrence lies on its line,
 // names its record's name, and has a role that agrees with what it
-// defines; every definition is found again by its name; the entries come
-// in their sections' kinds.
+// defines; every definition is found again by its name; the label starts
+// come in record order, each found again by its record, and are exactly the
+// kept line labels that start their lines; the entries come in their
+// sections' kinds.
 void CheckModel(const srcmap::ReportModel& model,
                 const srcmap::SymbolTable& symbols, std::size_t lines_read,
                 bool key_words) {
@@ -626,6 +628,39 @@ void CheckModel(const srcmap::ReportModel& model,
       Require(std::find(group.begin(), group.end(),
                         static_cast<std::int32_t>(i)) != group.end(),
               "a definition is found by its name");
+    }
+  }
+  if (needs.LabelStarts) {
+    const auto starts = model.label_starts();
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const srcmap::LabelStart& start = starts[i];
+      Require(start.Record > 0 && start.Record <= symbols.NodeCount() &&
+                  srcmap::IsLabelKind(symbols.Node(start.Record).Kind),
+              "a label start names a label's record");
+      Require(i == 0 || starts[i - 1].Record < start.Record ||
+                  (starts[i - 1].Record == start.Record &&
+                   starts[i - 1].LineNo < start.LineNo),
+              "label starts by record, each label's in reading order");
+      const auto same = model.LabelStartsOf(start.Record);
+      Require(!same.empty() && same.data() <= &start &&
+                  &start < same.data() + same.size(),
+              "a label start is found by its record");
+      Require(
+          start.Definition < 0 ||
+              (needs.Definitions &&
+               static_cast<std::size_t>(start.Definition) <
+                   model.definitions().size() &&
+               model.definitions()[static_cast<std::size_t>(start.Definition)]
+                       .LineNo == start.LineNo),
+          "a label start's definition stands on its line");
+    }
+    if (needs.Occurrences) {
+      std::size_t kept = 0;
+      for (const srcmap::ModelOccurrence& found : model.occurrences()) {
+        if (found.StartsLine && found.Record > 0) ++kept;
+      }
+      Require(kept == starts.size(),
+              "every kept label that starts its line is a label start");
     }
   }
   srcmap::SectionKind section = srcmap::SectionKind::kKeywords;

@@ -451,6 +451,20 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
       return x && y ? Ratio(x->srcmap, y->srcmap) : std::nullopt;
     };
   };
+  // Case `a`'s `figure` (its peak memory, its output's size) against case
+  // `b`'s.
+  auto figure_ratio = [find](std::string a, std::string b,
+                             long Series::*figure) {
+    return [find, a, b, figure]() -> std::optional<double> {
+      const Result* x = find(a);
+      const Result* y = find(b);
+      if (!x || !y) return std::nullopt;
+      if (x->srcmap.failed() || y->srcmap.failed()) return kFailed;
+      if (y->srcmap.*figure == 0) return std::nullopt;
+      return static_cast<double>(x->srcmap.*figure) /
+             static_cast<double>(y->srcmap.*figure);
+    };
+  };
   auto worst_line = [&cases, find]() -> std::optional<double> {
     std::optional<double> worst;
     for (const Case& c : cases) {
@@ -487,25 +501,9 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
       {"/H: at most 2x the time of the text report", 2.0,
        time("structured/H", "structured")},
       {"/D: peak memory at most 1.2x the text report's (numbered)", 1.2,
-       [find]() -> std::optional<double> {
-         const Result* d = find("numbered/D");
-         const Result* t = find("numbered");
-         if (!d || !t) return std::nullopt;
-         if (d->srcmap.failed() || t->srcmap.failed()) return kFailed;
-         if (t->srcmap.max_rss_kib == 0) return std::nullopt;
-         return static_cast<double>(d->srcmap.max_rss_kib) /
-                static_cast<double>(t->srcmap.max_rss_kib);
-       }},
+       figure_ratio("numbered/D", "numbered", &Series::max_rss_kib)},
       {"/H: at most 4x the size of the text report", 4.0,
-       [find]() -> std::optional<double> {
-         const Result* h = find("structured/H");
-         const Result* t = find("structured");
-         if (!h || !t) return std::nullopt;
-         if (h->srcmap.failed() || t->srcmap.failed()) return kFailed;
-         if (t->srcmap.output_bytes == 0) return std::nullopt;
-         return static_cast<double>(h->srcmap.output_bytes) /
-                static_cast<double>(t->srcmap.output_bytes);
-       }},
+       figure_ratio("structured/H", "structured", &Series::output_bytes)},
   };
 }
 

@@ -153,28 +153,54 @@ std::string ReportModel::DefinitionKey(std::string_view name) {
   return key;
 }
 
-void ReportModel::FinishReading() {
-  // By record, each record's in reading order: a line has one label that
-  // starts it, so its running number orders the starts of one label. Sorted
-  // in place, with no second copy.
-  std::sort(starts_.begin(), starts_.end(),
-            [](const LabelStart& a, const LabelStart& b) {
-              return a.Record != b.Record ? a.Record < b.Record
-                                          : a.LineNo < b.LineNo;
-            });
+void ReportModel::GroupLabelStarts() {
+  record_starts_.clear();
+  if (starts_.empty()) return;
   // Where each record's starts begin, so that a look-up costs no search:
   // one entry a record, and one past the last.
-  record_starts_.clear();
-  if (!starts_.empty()) {
-    const auto records = static_cast<std::size_t>(starts_.back().Record) + 2;
-    record_starts_.assign(records, 0);
-    for (const LabelStart& start : starts_) {
-      ++record_starts_[static_cast<std::size_t>(start.Record) + 1];
-    }
-    for (std::size_t i = 1; i < records; ++i) {
-      record_starts_[i] += record_starts_[i - 1];
+  std::int32_t last = 0;
+  for (const LabelStart& start : starts_) last = std::max(last, start.Record);
+  const auto records = static_cast<std::size_t>(last) + 2;
+  record_starts_.assign(records, 0);
+  for (const LabelStart& start : starts_) {
+    ++record_starts_[static_cast<std::size_t>(start.Record) + 1];
+  }
+  for (std::size_t i = 1; i < records; ++i) {
+    record_starts_[i] += record_starts_[i - 1];
+  }
+  // Each start is swapped straight into the next free place of its record's
+  // stretch, so none moves more than once and no second copy is made. The
+  // index serves as each record's next free place meanwhile (it ends on the
+  // next record's beginning), and a start in its place is marked by a
+  // negative record until all are.
+  for (std::size_t i = 0; i < starts_.size(); ++i) {
+    while (starts_[i].Record > 0) {
+      const auto home = static_cast<std::size_t>(
+          record_starts_[static_cast<std::size_t>(starts_[i].Record)]++);
+      if (home != i) std::swap(starts_[i], starts_[home]);
+      starts_[home].Record = -starts_[home].Record;
     }
   }
+  for (LabelStart& start : starts_) start.Record = -start.Record;
+  for (std::size_t i = records - 1; i > 0; --i) {
+    record_starts_[i] = record_starts_[i - 1];
+  }
+  record_starts_[0] = 0;
+  // A label's starts in reading order: a line has one label that starts
+  // it, so its running number orders them.
+  for (std::size_t record = 0; record + 1 < records; ++record) {
+    const auto begin = starts_.begin() + record_starts_[record];
+    const auto end = starts_.begin() + record_starts_[record + 1];
+    if (end - begin > 1) {
+      std::sort(begin, end, [](const LabelStart& a, const LabelStart& b) {
+        return a.LineNo < b.LineNo;
+      });
+    }
+  }
+}
+
+void ReportModel::FinishReading() {
+  GroupLabelStarts();
   keys_.clear();
   grouped_.clear();
   groups_.clear();

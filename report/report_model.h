@@ -215,6 +215,9 @@ class ReportModel {
   }
 
  private:
+  // Puts the label starts in record order, each record's in reading order,
+  // and indexes them by record.
+  void GroupLabelStarts();
   // What AddLine keeps of a line, as needs_ asks.
   void KeepLine(std::string_view text, LineNumber line_no, std::int32_t file,
                 LineNumber file_line, const LineOccurrences& occurrences);

@@ -65,6 +65,8 @@ TextFileReader::TextFileReader(TextFileReader&& other) noexcept
       buffer_(std::move(other.buffer_)),
       begin_(std::exchange(other.begin_, 0)),
       end_(std::exchange(other.end_, 0)),
+      offset_(other.offset_),
+      line_offset_(other.line_offset_),
       eof_(other.eof_),
       pending_cr_(other.pending_cr_),
       may_wait_(other.may_wait_),
@@ -82,6 +84,8 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     begin_ = std::exchange(other.begin_, 0);
     end_ = std::exchange(other.end_, 0);
+    offset_ = other.offset_;
+    line_offset_ = other.line_offset_;
     eof_ = other.eof_;
     pending_cr_ = other.pending_cr_;
     may_wait_ = other.may_wait_;
@@ -100,6 +104,7 @@ void TextFileReader::Reset(const std::string& name, const char* role) {
   role_ = role;
   id_ = FileId();
   begin_ = end_ = 0;
+  offset_ = line_offset_ = 0;
   eof_ = false;
   pending_cr_ = false;
   may_wait_ = false;
@@ -203,6 +208,7 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
   line->clear();
   pieces_.clear();
   *at_end = false;
+  line_offset_ = offset_;
   if (fd_ < 0) {
     *at_end = true;
     return Status::Ok();
@@ -226,6 +232,7 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
       pending_cr_ = false;
       if (buffer_[begin_] == '\n') {
         ++begin_;
+        line_offset_ = ++offset_;
         continue;
       }
     }
@@ -234,8 +241,10 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
     const char* stop = FindLineBreak(from, to);
     AddToLine(line, from, stop);
     begin_ = static_cast<std::size_t>(stop - buffer_.data());
+    offset_ += stop - from;
     if (stop == to) continue;
     ++begin_;
+    ++offset_;
     if (*stop == '\n') return JoinLine(line);
     if (*stop == '\r') {
       pending_cr_ = true;

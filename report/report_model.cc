@@ -43,8 +43,11 @@ std::int32_t ReportModel::ModuleOf(std::int32_t file) const {
 
 void ReportModel::KeepLine(std::string_view text, LineNumber line_no,
                            std::int32_t file, LineNumber file_line,
-                           const LineOccurrences& occurrences) {
-  if (needs_.Lines) lines_.push_back(ModelLine{line_no, file, file_line});
+                           const LineOccurrences& occurrences,
+                           std::int64_t file_offset) {
+  if (needs_.Lines) {
+    lines_.push_back(ModelLine{line_no, file, file_line, file_offset});
+  }
   if (needs_.LineTexts) {
     text_ += text;
     text_ends_.push_back(text_.size());

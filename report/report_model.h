@@ -72,6 +72,7 @@ struct ModelLine {
   LineNumber LineNo = 0;    // the running number the listing shows
   std::int32_t File = 0;    // index in ReportModel::files()
   LineNumber FileLine = 0;  // from 1, within its file
+  std::int64_t FileOffset = 0;  // where it begins in its file, in bytes
 };
 
 // Where an included file's lines begin or end among the listed lines.
@@ -136,15 +137,19 @@ class ReportModel {
   // A file included by `parent`, into the current module; its index.
   std::int32_t AddFile(std::string name, std::string path, std::int32_t parent);
   // A line read from `file` (its `file_line`-th), listed as `line_no`, with
-  // the occurrences the scan found on it. Inline: a model that keeps nothing
-  // of its lines (the text report's) only counts them.
+  // the occurrences the scan found on it. `file_offset` is where the line
+  // begins in its file, in bytes. Inline: a model that keeps nothing of its
+  // lines (the text report's) only counts them.
   void AddLine(std::string_view text, LineNumber line_no, std::int32_t file,
-               LineNumber file_line, const LineOccurrences& occurrences) {
+               LineNumber file_line, const LineOccurrences& occurrences,
+               std::int64_t file_offset = 0) {
     // A negative index turns into one past every file.
     if (static_cast<std::size_t>(file) < files_.size()) {
       ++files_[static_cast<std::size_t>(file)].Lines;
     }
-    if (keeps_lines_) KeepLine(text, line_no, file, file_line, occurrences);
+    if (keeps_lines_) {
+      KeepLine(text, line_no, file, file_line, occurrences, file_offset);
+    }
   }
   // An included file begins or ends after the lines added so far.
   void AddIncludeMark(bool begins, std::int32_t file, std::string_view name);
@@ -220,7 +225,8 @@ class ReportModel {
   void GroupLabelStarts();
   // What AddLine keeps of a line, as needs_ asks.
   void KeepLine(std::string_view text, LineNumber line_no, std::int32_t file,
-                LineNumber file_line, const LineOccurrences& occurrences);
+                LineNumber file_line, const LineOccurrences& occurrences,
+                std::int64_t file_offset);
 
   const SymbolTable& symbols_;
   ModelNeeds needs_;

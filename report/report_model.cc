@@ -14,8 +14,7 @@ ReportModel::ReportModel(const SymbolTable& symbols, ModelNeeds needs,
       key_words_(key_words),
       base_name_(std::move(base_name)) {
   if (needs_.LineTexts || needs_.Occurrences) needs_.Lines = true;
-  if (needs_.Definitions) needs_.LabelStarts = true;
-  keeps_lines_ = needs_.Lines || needs_.LabelStarts;
+  keeps_lines_ = needs_.Lines || needs_.Definitions || needs_.LabelStarts;
 }
 
 std::int32_t ReportModel::AddModule(std::string name, std::string path) {
@@ -52,7 +51,9 @@ void ReportModel::KeepLine(std::string_view text, LineNumber line_no,
     text_ += text;
     text_ends_.push_back(text_.size());
   }
-  if (!needs_.Occurrences && !needs_.LabelStarts) return;
+  if (!needs_.Occurrences && !needs_.Definitions && !needs_.LabelStarts) {
+    return;
+  }
   for (const Occurrence& found : occurrences) {
     if (needs_.Occurrences) {
       found_.push_back(ModelOccurrence{

@@ -36,10 +36,11 @@ struct ModelNeeds {
   bool Occurrences = false;  // every occurrence, placed (implies Lines)
   bool Definitions = false;  // the definitions and declarations, placed,
                              // and the look-ups FindDefinitions and
-                             // DefinitionsOf (implies LabelStarts)
+                             // DefinitionsOf
   bool LabelStarts = false;  // each line label that starts its line, and
                              // the look-up LabelStartsOf: what the line
-                             // checks are found from
+                             // checks are found from (the run asks for
+                             // them with /D)
 
   ModelNeeds& operator|=(const ModelNeeds& other) {
     Lines |= other.Lines;

@@ -222,6 +222,43 @@ TEST(ReportModelTest, RolesOfNames) {
   }
 }
 
+// The procedures CALL and CALLS name are marked as called, under both rule
+// sets; a CALL ABSOLUTE or CALL INTERRUPT phrase is noted as a call even
+// when keywords are not recorded.
+TEST(ReportModelTest, CalledProcedures) {
+  const std::map<std::string, std::string> files = {
+      {"PROG.BAS",
+       "CALL Foo(1)\nCALLS Bar\nIF x THEN CALL Baz ELSE Qux 1\n"
+       "CALL ABSOLUTE(0): CALL INTERRUPT(33)\nPRINT Foo\n"}};
+  for (bool exact : {false, true}) {
+    for (bool key_words : {false, true}) {
+      ModelRun run(files, exact, key_words);
+      ASSERT_TRUE(run.status().ok()) << run.status().message();
+      // A phrase as the place of its continuation word.
+      std::vector<std::string> called;
+      const std::span<const ModelOccurrence> all = run.model().occurrences();
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!all[i].Called) continue;
+        const PlacedOccurrence found =
+            run.model().Placed(run.model().LineIndexOf(i), all[i]);
+        called.push_back(found.Kind == OccurrenceKind::kPhrase
+                             ? "phrase " + std::to_string(found.FileLine) +
+                                   ":" +
+                                   std::to_string(found.ContinuationColumn) +
+                                   (found.Record == 0 ? " (no record)" : "")
+                             : std::string(TrimSpaces(std::string_view(
+                                   found.Name.data(), found.Name.size()))));
+      }
+      const char* none = key_words ? "" : " (no record)";
+      EXPECT_EQ(called,
+                (std::vector<std::string>{"Foo", "Bar", "Baz",
+                                          std::string("phrase 4:6") + none,
+                                          std::string("phrase 4:24") + none}))
+          << (exact ? "exact" : "classic") << (key_words ? " /K" : "");
+    }
+  }
+}
+
 // The files read, each line's place in its file, and the columns of a
 // joined phrase's words.
 TEST(ReportModelTest, FilesLinesAndColumns) {

@@ -16,6 +16,12 @@ namespace {
 ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings) {
   ModelNeeds needs = output.Needs();
   if (settings.CheckLines && !settings.ListOnly) needs.LabelStarts = true;
+  // Every report of a whole program has the procedure index, found from
+  // every occurrence.
+  if (settings.WholeProgram && !settings.ListOnly) {
+    needs.Procedures = needs.LineTexts = needs.Occurrences = true;
+    needs.Definitions = true;
+  }
   return needs;
 }
 
@@ -38,6 +44,7 @@ Run::Run(const Settings& settings, const RunContext& context)
                settings.ExactScan),
       model_(symbols_, needs_, settings.KeyWords, base_name_) {
   source_.KeepIncludeMarks(model_.needs().Lines);
+  source_.HonourIncludeOnce(settings.ExactScan || settings.WholeProgram);
 }
 
 void Run::AbortReport() {
@@ -52,7 +59,7 @@ void Run::KeepNewFiles() {
   const std::vector<ReadFile>& files = source_.files();
   for (auto file = model_.files().size(); file < files.size(); ++file) {
     const ReadFile& read = files[file];
-    if (file == 0) {
+    if (read.Parent < 0) {
       model_.AddModule(read.Name, read.Path);
     } else {
       model_.AddFile(read.Name, read.Path, read.Parent);
@@ -60,7 +67,8 @@ void Run::KeepNewFiles() {
   }
   if (!source_.has_include_marks()) return;
   for (const IncludeMark& mark : source_.TakeIncludeMarks()) {
-    model_.AddIncludeMark(mark.Begins, mark.File, mark.Name);
+    output_->MarkRead(model_, model_.AddIncludeMark(mark.Begins, mark.File,
+                                                    mark.Name, mark.Skipped));
   }
 }
 
@@ -73,7 +81,10 @@ Status Run::Check(const Status& status) const {
 }
 
 Status Run::ProduceReport() {
-  Status status = symbols_.Create(settings_.MaxRefs);
+  // A whole program, or a program read with the exact rules, may hold more
+  // names than /R asks for: the table then grows as needed.
+  Status status = symbols_.Create(
+      settings_.MaxRefs, settings_.WholeProgram || settings_.ExactScan);
   if (!status.ok()) return status;
   status = source_.OpenSource(settings_.SrcName);
   if (!status.ok()) return status;

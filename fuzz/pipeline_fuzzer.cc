@@ -919,7 +919,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Require(failed || s.IncludeOn || lines_read == expected.size(),
           "no include read without /I");
   if (s.ListOnly) Require(symbols.NodeCount() == 0, "nothing recorded with /L");
-  Require(symbols.NodeCount() <= s.MaxRefs, "table within its capacity");
+  // With /X the table grows past its first size.
+  Require(s.ExactScan || symbols.NodeCount() <= s.MaxRefs,
+          "table within its capacity");
   const auto line_count = static_cast<srcmap::LineNumber>(lines_read);
 
   const std::string& out = sink.bytes();

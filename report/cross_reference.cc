@@ -64,9 +64,9 @@ void VisitCrossReference(
         last_pass = pass;
         section(pass == kKeywordPass
                     ? SectionHeading{SectionKind::kKeywords, "BASIC Keywords"}
-                    : SectionHeading{SectionKind::kReferences,
-                                     std::string(TrimRight(base_name)) +
-                                         " References"});
+                    : SectionHeading{
+                          SectionKind::kReferences,
+                          std::string(TrimRight(base_name)) + " References"});
       }
       entry(CrossReferenceEntry{index, ShownName(node), symbols.RefList(index),
                                 EntryKindOf(node.Kind)});
@@ -78,10 +78,16 @@ void VisitCrossReference(
 
 void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
                          bool key_words, const std::string& base_name) {
+  WriteCrossReference(
+      report, [&](const SectionVisitor& section, const EntryVisitor& entry) {
+        VisitCrossReference(symbols, key_words, base_name, section, entry);
+      });
+}
+
+void WriteCrossReference(ReportWriter& report, const CrossReferenceWalk& walk) {
   report.StartNewPage();
   std::optional<ReportSection> section;
-  VisitCrossReference(
-      symbols, key_words, base_name,
+  walk(
       [&](const SectionHeading& heading) {
         section.emplace(report, heading.Title);
         section->Start();

@@ -1,5 +1,6 @@
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -88,16 +89,28 @@ HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
   out_.reserve(2 * kFlushSize);
 }
 
-std::string HtmlReport::MissingId(std::string_view label) {
-  std::string id(1, 'M');
+namespace {
+
+// "<prefix><label>", and "-<module>" for a label local to a module.
+std::string LabelId(char prefix, std::string_view label, std::int32_t module) {
+  std::string id(1, prefix);
   id += label;
+  if (module >= 0) {
+    id += '-';
+    id += std::to_string(module);
+  }
   return id;
 }
 
-std::string HtmlReport::DuplicateId(std::string_view label) {
-  std::string id(1, 'D');
-  id += label;
-  return id;
+}  // namespace
+
+std::string HtmlReport::MissingId(std::string_view label, std::int32_t module) {
+  return LabelId('M', label, module);
+}
+
+std::string HtmlReport::DuplicateId(std::string_view label,
+                                    std::int32_t module) {
+  return LabelId('D', label, module);
 }
 
 ModelNeeds HtmlReport::Needs() const {
@@ -126,6 +139,7 @@ void HtmlReport::WriteReport(const ReportModel& model) {
   if (content_.CrossRef) {
     WriteCrossReference(model);
     if (checks != nullptr) WriteLineChecks(*checks);
+    if (model.needs().Procedures) WriteProcedureIndex(model);
     EndSection();
   }
   Put("</body>\n</html>\n");
@@ -209,10 +223,18 @@ void HtmlReport::WriteListing(const ReportModel& model) {
   }
   Put("<div class=\"listing\">\n");
   std::size_t mark = 0;
+  std::int32_t module = -1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     for (; mark < marks.size() && marks[mark].BeforeLine == i; ++mark) {
       StartRow();
       WriteMark(marks[mark]);
+    }
+    if (content_.Modules && model.ModuleOf(lines[i].File) != module) {
+      module = model.ModuleOf(lines[i].File);
+      StartRow();
+      Put("<div class=\"include\">Module ");
+      PutEscaped(model.modules()[static_cast<std::size_t>(module)].Name);
+      Put("</div>\n");
     }
     StartRow();
     WriteLine(model, i);
@@ -227,17 +249,32 @@ void HtmlReport::WriteListing(const ReportModel& model) {
 }
 
 void HtmlReport::WriteMark(const ModelMark& mark) {
-  Put(mark.Begins ? "<div class=\"include\">Begin of "
-                  : "<div class=\"include\">End of ");
+  Put(mark.Skipped  ? "<div class=\"include\">Not read again: "
+      : mark.Begins ? "<div class=\"include\">Begin of "
+                    : "<div class=\"include\">End of ");
   std::int64_t col = 0;
   WriteText(mark.Name, 0, mark.Name.size(), IsValidUtf8(mark.Name), &col);
+  if (mark.Skipped) Put(" ($INCLUDEONCE, already read)");
   Put("</div>\n");
 }
 
 LineNumber HtmlReport::LabelLine(const ReportModel& model,
                                  const ModelOccurrence& found,
-                                 std::string_view written) const {
+                                 std::string_view written,
+                                 std::int32_t module) const {
   const auto record = static_cast<std::size_t>(found.Record);
+  if (found.Record != 0 && !model.ModuleParts(found.Record).empty()) {
+    for (std::int32_t at : model.DefinitionsOf(found.Record)) {
+      const PlacedOccurrence& start =
+          model.definitions()[static_cast<std::size_t>(at)];
+      if (start.Kind == OccurrenceKind::kLineLabel &&
+          start.Record == found.Record &&
+          model.ModuleOfLine(start.LineNo) == module) {
+        return start.LineNo;
+      }
+    }
+    return 0;
+  }
   if (found.Record != 0 && record < label_line_.size()) {
     return label_line_[record];
   }
@@ -258,6 +295,7 @@ void HtmlReport::WriteLine(const ReportModel& model, std::size_t index) {
   const ModelLine& line = model.lines()[index];
   const std::string_view text = model.LineText(index);
   const bool utf8 = file_is_utf8_[static_cast<std::size_t>(line.File)];
+  const std::int32_t module = model.ModuleOf(line.File);
   char digits[24];
   const std::string_view number = FormatNumber(line.LineNo, digits);
   Put("<div id=\"L");
@@ -277,22 +315,32 @@ void HtmlReport::WriteLine(const ReportModel& model, std::size_t index) {
     const std::size_t end = begin + static_cast<std::size_t>(found.Length);
     if (begin < at || end > text.size() || found.Length <= 0) continue;
     WriteText(text, at, begin, utf8, &col);
+    // A name local to its module links to its module's entry.
+    const std::int32_t local =
+        found.Record != 0 && !model.ModuleParts(found.Record).empty() ? module
+                                                                      : -1;
     const LineNumber label_line =
-        to_label ? LabelLine(model, found, text.substr(begin, end - begin)) : 0;
-    const auto record = static_cast<std::size_t>(found.Record);
+        to_label
+            ? LabelLine(model, found, text.substr(begin, end - begin), module)
+            : 0;
     if (!to_label && link_entries_) {
       Put("<a href=\"#S");
       PutNumber(found.Record);
+      if (local >= 0) {
+        Put("-");
+        PutNumber(local);
+      }
       Put("\">");
     } else if (to_label && label_line != 0) {
       Put("<a href=\"#L");
       PutNumber(label_line);
       Put("\">");
     } else if (to_label && found.Record != 0 &&
-               record < label_missing_.size() && label_missing_[record]) {
+               IsMissing(found.Record, local)) {
       Put("<a class=\"missing\" href=\"#");
       const SymbolName& name = model.symbols().Node(found.Record).Name;
-      Put(MissingId(TrimSpaces(std::string_view(name.data(), name.size()))));
+      Put(MissingId(TrimSpaces(std::string_view(name.data(), name.size())),
+                    local));
       Put("\">");
     } else {
       // Names no line, or has no entry in the document: plain text.
@@ -354,11 +402,25 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
 
 void HtmlReport::MarkMissing(const LineChecks& checks) {
   label_missing_.clear();
+  part_missing_.clear();
   for (const LineCheckEntry& entry : checks.Missing.Entries) {
+    if (entry.Module >= 0) {
+      part_missing_.emplace_back(entry.Record, entry.Module);
+      continue;
+    }
     const auto record = static_cast<std::size_t>(entry.Record);
     if (label_missing_.size() <= record) label_missing_.resize(record + 1);
     label_missing_[record] = true;
   }
+}
+
+bool HtmlReport::IsMissing(std::int32_t record, std::int32_t module) const {
+  if (module >= 0) {
+    return std::find(part_missing_.begin(), part_missing_.end(),
+                     std::make_pair(record, module)) != part_missing_.end();
+  }
+  const auto at = static_cast<std::size_t>(record);
+  return at < label_missing_.size() && label_missing_[at];
 }
 
 void HtmlReport::StartSection(std::string_view title) {
@@ -417,6 +479,10 @@ void HtmlReport::WriteCrossReference(const ReportModel& model) {
         char digits[24];
         std::string id(1, 'S');
         id += FormatNumber(entry.Record, digits);
+        if (entry.Module >= 0) {
+          id += '-';
+          id += FormatNumber(entry.Module, digits);
+        }
         WriteEntry(id, entry.Name, entry.RefList);
       });
 }
@@ -426,10 +492,92 @@ void HtmlReport::WriteLineChecks(const LineChecks& checks) {
     if (found->Entries.empty()) continue;
     StartSection(found->Title);
     for (const LineCheckEntry& entry : found->Entries) {
-      WriteEntry(found == &checks.Missing ? MissingId(entry.Label)
-                                          : DuplicateId(entry.Label),
+      // A label local to a module is shown with the module's name after
+      // it; its id takes the module's index instead.
+      const std::string_view label =
+          entry.Module >= 0 ? entry.Label.substr(0, entry.Label.find(' '))
+                            : entry.Label;
+      WriteEntry(found == &checks.Missing ? MissingId(label, entry.Module)
+                                          : DuplicateId(label, entry.Module),
                  entry.Label, entry.Lines);
     }
+  }
+}
+
+void HtmlReport::WriteProcedureIndex(const ReportModel& model) {
+  const ProcedureIndex& index = model.procedures();
+  if (index.Entries.empty()) return;
+  const ProcedureNames names = model.PlaceNames();
+  // A place links to its line of the listing.
+  auto put_place = [&](const ProcedurePlace& place) {
+    if (content_.Listing) {
+      Put("<a href=\"#L");
+      PutNumber(place.LineNo);
+      Put("\">");
+    }
+    PutEscaped(PlaceText(place, names));
+    if (content_.Listing) Put("</a>");
+  };
+  auto put_row = [&](std::string_view title,
+                     const std::vector<ProcedurePlace>& places) {
+    if (places.empty()) return;
+    Put("; ");
+    Put(title);
+    const char* separator = " ";
+    for (const ProcedurePlace& place : places) {
+      Put(separator);
+      put_place(place);
+      separator = ", ";
+    }
+  };
+  StartSection("Procedure Index");
+  for (std::size_t i = 0; i < index.Entries.size(); ++i) {
+    const ProcedureEntry& entry = index.Entries[i];
+    StartRow();
+    Put("<div id=\"P");
+    PutNumber(static_cast<std::int64_t>(i) + 1);
+    Put("\"><span class=\"name\">");
+    // The name links to its entry of the cross reference.
+    SymbolName name;
+    SetWordToken(name, entry.Name);
+    const std::int32_t record = model.symbols().Find(name);
+    const bool linked =
+        content_.CrossRef && record != 0 && model.ModuleParts(record).empty();
+    if (linked) {
+      Put("<a href=\"#S");
+      PutNumber(record);
+      Put("\">");
+    }
+    PutEscaped(entry.Name);
+    if (linked) Put("</a>");
+    Put("</span>");
+    if (!entry.Definitions.empty() || !entry.Declarations.empty()) {
+      Put(" ");
+      Put(ProcedureKindName(entry.Kind));
+    }
+    put_row("defined", entry.Definitions);
+    put_row("declared", entry.Declarations);
+    if (!entry.CallingModules.empty()) {
+      Put("; called from");
+      const char* separator = " ";
+      for (std::int32_t module : entry.CallingModules) {
+        Put(separator);
+        PutEscaped(names.Modules[static_cast<std::size_t>(module)]);
+        separator = ", ";
+      }
+    }
+    Put("</div>\n");
+    Flush(false);
+  }
+  if (index.Findings.empty()) return;
+  StartSection("Procedure Findings");
+  for (const ProcedureFinding& finding : index.Findings) {
+    StartRow();
+    Put("<div><span class=\"name\">");
+    put_place(finding.Place);
+    Put("</span> ");
+    PutEscaped(FindingText(index, finding, names.Modules));
+    Put("</div>\n");
   }
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -54,9 +55,12 @@ class HtmlReport : public ReportOutput {
 
   // Ids: listing line n is "L" and n; the entry of record r is "S" and r;
   // the Missing Line Numbers entry of a label (/D) is MissingId(label), its
-  // Duplicate Line Numbers entry DuplicateId(label).
-  static std::string MissingId(std::string_view label);
-  static std::string DuplicateId(std::string_view label);
+  // Duplicate Line Numbers entry DuplicateId(label). In a whole program an
+  // entry local to module m (see ModulePart) adds "-" and m to its id.
+  static std::string MissingId(std::string_view label,
+                               std::int32_t module = -1);
+  static std::string DuplicateId(std::string_view label,
+                                 std::int32_t module = -1);
 
  private:
   void WriteHead();
@@ -69,12 +73,18 @@ class HtmlReport : public ReportOutput {
   void WriteMark(const ModelMark& mark);
   void WriteCrossReference(const ReportModel& model);
   void WriteLineChecks(const LineChecks& checks);
-  // The first line the label `found` (`written` so) refers to starts, 0
-  // when none.
+  // The first line the label `found` (`written` so) refers to starts (in
+  // `module`, the module of its line, when the label is local to modules),
+  // 0 when none.
   LineNumber LabelLine(const ReportModel& model, const ModelOccurrence& found,
-                       std::string_view written) const;
+                       std::string_view written, std::int32_t module) const;
   // Notes, by record, which labels have a Missing Line Numbers entry.
   void MarkMissing(const LineChecks& checks);
+  // Whether record `record`'s label (its part in `module`, -1 for the whole
+  // program's) has a Missing Line Numbers entry.
+  bool IsMissing(std::int32_t record, std::int32_t module) const;
+  // A whole program: the procedure index and its findings.
+  void WriteProcedureIndex(const ReportModel& model);
   // Starts a section of entries under `title`, ending the one before.
   void StartSection(std::string_view title);
   // Ends the open section, if any.
@@ -106,6 +116,8 @@ class HtmlReport : public ReportOutput {
   // has a Missing Line Numbers entry.
   std::vector<LineNumber> label_line_;
   std::vector<bool> label_missing_;
+  // The same for the labels local to modules, as (record, module).
+  std::vector<std::pair<std::int32_t, std::int32_t>> part_missing_;
 };
 
 }  // namespace srcmap

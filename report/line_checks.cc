@@ -35,28 +35,47 @@ LineChecks FindLineChecks(const ReportModel& model) {
     std::size_t Definitions = 0;
   };
   std::vector<Gathered> gathered;
+  // One label, or its part in one module of a whole program (labels are
+  // local to their modules; `module` is -1 for a label of the whole run).
+  auto check = [&](int index, std::string_view label,
+                   std::span<const LineNumber> lines, std::int32_t module) {
+    const Gathered begin{checks.DuplicateLines.size(),
+                         checks.DuplicateDefinitions.size()};
+    std::size_t starts = 0;
+    for (const LabelStart& start : model.LabelStartsOf(index)) {
+      if (module >= 0 && model.ModuleOfLine(start.LineNo) != module) continue;
+      checks.DuplicateLines.push_back(start.LineNo);
+      if (start.Definition >= 0) {
+        checks.DuplicateDefinitions.push_back(start.Definition);
+      }
+      ++starts;
+    }
+    if (starts == 0) {
+      // A label that begins no line has only references: its reference
+      // list holds exactly the lines that refer to it.
+      if (!NamesNoLine(LabelText(symbols.Node(index)))) {
+        checks.Missing.Entries.push_back(
+            LineCheckEntry{index, label, lines, {}, module});
+      }
+    } else if (starts > 1) {
+      gathered.push_back(begin);
+      checks.Duplicate.Entries.push_back(
+          LineCheckEntry{index, label, {}, {}, module});
+    } else {
+      checks.DuplicateLines.resize(begin.Lines);
+      checks.DuplicateDefinitions.resize(begin.Definitions);
+    }
+  };
   symbols.TraverseSymbols([&](int index) {
     const SymbolNode& node = symbols.Node(index);
     if (!IsLabel(node)) return;
-    const std::span<const LabelStart> starts = model.LabelStartsOf(index);
-    if (starts.empty()) {
-      // A label that begins no line has only references: its reference
-      // list holds exactly the lines that refer to it.
-      if (!NamesNoLine(LabelText(node))) {
-        checks.Missing.Entries.push_back(
-            LineCheckEntry{index, LabelText(node), symbols.RefList(index), {}});
-      }
-    } else if (starts.size() > 1) {
-      gathered.push_back(Gathered{checks.DuplicateLines.size(),
-                                  checks.DuplicateDefinitions.size()});
-      for (const LabelStart& start : starts) {
-        checks.DuplicateLines.push_back(start.LineNo);
-        if (start.Definition >= 0) {
-          checks.DuplicateDefinitions.push_back(start.Definition);
-        }
-      }
-      checks.Duplicate.Entries.push_back(
-          LineCheckEntry{index, LabelText(node), {}, {}});
+    const std::span<const ModulePart> parts = model.ModuleParts(index);
+    if (parts.empty()) {
+      check(index, LabelText(node), symbols.RefList(index), -1);
+      return;
+    }
+    for (const ModulePart& part : parts) {
+      check(index, part.Name, part.Lines, part.Module);
     }
   });
   const std::span<const LineNumber> lines(checks.DuplicateLines);

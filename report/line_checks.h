@@ -33,6 +33,9 @@ struct LineCheckEntry {
   // the label, one a line, as indices into ReportModel::definitions()
   // (their files and columns); empty otherwise.
   std::span<const std::int32_t> Definitions;
+  // The module whose label it is (see ModulePart); -1 for the whole
+  // program's.
+  std::int32_t Module = -1;
 };
 
 // One check section: its title and its entries in label order.
@@ -54,12 +57,12 @@ struct LineChecks {
 
   // "Missing Line Numbers": every label other than 0 that starts no line,
   // with the lines that refer to it.
-  LineCheckSection Missing{SectionKind::kMissingLines, "Missing Line Numbers",
-                           {}};
+  LineCheckSection Missing{
+      SectionKind::kMissingLines, "Missing Line Numbers", {}};
   // "Duplicate Line Numbers": every label that starts more than one line,
   // with those lines.
-  LineCheckSection Duplicate{SectionKind::kDuplicateLines,
-                             "Duplicate Line Numbers", {}};
+  LineCheckSection Duplicate{
+      SectionKind::kDuplicateLines, "Duplicate Line Numbers", {}};
 
   LineCheckCounts Counts() const {
     return {static_cast<std::int64_t>(Missing.Entries.size()),

@@ -13,6 +13,9 @@ ReportModel::ReportModel(const SymbolTable& symbols, ModelNeeds needs,
       needs_(needs),
       key_words_(key_words),
       base_name_(std::move(base_name)) {
+  if (needs_.Procedures) {
+    needs_.LineTexts = needs_.Occurrences = needs_.Definitions = true;
+  }
   if (needs_.LineTexts || needs_.Occurrences) needs_.Lines = true;
   keeps_lines_ = needs_.Lines || needs_.Definitions || needs_.LabelStarts;
 }
@@ -60,7 +63,7 @@ void ReportModel::KeepLine(std::string_view text, LineNumber line_no,
           found.Column, found.Length, found.ContinuationColumn, found.Record,
           static_cast<std::uint8_t>(found.ContinuationLength), found.Symbol,
           found.Kind, found.Role, found.Defines, found.InProcedure,
-          found.StartsLine});
+          found.StartsLine, found.Called});
     }
     if (found.Role == OccurrenceRole::kReference) continue;
     std::int32_t definition = -1;
@@ -80,10 +83,16 @@ void ReportModel::KeepLine(std::string_view text, LineNumber line_no,
   if (needs_.Occurrences) found_ends_.push_back(found_.size());
 }
 
-void ReportModel::AddIncludeMark(bool begins, std::int32_t file,
-                                 std::string_view name) {
-  if (!needs_.Lines) return;
-  marks_.push_back(ModelMark{lines_.size(), begins, file, std::string(name)});
+const ModelMark& ReportModel::AddIncludeMark(bool begins, std::int32_t file,
+                                             std::string_view name,
+                                             bool skipped) {
+  ModelMark mark{lines_.size(), begins, file, std::string(name), skipped};
+  if (!needs_.Lines) {
+    last_mark_ = std::move(mark);
+    return last_mark_;
+  }
+  marks_.push_back(std::move(mark));
+  return marks_.back();
 }
 
 std::string_view ReportModel::LineText(std::size_t index) const {
@@ -121,6 +130,7 @@ PlacedOccurrence ReportModel::Placed(std::size_t line,
   placed.InProcedure = found.InProcedure;
   placed.Record = found.Record;
   placed.StartsLine = found.StartsLine;
+  placed.Called = found.Called;
   placed.Name.fill(' ');
   if (found.Record > 0 && found.Record <= symbols_.NodeCount()) {
     placed.Name = symbols_.Node(found.Record).Name;
@@ -205,6 +215,12 @@ void ReportModel::GroupLabelStarts() {
 
 void ReportModel::FinishReading() {
   GroupLabelStarts();
+  GroupDefinitions();
+  FindModuleParts();
+  FindProcedures();
+}
+
+void ReportModel::GroupDefinitions() {
   keys_.clear();
   grouped_.clear();
   groups_.clear();
@@ -275,7 +291,23 @@ std::span<const LabelStart> ReportModel::LabelStartsOf(
 void ReportModel::VisitEntries(
     const std::function<void(const SectionHeading& section)>& section,
     const std::function<void(const CrossReferenceEntry& entry)>& entry) const {
-  VisitCrossReference(symbols_, key_words_, base_name_, section, entry);
+  if (parts_.empty()) {
+    VisitCrossReference(symbols_, key_words_, base_name_, section, entry);
+    return;
+  }
+  VisitCrossReference(symbols_, key_words_, base_name_, section,
+                      [&](const CrossReferenceEntry& whole) {
+                        const std::span<const ModulePart> parts =
+                            ModuleParts(whole.Record);
+                        if (parts.empty()) return entry(whole);
+                        for (const ModulePart& part : parts) {
+                          CrossReferenceEntry local = whole;
+                          local.Name = part.Name;
+                          local.RefList = part.Lines;
+                          local.Module = part.Module;
+                          entry(local);
+                        }
+                      });
 }
 
 }  // namespace srcmap

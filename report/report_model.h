@@ -17,11 +17,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/counts.h"
 #include "report/cross_reference.h"
 #include "report/line_checks.h"
+#include "report/procedure_index.h"
 #include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
 
@@ -41,6 +44,9 @@ struct ModelNeeds {
                              // the look-up LabelStartsOf: what the line
                              // checks are found from (the run asks for
                              // them with /D)
+  // A whole program: the procedure index (implies LineTexts, Occurrences
+  // and Definitions).
+  bool Procedures = false;
 
   ModelNeeds& operator|=(const ModelNeeds& other) {
     Lines |= other.Lines;
@@ -48,6 +54,7 @@ struct ModelNeeds {
     Occurrences |= other.Occurrences;
     Definitions |= other.Definitions;
     LabelStarts |= other.LabelStarts;
+    Procedures |= other.Procedures;
     return *this;
   }
 };
@@ -66,6 +73,8 @@ struct SourceFile {
 struct SourceModule {
   std::string Name;           // the main file's name as written
   std::int32_t MainFile = 0;  // index in ReportModel::files()
+  // The running number of its first listed line; 0 while it has none.
+  LineNumber FirstLine = 0;
 };
 
 // A listed line: where it stands in the listing and in its own file.
@@ -82,6 +91,18 @@ struct ModelMark {
   bool Begins = true;          // its first line comes next; else it ended
   std::int32_t File = 0;       // index in ReportModel::files()
   std::string Name;            // as written in the metacommand
+  // The file holds $INCLUDEONCE and was read before: it is not read again
+  // here (Begins is false).
+  bool Skipped = false;
+};
+
+// A whole program: the part of a cross-reference entry that lies in one
+// module. A label is local to its module, so a label met in several
+// modules is one entry a module, named with its module.
+struct ModulePart {
+  std::int32_t Module = 0;            // index in ReportModel::modules()
+  std::string Name;                   // "Name (MODULE.BAS)"
+  std::span<const LineNumber> Lines;  // the entry's lines in that module
 };
 
 // An occurrence as the model keeps every one: what it is and where it
@@ -102,6 +123,7 @@ struct ModelOccurrence {
   DefinitionKind Defines = DefinitionKind::kNothing;
   bool InProcedure = false;  // see Occurrence::InProcedure
   bool StartsLine = false;   // the line label that starts its line
+  bool Called = false;       // see Occurrence::Called
 };
 
 // An occurrence with its name and its place in the program.
@@ -146,14 +168,21 @@ class ReportModel {
                std::int64_t file_offset = 0) {
     // A negative index turns into one past every file.
     if (static_cast<std::size_t>(file) < files_.size()) {
-      ++files_[static_cast<std::size_t>(file)].Lines;
+      SourceFile& read = files_[static_cast<std::size_t>(file)];
+      ++read.Lines;
+      const auto module = static_cast<std::size_t>(read.Module);
+      if (module < modules_.size() && modules_[module].FirstLine == 0) {
+        modules_[module].FirstLine = line_no;
+      }
     }
     if (keeps_lines_) {
       KeepLine(text, line_no, file, file_line, occurrences, file_offset);
     }
   }
-  // An included file begins or ends after the lines added so far.
-  void AddIncludeMark(bool begins, std::int32_t file, std::string_view name);
+  // An included file begins or ends after the lines added so far, or with
+  // `skipped` is not read again (see ModelMark); the mark made.
+  const ModelMark& AddIncludeMark(bool begins, std::int32_t file,
+                                  std::string_view name, bool skipped = false);
   // All lines are in: groups the definitions and the label starts for the
   // look-ups.
   void FinishReading();
@@ -171,6 +200,18 @@ class ReportModel {
   std::span<const SourceFile> files() const { return files_; }
   // The module of file `file`.
   std::int32_t ModuleOf(std::int32_t file) const;
+  // After FinishReading: the module running line `line_no` belongs to.
+  std::int32_t ModuleOfLine(LineNumber line_no) const;
+  // After FinishReading, for a program of several modules: the parts of
+  // record `record`'s entry, one a module, when it is a label (a line
+  // number, or a name some module defines as a label) met in more than one
+  // module; empty otherwise. The entries of VisitEntries and of the line
+  // checks are these parts.
+  std::span<const ModulePart> ModuleParts(std::int32_t record) const;
+  // After FinishReading, with needs().Procedures: the procedure index, and
+  // the names of the modules and files its places name.
+  const ProcedureIndex& procedures() const { return procedures_; }
+  ProcedureNames PlaceNames() const;
 
   // Needs().Lines: every listed line, in order, and the include marks.
   std::span<const ModelLine> lines() const { return lines_; }
@@ -239,7 +280,8 @@ class ReportModel {
   std::vector<SourceFile> files_;
   std::vector<ModelLine> lines_;
   std::vector<ModelMark> marks_;
-  std::string text_;                     // the kept texts, one after another
+  ModelMark last_mark_;  // the mark last made, when marks are not kept
+  std::string text_;     // the kept texts, one after another
   std::vector<std::size_t> text_ends_;   // by line: where its text ends
   std::vector<ModelOccurrence> found_;   // every occurrence
   std::vector<std::size_t> found_ends_;  // by line: where its ones end
@@ -261,6 +303,15 @@ class ReportModel {
   // next record's entry is where they end.
   std::vector<std::int32_t> record_starts_;
   std::optional<LineChecks> checks_;
+
+  // Groups the definitions for FindDefinitions.
+  void GroupDefinitions();
+  // A whole program: the entries local to their modules, and the index.
+  void FindModuleParts();
+  void FindProcedures();
+  std::vector<std::pair<LineNumber, std::int32_t>> module_starts_;
+  std::unordered_map<std::int32_t, std::vector<ModulePart>> parts_;
+  ProcedureIndex procedures_;
 };
 
 }  // namespace srcmap

@@ -20,6 +20,9 @@ struct ReportContent {
   bool KeyWords = false;  // /K: the keyword section
   bool Listing = true;    // not /C
   bool CrossRef = true;   // not /L
+  // A whole program: each module's listing is headed with its name (the
+  // text report starts it on a new page).
+  bool Modules = false;
 };
 
 class ReportOutput {
@@ -41,6 +44,14 @@ class ReportOutput {
     (void)model;
     (void)line;
     (void)text;
+  }
+
+  // An include mark was read after the lines `model` holds (see
+  // ModelMark): an output that writes as it reads lists it here; the
+  // default does nothing.
+  virtual void MarkRead(const ReportModel& model, const ModelMark& mark) {
+    (void)model;
+    (void)mark;
   }
 
   // The whole program has been read: writes the rest of the output.

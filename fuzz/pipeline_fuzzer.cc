@@ -858,7 +858,13 @@ void CheckEditorOutput(const std::string& out, const srcmap::Settings& s,
       at += size;
       ++sections;
     }
-    Require(sections == model.files().size(), "a TAGS section a file");
+    // A file read more than once (included twice, or by every module) has
+    // one section.
+    std::set<std::string> paths;
+    for (const srcmap::SourceFile& file : model.files()) {
+      paths.insert(file.Path);
+    }
+    Require(sections == paths.size(), "a TAGS section a file");
   } else if (s.QuickfixList) {
     for (std::string_view line : lines) {
       Require(line.find(": warning: ") != std::string_view::npos,

@@ -320,6 +320,12 @@ std::vector<Case> Cases(const Options& options,
            {"/K", "/R32767", "/H"},
            1,
            "/H"},
+          {"numbered/D",
+           "numbered, /R32767 /D",
+           {"NUM.BAS"},
+           {"/R32767", "/D"},
+           1,
+           "/D"},
       });
   return cases;
 }
@@ -479,15 +485,18 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
       return x && y ? Ratio(x->srcmap, y->srcmap) : std::nullopt;
     };
   };
-  auto memory = [find](std::string a, std::string b) {
-    return [find, a, b]() -> std::optional<double> {
+  // Case `a`'s `figure` (its peak memory, its output's size) against case
+  // `b`'s.
+  auto figure_ratio = [find](std::string a, std::string b,
+                             long Series::*figure) {
+    return [find, a, b, figure]() -> std::optional<double> {
       const Result* x = find(a);
       const Result* y = find(b);
       if (!x || !y) return std::nullopt;
       if (x->srcmap.failed() || y->srcmap.failed()) return kFailed;
-      if (y->srcmap.max_rss_kib == 0) return std::nullopt;
-      return static_cast<double>(x->srcmap.max_rss_kib) /
-             static_cast<double>(y->srcmap.max_rss_kib);
+      if (y->srcmap.*figure == 0) return std::nullopt;
+      return static_cast<double>(x->srcmap.*figure) /
+             static_cast<double>(y->srcmap.*figure);
     };
   };
   auto worst_line = [&cases, find]() -> std::optional<double> {
@@ -526,19 +535,13 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
       {"/H: at most 2x the time of the text report", 2.0,
        time("structured/H", "structured")},
       {"/H peak memory, one name's references: at most 2x the text report's",
-       2.0, memory("one name/H", "one name")},
+       2.0, figure_ratio("one name/H", "one name", &Series::max_rss_kib)},
       {"/H peak memory, the large program: at most 3x the text report's", 3.0,
-       memory("huge/H", "huge")},
+       figure_ratio("huge/H", "huge", &Series::max_rss_kib)},
+      {"/D: peak memory at most 1.2x the text report's (numbered)", 1.2,
+       figure_ratio("numbered/D", "numbered", &Series::max_rss_kib)},
       {"/H: at most 4x the size of the text report", 4.0,
-       [find]() -> std::optional<double> {
-         const Result* h = find("structured/H");
-         const Result* t = find("structured");
-         if (!h || !t) return std::nullopt;
-         if (h->srcmap.failed() || t->srcmap.failed()) return kFailed;
-         if (t->srcmap.output_bytes == 0) return std::nullopt;
-         return static_cast<double>(h->srcmap.output_bytes) /
-                static_cast<double>(t->srcmap.output_bytes);
-       }},
+       figure_ratio("structured/H", "structured", &Series::output_bytes)},
   };
 }
 

@@ -12,12 +12,12 @@ std::string BaseName(const std::string& src_name) {
 namespace {
 
 // What the run keeps: what the output needs, what the caller asks for, and
-// with /D the definitions that the line checks are found from.
+// with /D the label starts that the line checks are found from.
 ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings,
                    const ModelNeeds& keep) {
   ModelNeeds needs = output.Needs();
   needs |= keep;
-  if (settings.CheckLines && !settings.ListOnly) needs.Definitions = true;
+  if (settings.CheckLines && !settings.ListOnly) needs.LabelStarts = true;
   // Every report of a whole program has the procedure index, found from
   // every occurrence.
   if (settings.WholeProgram && !settings.ListOnly) {
@@ -41,7 +41,8 @@ Run::Run(const Settings& settings, const RunContext& context)
       progress_(context.screen, settings.CrefOnly, base_name_),
       source_(settings.IncludeOn, progress_, context.directory),
       scanner_(symbols_, source_, progress_, settings.KeyWords,
-               settings.ListOnly, needs_.Occurrences || needs_.Definitions,
+               settings.ListOnly,
+               needs_.Occurrences || needs_.Definitions || needs_.LabelStarts,
                settings.ExactScan),
       model_(symbols_, needs_, settings.KeyWords, base_name_) {
   source_.KeepIncludeMarks(model_.needs().Lines || model_.needs().IncludeMarks);

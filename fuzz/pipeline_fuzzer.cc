@@ -605,8 +605,10 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
 // The report model the run built: every line read belongs to a file and
 // counts there, in reading order; every kept occurrence lies on its line,
 // names its record's name, and has a role that agrees with what it
-// defines; every definition is found again by its name; the entries come
-// in their sections' kinds.
+// defines; every definition is found again by its name; the label starts
+// come in record order, each found again by its record, and are exactly the
+// kept line labels that start their lines; the entries come in their
+// sections' kinds.
 void CheckModel(const srcmap::ReportModel& model,
                 const srcmap::SymbolTable& symbols, std::size_t lines_read,
                 bool key_words) {
@@ -686,6 +688,39 @@ void CheckModel(const srcmap::ReportModel& model,
       Require(std::find(group.begin(), group.end(),
                         static_cast<std::int32_t>(i)) != group.end(),
               "a definition is found by its name");
+    }
+  }
+  if (needs.LabelStarts) {
+    const auto starts = model.label_starts();
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const srcmap::LabelStart& start = starts[i];
+      Require(start.Record > 0 && start.Record <= symbols.NodeCount() &&
+                  srcmap::IsLabelKind(symbols.Node(start.Record).Kind),
+              "a label start names a label's record");
+      Require(i == 0 || starts[i - 1].Record < start.Record ||
+                  (starts[i - 1].Record == start.Record &&
+                   starts[i - 1].LineNo < start.LineNo),
+              "label starts by record, each label's in reading order");
+      const auto same = model.LabelStartsOf(start.Record);
+      Require(!same.empty() && same.data() <= &start &&
+                  &start < same.data() + same.size(),
+              "a label start is found by its record");
+      Require(
+          start.Definition < 0 ||
+              (needs.Definitions &&
+               static_cast<std::size_t>(start.Definition) <
+                   model.definitions().size() &&
+               model.definitions()[static_cast<std::size_t>(start.Definition)]
+                       .LineNo == start.LineNo),
+          "a label start's definition stands on its line");
+    }
+    if (needs.Occurrences) {
+      std::size_t kept = 0;
+      for (const srcmap::ModelOccurrence& found : model.occurrences()) {
+        if (found.StartsLine && found.Record > 0) ++kept;
+      }
+      Require(kept == starts.size(),
+              "every kept label that starts its line is a label start");
     }
   }
   srcmap::SectionKind section = srcmap::SectionKind::kKeywords;
@@ -860,10 +895,12 @@ void CheckEditorOutput(const std::string& out, const srcmap::Settings& s,
       at += size;
       ++sections;
     }
-    // A file read more than once (an include named twice) has one section.
+    // A file read more than once (included twice, or by every module) has
+    // one section.
     std::set<std::string> paths;
-    for (const srcmap::SourceFile& file : model.files())
+    for (const srcmap::SourceFile& file : model.files()) {
       paths.insert(file.Path);
+    }
     Require(sections == paths.size(), "a TAGS section a file");
   } else if (s.QuickfixList) {
     for (std::string_view line : lines) {
@@ -895,7 +932,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   srcmap::Console screen(screen_fd);
   srcmap::Run run(
       s, srcmap::RunContext{screen, sink, srcmap::Date{2024, 2, 29}, work_dir,
-                            srcmap::ModelNeeds{true, true, true, true, true}});
+                            srcmap::ModelNeeds{.Lines = true,
+                                         .LineTexts = true,
+                                         .Occurrences = true,
+                                         .Definitions = true,
+                                         .IncludeMarks = true,
+                                         .LabelStarts = true}});
   const Status status = run.ProduceReport();
   const bool failed = !status.ok();
   if (failed) {

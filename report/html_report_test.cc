@@ -36,12 +36,20 @@ Occurrence Noted(const std::string& text, std::int64_t column,
   return found;
 }
 
+// What the writer asks the model to keep, and the label starts that the
+// line checks are found from (the run adds them with /D).
+ModelNeeds NeedsWithLineChecks(ModelNeeds needs) {
+  needs.LabelStarts = true;
+  return needs;
+}
+
 // The document of one program: the writer, and the model it is written
-// from, keeping what the writer asks for.
+// from, keeping what the writer asks for and what the line checks need.
 struct Document {
   explicit Document(HtmlContent content = HtmlContent(), int capacity = 10)
       : html(sink, "PROG.BAS", Date{2024, 3, 7}, content),
-        model(symbols, html.Needs(), content.KeyWords, "PROG.BAS") {
+        model(symbols, NeedsWithLineChecks(html.Needs()), content.KeyWords,
+              "PROG.BAS") {
     EXPECT_TRUE(symbols.Create(capacity).ok());
     model.AddModule("PROG.BAS", "PROG.BAS");
   }

@@ -29,8 +29,9 @@ struct LineCheckEntry {
   std::int32_t Record = 0;            // the label's record in the table
   std::string_view Label;             // as written, without padding
   std::span<const LineNumber> Lines;  // in reading order
-  // Duplicate Line Numbers: the definitions of the label, one a line, as
-  // indices into ReportModel::definitions() (their files and columns).
+  // Duplicate Line Numbers, when the model keeps its definitions: those of
+  // the label, one a line, as indices into ReportModel::definitions()
+  // (their files and columns); empty otherwise.
   std::span<const std::int32_t> Definitions;
   // The module whose label it is (see ModulePart); -1 for the whole
   // program's.
@@ -74,7 +75,7 @@ struct LineChecks {
 };
 
 // Runs both checks over the line labels of `model` (read to the end, with
-// its definitions kept). Labels compare as written (010 is not 10); a name
+// its label starts kept). Labels compare as written (010 is not 10); a name
 // the table had no room for is not checked.
 LineChecks FindLineChecks(const ReportModel& model);
 

@@ -2,9 +2,11 @@
 // and read by every writer. The files read and the modules they make, each
 // listed line with its file and its line within that file, each recorded
 // occurrence with its kind, role and place, the definitions of each name,
-// the cross-reference entries in report order and the line checks. A writer
-// states what it needs (ModelNeeds), and the run keeps only that: the text
-// report keeps no line text and no occurrence.
+// the lines each line label starts, the cross-reference entries in report
+// order and the line checks. A writer states what it needs (ModelNeeds), and
+// the run keeps only that: the text report keeps no line text and no
+// occurrence, and with /D only a small record for each label that starts its
+// line.
 #ifndef SRCMAP_REPORT_REPORT_MODEL_H_
 #define SRCMAP_REPORT_REPORT_MODEL_H_
 
@@ -39,6 +41,10 @@ struct ModelNeeds {
                              // and the look-ups FindDefinitions and
                              // DefinitionsOf
   bool IncludeMarks = false;  // the include marks alone (implied by Lines)
+  bool LabelStarts = false;  // each line label that starts its line, and
+                             // the look-up LabelStartsOf: what the line
+                             // checks are found from (the run asks for
+                             // them with /D)
   // A whole program: the procedure index (implies LineTexts, Occurrences
   // and Definitions).
   bool Procedures = false;
@@ -49,6 +55,7 @@ struct ModelNeeds {
     Occurrences |= other.Occurrences;
     Definitions |= other.Definitions;
     IncludeMarks |= other.IncludeMarks;
+    LabelStarts |= other.LabelStarts;
     Procedures |= other.Procedures;
     return *this;
   }
@@ -129,6 +136,15 @@ struct PlacedOccurrence : Occurrence {
   LineNumber LineNo = 0;    // the running line number
 };
 
+// A line label where it starts its line. Kept for every such label whose
+// name the table holds, so kept small: a numbered program has one a line.
+struct LabelStart {
+  LineNumber LineNo = 0;         // the running number of its line
+  std::int32_t Record = 0;       // the label's record in the table
+  std::int32_t Definition = -1;  // its index in ReportModel::definitions();
+                                 // -1 when the definitions are not kept
+};
+
 class ReportModel {
  public:
   // Over `symbols` (which must outlive the model), keeping what `needs`
@@ -147,16 +163,32 @@ class ReportModel {
   // A file included by `parent`, into the current module; its index.
   std::int32_t AddFile(std::string name, std::string path, std::int32_t parent);
   // A line read from `file` (its `file_line`-th), listed as `line_no`, with
-  // the occurrences the scan found on it.
-  // `file_offset` is where the line begins in its file, in bytes.
+  // the occurrences the scan found on it. `file_offset` is where the line
+  // begins in its file, in bytes. Inline: a model that keeps nothing of its
+  // lines (the text report's) only counts them.
   void AddLine(std::string_view text, LineNumber line_no, std::int32_t file,
                LineNumber file_line, const LineOccurrences& occurrences,
-               std::int64_t file_offset = 0);
+               std::int64_t file_offset = 0) {
+    // A negative index turns into one past every file.
+    if (static_cast<std::size_t>(file) < files_.size()) {
+      SourceFile& read = files_[static_cast<std::size_t>(file)];
+      ++read.Lines;
+      const auto module = static_cast<std::size_t>(read.Module);
+      if (module < modules_.size() && modules_[module].FirstLine == 0) {
+        modules_[module].FirstLine = line_no;
+      }
+    }
+    ++lines_added_;
+    if (keeps_lines_) {
+      KeepLine(text, line_no, file, file_line, occurrences, file_offset);
+    }
+  }
   // An included file begins or ends after the lines added so far, or with
   // `skipped` is not read again (see ModelMark); the mark made.
   const ModelMark& AddIncludeMark(bool begins, std::int32_t file,
                                   std::string_view name, bool skipped = false);
-  // All lines are in: groups the definitions for the look-ups.
+  // All lines are in: groups the definitions and the label starts for the
+  // look-ups.
   void FinishReading();
   // /D: the line checks, found over this model (see FindLineChecks).
   void SetLineChecks(LineChecks checks) { checks_ = std::move(checks); }
@@ -210,6 +242,14 @@ class ReportModel {
   std::span<const std::int32_t> FindDefinitions(std::string_view name) const;
   // The same for the name of record `record`.
   std::span<const std::int32_t> DefinitionsOf(std::int32_t record) const;
+
+  // Needs().LabelStarts: every line label that starts its line and has a
+  // record; after FinishReading in record order, each label's in reading
+  // order.
+  std::span<const LabelStart> label_starts() const { return starts_; }
+  // After FinishReading: where record `record`'s label starts a line, in
+  // reading order.
+  std::span<const LabelStart> LabelStartsOf(std::int32_t record) const;
   // The key names are compared by: upper case, without a trailing type
   // suffix (% & ! # $) and without padding.
   static std::string DefinitionKey(std::string_view name);
@@ -226,8 +266,17 @@ class ReportModel {
   }
 
  private:
+  // Puts the label starts in record order, each record's in reading order,
+  // and indexes them by record.
+  void GroupLabelStarts();
+  // What AddLine keeps of a line, as needs_ asks.
+  void KeepLine(std::string_view text, LineNumber line_no, std::int32_t file,
+                LineNumber file_line, const LineOccurrences& occurrences,
+                std::int64_t file_offset);
+
   const SymbolTable& symbols_;
   ModelNeeds needs_;
+  bool keeps_lines_ = false;  // needs_ asks for anything of each line
   bool key_words_;
   std::string base_name_;
 
@@ -254,6 +303,10 @@ class ReportModel {
     std::size_t End = 0;
   };
   std::vector<Group> groups_;
+  std::vector<LabelStart> starts_;
+  // After FinishReading, by record: where its starts begin in starts_; the
+  // next record's entry is where they end.
+  std::vector<std::int32_t> record_starts_;
   std::optional<LineChecks> checks_;
 
   // Groups the definitions for FindDefinitions.

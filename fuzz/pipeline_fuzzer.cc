@@ -512,17 +512,22 @@ std::vector<srcmap::LineNumber> EntryLines(std::string_view doc,
   return lines;
 }
 
-// The HTML report: a well-formed document; with the listing, lines L1 to
-// the last line kept in order; with the cross reference, one entry for each
-// record and the names in order; with /D, one Missing entry per label that
-// the screen counts, holding exactly the label's references, and one
-// Duplicate entry per label that starts two or more lines, those lines in
-// order and among its references.
+// The HTML report: a well-formed document, or none after a failure; with
+// the listing, lines L1 to the last line kept in order; with the cross
+// reference, one entry for each record and the names in order; with /D, one
+// Missing entry per label that the screen counts, holding exactly the
+// label's references, and one Duplicate entry per label that starts two or
+// more lines, those lines in order and among its references.
 void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
                      srcmap::LineNumber lines_read,
                      const srcmap::SymbolTable& symbols,
                      const ShownChecks& shown) {
   const srcmap::Settings& s = in.settings;
+  // Stopped, the document is dropped rather than left cut off.
+  if (failed) {
+    Require(doc.empty(), "a stopped HTML report leaves no document");
+    return;
+  }
   const HtmlFacts facts = CheckHtml(doc);
   srcmap::LineNumber listed = 0;
   int entries = 0;
@@ -555,9 +560,9 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
   } else {
     Require(listed == lines_read, "the listing holds every line read");
   }
-  if (s.ListOnly || failed) {
+  if (s.ListOnly) {
     Require(entries == 0 && missing.empty() && duplicate.empty(),
-            "no cross reference with /L or after a failure");
+            "no cross reference with /L");
     return;
   }
   Require(entries == symbols.NodeCount(), "every record has its entry");

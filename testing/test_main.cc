@@ -3,7 +3,9 @@
 // under CTest but all in one when the binary is started by hand, shuffled
 // or filtered; what a test changes of the process's shared state (the
 // interrupt flag, signal actions, the working directory, the environment)
-// must not reach the tests after it.
+// must not reach the tests after it. A descriptor a test leaves open would
+// be inherited by every run of the binary after it, so it fails that test.
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ class ProcessStateListener : public ::testing::EmptyTestEventListener {
     }
     char cwd[PATH_MAX];
     cwd_ = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+    descriptors_ = OpenDescriptors();
     environment_.clear();
     for (char** entry = environ; *entry != nullptr; ++entry) {
       environment_.emplace_back(*entry);
@@ -56,9 +60,30 @@ class ProcessStateListener : public ::testing::EmptyTestEventListener {
       }
     }
     RestoreEnvironment();
+    for (int fd : OpenDescriptors()) {
+      if (descriptors_.count(fd) == 0) {
+        ADD_FAILURE() << "the test left descriptor " << fd << " open";
+        close(fd);
+      }
+    }
   }
 
  private:
+  // The descriptors open in this process, from /proc/self/fd.
+  static std::set<int> OpenDescriptors() {
+    std::set<int> open;
+    DIR* directory = opendir("/proc/self/fd");
+    if (directory == nullptr) return open;
+    const int own = dirfd(directory);
+    while (const dirent* entry = readdir(directory)) {
+      if (entry->d_name[0] == '.') continue;
+      const int fd = std::atoi(entry->d_name);
+      if (fd != own) open.insert(fd);
+    }
+    closedir(directory);
+    return open;
+  }
+
   void RestoreEnvironment() const {
     std::vector<std::string> names;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -75,6 +100,7 @@ class ProcessStateListener : public ::testing::EmptyTestEventListener {
   }
 
   struct sigaction actions_[std::size(kSignals)] = {};
+  std::set<int> descriptors_;
   std::string cwd_;
   std::vector<std::string> environment_;
 };

@@ -37,6 +37,7 @@
 #include "platform/ascii.h"
 #include "symbols/symbol_name.h"
 #include "testing/string_sink.h"
+#include "testing/symbol_names.h"
 
 namespace {
 
@@ -218,7 +219,8 @@ void CheckSymbols(const srcmap::SymbolTable& symbols,
         order.empty() || srcmap::CompareNames(symbols.Node(order.back()).Name,
                                               node.Name) < 0,
         "names strictly ascending");
-    const std::span<const srcmap::LineNumber> refs = symbols.RefList(index);
+    const std::vector<srcmap::LineNumber> refs =
+        srcmap::testing::EveryLine(symbols.RefList(index));
     Require(!refs.empty(), "every name has a reference");
     srcmap::LineNumber last = 1;
     for (srcmap::LineNumber line : refs) {
@@ -522,7 +524,8 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
     Require(record != 0, "a missing label has its record");
     Require(label.find_first_not_of('0') != std::string::npos,
             "label 0 is never missing");
-    const std::span<const srcmap::LineNumber> refs = symbols.RefList(record);
+    const std::vector<srcmap::LineNumber> refs =
+        srcmap::testing::EveryLine(symbols.RefList(record));
     Require(EntryLines(doc, "M" + label) ==
                 std::vector<srcmap::LineNumber>(refs.begin(), refs.end()),
             "a missing label lists its references");
@@ -536,7 +539,8 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
     Require(record != 0, "a duplicate label has its record");
     const std::vector<srcmap::LineNumber> lines = EntryLines(doc, "D" + label);
     Require(lines.size() >= 2, "a duplicate starts two lines or more");
-    const std::span<const srcmap::LineNumber> refs = symbols.RefList(record);
+    const std::vector<srcmap::LineNumber> refs =
+        srcmap::testing::EveryLine(symbols.RefList(record));
     std::size_t r = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       Require(i == 0 || lines[i - 1] < lines[i], "each line starts once");

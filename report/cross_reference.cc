@@ -97,8 +97,7 @@ void ReportSection::Start() {
   }
 }
 
-void ReportSection::WriteEntry(std::string_view name,
-                               std::span<const LineNumber> lines) {
+void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
   report_.NewReportLine(title_);
   report_.Write(name);
   report_.TabTo(kRefColumn);
@@ -107,16 +106,21 @@ void ReportSection::WriteEntry(std::string_view name,
   }
 
   std::int64_t col = kRefColumn;
-  for (LineNumber line : lines) {
-    if (report_.width() < col + kRefFieldWidth) {
-      if (report_.stopped()) return;
-      report_.EndLine();
-      report_.NewReportLine(title_);
-      report_.TabTo(kRefColumn);
-      col = kRefColumn;
+  for (const RefRun run : lines) {
+    // A line the name occurs on several times shows as often, its field
+    // made once.
+    const ReportWriter::NumberText field(run.Line, NumberField::kLine);
+    for (std::int64_t n = 0; n < run.Count; ++n) {
+      if (report_.width() < col + kRefFieldWidth) {
+        if (report_.stopped()) return;
+        report_.EndLine();
+        report_.NewReportLine(title_);
+        report_.TabTo(kRefColumn);
+        col = kRefColumn;
+      }
+      report_.WriteField(field);
+      col += kRefFieldWidth;
     }
-    report_.WriteNumber(line, NumberField::kLine);
-    col += kRefFieldWidth;
   }
   report_.EndLine();
 }

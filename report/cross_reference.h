@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,7 +20,7 @@ namespace srcmap {
 struct CrossReferenceEntry {
   int Record = 0;         // the name's record in the table
   std::string_view Name;  // as shown: no padding on either side
-  std::span<const LineNumber> RefList;  // its lines, in order
+  RefRuns RefList;        // its lines, in order
 };
 
 // Walks the cross reference in report order: the keyword section (only
@@ -50,9 +49,9 @@ class ReportSection {
   // the block and the first entry still fit on the page; otherwise the
   // title shows only in the headers of the pages that follow.
   void Start();
-  // One entry. A name of 20 or more characters puts the lines on a line of
-  // their own.
-  void WriteEntry(std::string_view name, std::span<const LineNumber> lines);
+  // One entry, each line as often as its run says. A name of 20 or more
+  // characters puts the lines on a line of their own.
+  void WriteEntry(std::string_view name, RefRuns lines);
 
  private:
   ReportWriter& report_;

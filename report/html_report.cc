@@ -375,16 +375,16 @@ void HtmlReport::EndSection() {
 }
 
 void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
-                            std::span<const LineNumber> lines) {
+                            RefRuns lines) {
   StartRow();
   Put("<div id=\"");
   Put(id);
   Put("\"><span class=\"name\">");
   PutEscaped(name);
   Put("</span>");
-  for (LineNumber line : lines) {
+  for (const RefRun run : lines) {
     char digits[24];
-    const std::string_view number = FormatNumber(line, digits);
+    const std::string_view number = FormatNumber(run.Line, digits);
     // A reference's pieces are gathered here and appended once: the
     // entries of a large program hold hundreds of thousands of them, and an
     // append per piece costs a call each.
@@ -403,7 +403,8 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
       add(" ");
       add(number);
     }
-    Put(std::string_view(link, static_cast<std::size_t>(at - link)));
+    const std::string_view piece(link, static_cast<std::size_t>(at - link));
+    for (std::int64_t n = 0; n < run.Count; ++n) Put(piece);
   }
   Put("</div>\n");
   Flush(false);

@@ -110,9 +110,9 @@ class HtmlReport {
   void StartSection(std::string_view title);
   // Ends the open section, if any.
   void EndSection();
-  // One entry of a section, with the element id `id`.
-  void WriteEntry(std::string_view id, std::string_view name,
-                  std::span<const LineNumber> lines);
+  // One entry of a section, with the element id `id`; each line as often
+  // as its run says.
+  void WriteEntry(std::string_view id, std::string_view name, RefRuns lines);
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,
                  bool utf8, std::int64_t* col);

@@ -67,15 +67,13 @@ LineChecks FindLineChecks(const SymbolTable& symbols,
       [&](int index, const SymbolNode& node) {
         return starts.Lines(index).empty() && !NamesNoLine(LabelText(node));
       },
-      [&](int index) {
-        return std::span<const LineNumber>(symbols.RefList(index));
-      });
+      [&](int index) { return symbols.RefList(index); });
   checks.Duplicate.Entries = FindEntries(
       symbols,
       [&](int index, const SymbolNode&) {
         return starts.Lines(index).size() > 1;
       },
-      [&](int index) { return starts.Lines(index); });
+      [&](int index) { return RefRuns(starts.Lines(index)); });
   return checks;
 }
 

@@ -39,7 +39,7 @@ struct LineCheckCounts {
 struct LineCheckEntry {
   int Record = 0;                       // the label's record in the table
   std::string_view Label;               // as written, without padding
-  std::span<const LineNumber> Lines;  // in reading order
+  RefRuns Lines;                        // in reading order
 };
 
 // One check section: its title and its entries in label order.

@@ -49,7 +49,42 @@ class ReportWriter {
   // Printed text at the current column; a character that would fall beyond
   // column Width is first preceded by a line end (not counted as a body line).
   void Write(std::string_view text);
-  void WriteNumber(std::int64_t n, NumberField field);
+  void WriteNumber(std::int64_t n, NumberField field) {
+    WriteField(NumberText(n, field));
+  }
+
+  // A number in its field, made once to be written any number of times.
+  class NumberText {
+   public:
+    NumberText(std::int64_t n, NumberField field);
+    std::string_view text() const {
+      return std::string_view(bytes_.data() + first_, kEnd - first_);
+    }
+
+   private:
+    friend class ReportWriter;
+    // Room for "%", a sign, the 19 digits of any 64-bit number and the
+    // space, ending at kEnd; the bytes after it let the field be copied as
+    // one block of kCopy bytes.
+    static constexpr std::size_t kEnd = 24;
+    static constexpr std::size_t kCopy = 24;
+    std::array<char, kEnd + kCopy> bytes_;
+    std::size_t first_;
+  };
+  void WriteField(const NumberText& field) {
+    const std::size_t size = NumberText::kEnd - field.first_;
+    if (page_.Column + static_cast<std::int64_t>(size) - 1 <= page_.Width &&
+        line_size_ + NumberText::kCopy <= line_.size()) {
+      // It fits: one fixed-size copy (the bytes past the field are
+      // overwritten later or never delivered) instead of a call to memcpy.
+      std::memcpy(line_.data() + line_size_, field.bytes_.data() + field.first_,
+                  NumberText::kCopy);
+      line_size_ += size;
+      page_.Column += static_cast<std::int64_t>(size);
+      return;
+    }
+    Write(field.text());
+  }
   // `count` spaces through the width rule (none when not positive).
   void WriteSpaces(std::int64_t count);
   void EndLine();
@@ -107,20 +142,6 @@ class ReportWriter {
   // widest page and its line end, so a line is handed on in one piece.
   std::array<char, 128> line_;
   std::size_t line_size_ = 0;
-  // The number field WriteNumber made last: the field's text starts at
-  // text[first] and ends at text[kCopy]; the bytes after it let it be
-  // copied as one block of kCopy bytes.
-  struct NumberText {
-    // Room for "%", a sign, the 19 digits of any 64-bit number and the
-    // space.
-    static constexpr std::size_t kCopy = 24;
-    bool valid = false;
-    std::int64_t number = 0;
-    NumberField field = NumberField::kLine;
-    std::size_t first = 0;
-    std::array<char, 2 * kCopy> text;
-  };
-  NumberText number_;
   std::string_view line_end_ = "\n";  // CR LF on the printer
 };
 

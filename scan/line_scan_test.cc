@@ -14,6 +14,7 @@
 
 #include "platform/ascii.h"
 #include "scan/keywords.h"
+#include "testing/symbol_names.h"
 #include "testing/test_support.h"
 
 namespace srcmap {
@@ -33,7 +34,7 @@ std::vector<std::string> Entries(const SymbolTable& table) {
                        : node.Kind == kIdentifier ? "I"
                                                   : "?";
     std::string lines;
-    for (LineNumber line : table.RefList(index)) {
+    for (LineNumber line : srcmap::testing::EveryLine(table.RefList(index))) {
       if (!lines.empty()) lines += ",";
       lines += std::to_string(line);
     }

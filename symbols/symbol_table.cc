@@ -62,7 +62,7 @@ SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
   int found = names_.Find(pool_.data(), name);
   if (record != nullptr) *record = found;
   if (found != 0) {
-    refs_[At(found)].push_back(line);
+    AddLine(refs_[At(found)], line);
     return InsertResult::kAdded;
   }
   if (node_count_ >= capacity_) return InsertResult::kTableFull;
@@ -82,6 +82,19 @@ SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
   names_.Add(pool_.data(), index);
   if (record != nullptr) *record = index;
   return InsertResult::kCreated;
+}
+
+// A line equal to the list's last one is counted, not stored again: a name
+// repeated all over one long line then costs no memory per occurrence.
+void SymbolTable::AddLine(std::pmr::vector<LineNumber>& refs, LineNumber line) {
+  const LineNumber last = refs.back();
+  if (last == line) {
+    refs.push_back(-1);
+  } else if (last < 0 && refs[refs.size() - 2] == line) {
+    refs.back() = last - 1;
+  } else {
+    refs.push_back(line);
+  }
 }
 
 // Down from the root to the empty link where the name belongs, then back up

@@ -17,6 +17,7 @@
 #include "platform/counts.h"
 #include "platform/status.h"
 #include "symbols/name_hash.h"
+#include "symbols/ref_runs.h"
 #include "symbols/symbol_node.h"
 
 namespace srcmap {
@@ -79,11 +80,10 @@ class SymbolTable {
   template <typename Visit>
   void TraverseSymbols(Visit&& visit) const;
 
-  // Record `index`, 1 to NodeCount(), and the lines of its name.
+  // Record `index`, 1 to NodeCount(), and the lines of its name, a line the
+  // name occurs on several times as one run.
   const SymbolNode& Node(int index) const { return pool_[index]; }
-  std::span<const LineNumber> RefList(int index) const {
-    return refs_[At(index)];
-  }
+  RefRuns RefList(int index) const { return RefRuns(refs_[At(index)]); }
   int NodeCount() const { return node_count_; }
   int capacity() const { return capacity_; }
 
@@ -92,6 +92,8 @@ class SymbolTable {
   // deep (1.44 log2 of the count); paths are kept in arrays of this size.
   static constexpr std::size_t kMaxHeight = 32;
 
+  // Adds `line` to the stored form of a reference list (see RefRuns).
+  static void AddLine(std::pmr::vector<LineNumber>& refs, LineNumber line);
   // Hangs the new record `index` in the tree and restores the balance on
   // the path above it.
   void Attach(int index);

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/symbol_names.h"
@@ -27,8 +28,7 @@ std::string Trimmed(const SymbolName& name) {
 
 // The lines of record `index`, copied so that they compare as a whole.
 std::vector<LineNumber> Lines(const SymbolTable& table, int index) {
-  const auto lines = table.RefList(index);
-  return std::vector<LineNumber>(lines.begin(), lines.end());
+  return srcmap::testing::EveryLine(table.RefList(index));
 }
 
 std::vector<std::string> NamesInOrder(const SymbolTable& table) {
@@ -81,6 +81,40 @@ TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
   EXPECT_EQ(Lines(table, 1),
             (std::vector<LineNumber>{5, 5, LineNumber{1} << 33}));
   EXPECT_EQ(table.Node(1).Kind, kIdentifier);
+}
+
+// A line met again right after itself becomes a count of its run, however
+// long the run, and whatever line comes before or after it.
+TEST(SymbolTableTest, RepeatedLinesAreRunsWithTheirCounts) {
+  const struct {
+    const char* label;
+    std::vector<LineNumber> lines;
+    std::vector<std::pair<LineNumber, std::int64_t>> runs;
+  } cases[] = {
+      {"one line", {3}, {{3, 1}}},
+      {"no repeats", {1, 2, 9}, {{1, 1}, {2, 1}, {9, 1}}},
+      {"a pair", {4, 4}, {{4, 2}}},
+      {"runs between single lines",
+       {1, 2, 2, 2, 3, 4, 4, 7},
+       {{1, 1}, {2, 3}, {3, 1}, {4, 2}, {7, 1}}},
+      {"a long run", std::vector<LineNumber>(100000, 12), {{12, 100000}}},
+      {"past 32 bits",
+       {LineNumber{1} << 33, LineNumber{1} << 33},
+       {{LineNumber{1} << 33, 2}}},
+  };
+  for (const auto& c : cases) {
+    SymbolTable table;
+    ASSERT_TRUE(table.Create(10).ok()) << c.label;
+    for (LineNumber line : c.lines) {
+      table.InsertSymbol(Word("X"), kIdentifier, line);
+    }
+    std::vector<std::pair<LineNumber, std::int64_t>> runs;
+    for (const RefRun run : table.RefList(1)) {
+      runs.emplace_back(run.Line, run.Count);
+    }
+    EXPECT_EQ(runs, c.runs) << c.label;
+    EXPECT_EQ(table.RefList(1).back(), c.lines.back()) << c.label;
+  }
 }
 
 TEST(SymbolTableTest, EmptyTableVisitsNothing) {

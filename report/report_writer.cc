@@ -38,13 +38,14 @@ ReportWriter::ReportWriter(ReportSink& sink, int page_size,
     : sink_(sink),
       page_size_(page_size),
       base_name_(std::move(base_name)),
-      date_(date) {}
+      date_(date),
+      block_(std::make_unique_for_overwrite<char[]>(kBlockRoom)) {}
 
 Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
                                 const FileId& protect) {
   Status status = sink_.Open(out_name, protect);
   if (!status.ok()) return status;
-  line_size_ = 0;
+  used_ = 0;
   line_end_ = sink_.is_printer() ? "\r\n" : "\n";
   page_ = PageState();
   page_.Width = wide ? kWideWidth : kNarrowWidth;
@@ -143,23 +144,23 @@ ReportWriter::NumberText::NumberText(std::int64_t n, NumberField field) {
 void ReportWriter::EndLine() {
   Put(line_end_);
   page_.Column = 1;
-  Deliver();
+  if (used_ >= kBlockSize) Deliver();
 }
 
 void ReportWriter::PutLarge(std::string_view bytes) {
   Deliver();
-  if (bytes.size() > line_.size()) {
+  if (bytes.size() > kBlockRoom) {
     sink_.Write(bytes);
     return;
   }
-  std::memcpy(line_.data(), bytes.data(), bytes.size());
-  line_size_ = bytes.size();
+  std::memcpy(block_.get(), bytes.data(), bytes.size());
+  used_ = bytes.size();
 }
 
 void ReportWriter::Deliver() {
-  if (line_size_ == 0) return;
-  sink_.Write(std::string_view(line_.data(), line_size_));
-  line_size_ = 0;
+  if (used_ == 0) return;
+  sink_.Write(std::string_view(block_.get(), used_));
+  used_ = 0;
 }
 
 void ReportWriter::TabTo(std::int64_t column) {
@@ -169,11 +170,10 @@ void ReportWriter::TabTo(std::int64_t column) {
 
 void ReportWriter::WriteSpaces(std::int64_t count) {
   if (count > 0 && page_.Column + count - 1 <= page_.Width &&
-      line_size_ + static_cast<std::size_t>(count) <= line_.size()) {
+      used_ + static_cast<std::size_t>(count) <= kBlockRoom) {
     // The usual case, a tab or a field's padding inside the line.
-    std::memset(line_.data() + line_size_, ' ',
-                static_cast<std::size_t>(count));
-    line_size_ += static_cast<std::size_t>(count);
+    std::memset(block_.get() + used_, ' ', static_cast<std::size_t>(count));
+    used_ += static_cast<std::size_t>(count);
     page_.Column += count;
     return;
   }
@@ -242,7 +242,7 @@ void ReportWriter::AbortReport() {
 }
 
 void ReportWriter::DiscardReport() {
-  line_size_ = 0;
+  used_ = 0;
   sink_.Discard();
 }
 
@@ -250,9 +250,6 @@ bool ReportWriter::stopped() const {
   return !sink_.status().ok() || InterruptRequested();
 }
 
-void ReportWriter::PutCode(std::string_view code) {
-  Put(code);
-  Deliver();
-}
+void ReportWriter::PutCode(std::string_view code) { Put(code); }
 
 }  // namespace srcmap

@@ -110,6 +110,22 @@ void ListSourceLine(ReportWriter& report, std::string_view line,
   const std::int64_t width = report.width();
   report.NewReportLine("");
   report.WriteNumber(line_no, NumberField::kLine);
+  // Most lines hold tabs only where they are indented, if at all, and fit
+  // before the fold column: written whole, each leading tab a full stop.
+  if (tab_size >= 0) {
+    std::size_t indent = 0;
+    while (indent < line.size() && line[indent] == '\t') ++indent;
+    const std::string_view text = line.substr(indent);
+    const std::int64_t spaces = static_cast<std::int64_t>(indent) * tab_size;
+    if (spaces + static_cast<std::int64_t>(text.size()) <=
+            width - kTextColumn &&
+        std::memchr(text.data(), '\t', text.size()) == nullptr) {
+      report.WriteSpaces(spaces);
+      report.Write(text);
+      report.EndLine();
+      return;
+    }
+  }
   std::int64_t col = kTextColumn;  // the column the next character takes
 
   // The next tab is found once and remembered: searching from every folded

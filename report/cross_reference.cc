@@ -1,5 +1,6 @@
 #include "report/cross_reference.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -108,9 +109,9 @@ void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
   std::int64_t col = kRefColumn;
   for (const RefRun run : lines) {
     // A line the name occurs on several times shows as often, its field
-    // made once.
+    // made once and written as many times as fit on the line at once.
     const ReportWriter::NumberText field(run.Line, NumberField::kLine);
-    for (std::int64_t n = 0; n < run.Count; ++n) {
+    for (std::int64_t left = run.Count; left > 0;) {
       if (report_.width() < col + kRefFieldWidth) {
         if (report_.stopped()) return;
         report_.EndLine();
@@ -118,8 +119,16 @@ void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
         report_.TabTo(kRefColumn);
         col = kRefColumn;
       }
-      report_.WriteField(field);
-      col += kRefFieldWidth;
+      if (left == 1) {
+        report_.WriteField(field);
+        col += kRefFieldWidth;
+        break;
+      }
+      const std::int64_t fit = (report_.width() - col) / kRefFieldWidth;
+      const std::int64_t count = std::min(left, fit);
+      report_.WriteFields(field, count);
+      col += count * kRefFieldWidth;
+      left -= count;
     }
   }
   report_.EndLine();

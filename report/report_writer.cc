@@ -141,6 +141,25 @@ ReportWriter::NumberText::NumberText(std::int64_t n, NumberField field) {
   first_ = static_cast<std::size_t>(first - bytes_.data());
 }
 
+void ReportWriter::WriteFields(const NumberText& field, std::int64_t count) {
+  const std::int64_t size = static_cast<std::int64_t>(field.text().size());
+  if (count > 1 && page_.Column + count * size - 1 <= page_.Width &&
+      used_ + static_cast<std::size_t>(count * size) + NumberText::kCopy <=
+          kBlockRoom) {
+    // The same field along one line, each copy of a fixed size (see
+    // WriteField).
+    const char* const text = field.bytes_.data() + field.first_;
+    char* at = block_.get() + used_;
+    for (std::int64_t n = 0; n < count; ++n, at += size) {
+      std::memcpy(at, text, NumberText::kCopy);
+    }
+    used_ += static_cast<std::size_t>(count * size);
+    page_.Column += count * size;
+    return;
+  }
+  for (std::int64_t n = 0; n < count; ++n) WriteField(field);
+}
+
 void ReportWriter::EndLine() {
   Put(line_end_);
   page_.Column = 1;

@@ -87,6 +87,8 @@ class ReportWriter {
     }
     Write(field.text());
   }
+  // `count` copies of `field` in a row.
+  void WriteFields(const NumberText& field, std::int64_t count);
   // `count` spaces through the width rule (none when not positive).
   void WriteSpaces(std::int64_t count);
   void EndLine();

@@ -150,32 +150,15 @@ SymbolTable::InsertResult SymbolTable::InsertKnownSymbol(int known,
   return result;
 }
 
-// A line equal to the list's last one is counted, not stored again: a name
-// repeated all over one long line then costs no memory per occurrence.
-void SymbolTable::AddLine(SymbolNode& node, LineNumber line) {
-  LineNumber* const refs = node.Refs;
-  const std::int64_t size = node.RefSize;
-  const LineNumber last = refs[size - 1];
-  if (last < 0 && refs[size - 2] == line) {
-    refs[size - 1] = last - 1;
-    return;
-  }
-  Append(node, last == line ? -1 : line);
-}
-
-void SymbolTable::Append(SymbolNode& node, LineNumber entry) {
-  const std::int64_t size = node.RefSize;
-  if (static_cast<std::size_t>(size) == Room(node.RefRoomLog2)) {
-    const int room_log2 = node.RefRoomLog2 + 1;
-    LineNumber* const grown = AllocateList(room_log2);
-    std::memcpy(grown, node.Refs,
-                static_cast<std::size_t>(size) * sizeof entry);
-    ReleaseList(node.Refs, node.RefRoomLog2);
-    node.Refs = grown;
-    node.RefRoomLog2 = static_cast<std::uint8_t>(room_log2);
-  }
-  node.Refs[size] = entry;
-  node.RefSize = size + 1;
+// Doubles the room of a full list.
+void SymbolTable::Grow(SymbolNode& node) {
+  const int room_log2 = node.RefRoomLog2 + 1;
+  LineNumber* const grown = AllocateList(room_log2);
+  std::memcpy(grown, node.Refs,
+              static_cast<std::size_t>(node.RefSize) * sizeof(LineNumber));
+  ReleaseList(node.Refs, node.RefRoomLog2);
+  node.Refs = grown;
+  node.RefRoomLog2 = static_cast<std::uint8_t>(room_log2);
 }
 
 LineNumber* SymbolTable::AllocateList(int room_log2) {

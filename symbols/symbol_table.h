@@ -78,10 +78,28 @@ class SymbolTable {
   // The records in name order, sorted when first asked for after a name
   // was added.
   const std::vector<std::int32_t>& SortedRecords() const;
-  // Adds `line` to the stored list of `node` (see RefRuns).
-  void AddLine(SymbolNode& node, LineNumber line);
+  // Adds `line` to the stored list of `node` (see RefRuns). A line equal to
+  // the list's last one is counted, not stored again: a name repeated all
+  // over one long line then costs no memory per occurrence.
+  void AddLine(SymbolNode& node, LineNumber line) {
+    LineNumber* const refs = node.Refs;
+    const std::int64_t size = node.RefSize;
+    const LineNumber last = refs[size - 1];
+    if (last < 0 && refs[size - 2] == line) {
+      refs[size - 1] = last - 1;
+      return;
+    }
+    Append(node, last == line ? -1 : line);
+  }
   // Appends one stored entry, making room when the list is full.
-  void Append(SymbolNode& node, LineNumber entry);
+  void Append(SymbolNode& node, LineNumber entry) {
+    if (static_cast<std::size_t>(node.RefSize) == std::size_t{1}
+                                                      << node.RefRoomLog2) {
+      Grow(node);
+    }
+    node.Refs[node.RefSize++] = entry;
+  }
+  void Grow(SymbolNode& node);
   // A block of 2 ** room_log2 entries, and the block given back.
   LineNumber* AllocateList(int room_log2);
   void ReleaseList(LineNumber* list, int room_log2);

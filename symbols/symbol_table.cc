@@ -104,16 +104,9 @@ Status SymbolTable::Create(int capacity) {
   return Status::Ok();
 }
 
-SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
-                                                    std::uint8_t kind,
-                                                    LineNumber line,
-                                                    int* record) {
-  const int found = names_.Find(pool_.data(), name);
-  if (record != nullptr) *record = found;
-  if (found != 0) {
-    AddLine(pool_[At(found)], line);
-    return InsertResult::kAdded;
-  }
+SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
+                                                 std::uint8_t kind,
+                                                 LineNumber line, int* record) {
   if (node_count_ >= capacity_) return InsertResult::kTableFull;
   // The only allocation comes first, so that a failure leaves the table as
   // it was; the push below stays within the reserve.

@@ -41,7 +41,13 @@ class SymbolTable {
   // and the caller reports it. `*record` (when given) is the name's record,
   // 0 when the table was full.
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
-                            LineNumber line, int* record = nullptr);
+                            LineNumber line, int* record = nullptr) {
+    const int found = names_.Find(pool_.data(), name);
+    if (record != nullptr) *record = found;
+    if (found == 0) return AddSymbol(name, kind, line, record);
+    AddLine(pool_[At(found)], line);
+    return InsertResult::kAdded;
+  }
 
   // InsertSymbol for a name that the caller knows by a number of its own,
   // `known` (0 to kKnownNames - 1), which stands for that one name for the
@@ -75,6 +81,9 @@ class SymbolTable {
   int capacity() const { return capacity_; }
 
  private:
+  // InsertSymbol for a name not in the table.
+  InsertResult AddSymbol(const SymbolName& name, std::uint8_t kind,
+                         LineNumber line, int* record);
   // The records in name order, sorted when first asked for after a name
   // was added.
   const std::vector<std::int32_t>& SortedRecords() const;

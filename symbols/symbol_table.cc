@@ -85,14 +85,12 @@ Status SymbolTable::Create(int capacity) {
     auto small_lists = std::make_unique<std::pmr::monotonic_buffer_resource>();
     std::vector<std::int32_t> sorted;
     sorted.reserve(At(capacity));
-    std::vector<std::int32_t> known(kKnownNames, 0);
     names_.Reserve(capacity);
     // Nothing below throws: the old lists go before their arena does.
     ReleaseLists();
     pool_.swap(pool);
     small_lists_.swap(small_lists);
     sorted_.swap(sorted);
-    known_.swap(known);
   } catch (const std::bad_alloc&) {
     // Nothing was swapped in yet: the table is as it was.
     return Status::Failed("Not enough memory for a symbol table of " +
@@ -123,24 +121,6 @@ SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
   sorted_valid_ = false;
   if (record != nullptr) *record = index;
   return InsertResult::kCreated;
-}
-
-SymbolTable::InsertResult SymbolTable::InsertKnownSymbol(int known,
-                                                         const SymbolName& name,
-                                                         std::uint8_t kind,
-                                                         LineNumber line,
-                                                         int* record) {
-  std::int32_t& known_record = known_[At(known)];
-  if (known_record != 0) {
-    if (record != nullptr) *record = known_record;
-    AddLine(pool_[At(known_record)], line);
-    return InsertResult::kAdded;
-  }
-  int found = 0;
-  const InsertResult result = InsertSymbol(name, kind, line, &found);
-  known_record = found;
-  if (record != nullptr) *record = found;
-  return result;
 }
 
 // Doubles the room of a full list.

@@ -49,15 +49,6 @@ class SymbolTable {
     return InsertResult::kAdded;
   }
 
-  // InsertSymbol for a name that the caller knows by a number of its own,
-  // `known` (0 to kKnownNames - 1), which stands for that one name for the
-  // whole run, as a word of a fixed vocabulary does: once the name has a
-  // record, it is found by the number, without hashing the name.
-  static constexpr int kKnownNames = 256;
-  InsertResult InsertKnownSymbol(int known, const SymbolName& name,
-                                 std::uint8_t kind, LineNumber line,
-                                 int* record = nullptr);
-
   // The record of `name`, or 0 when it is not in the table.
   int Find(const SymbolName& name) const {
     return names_.Find(pool_.data(), name);
@@ -124,8 +115,6 @@ class SymbolTable {
   // a pointer. A list that outgrows that takes its room from the heap.
   std::unique_ptr<std::pmr::monotonic_buffer_resource> small_lists_;
   NameHash names_;
-  // By known number, its record; 0 while it has none.
-  std::vector<std::int32_t> known_;
   mutable std::vector<std::int32_t> sorted_;
   mutable bool sorted_valid_ = true;
   int capacity_ = 0;

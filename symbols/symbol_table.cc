@@ -98,6 +98,7 @@ Status SymbolTable::Create(int capacity) {
   }
   capacity_ = capacity;
   node_count_ = 0;
+  last_ = 0;
   sorted_valid_ = true;
   return Status::Ok();
 }
@@ -105,6 +106,7 @@ Status SymbolTable::Create(int capacity) {
 SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
                                                  std::uint8_t kind,
                                                  LineNumber line, int* record) {
+  if (record != nullptr) *record = 0;
   if (node_count_ >= capacity_) return InsertResult::kTableFull;
   // The only allocation comes first, so that a failure leaves the table as
   // it was; the push below stays within the reserve.
@@ -118,6 +120,7 @@ SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
   pool_.push_back(node);
   const int index = ++node_count_;
   names_.Add(pool_.data(), index);
+  last_ = index;
   sorted_valid_ = false;
   if (record != nullptr) *record = index;
   return InsertResult::kCreated;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <span>
@@ -42,9 +43,17 @@ class SymbolTable {
   // 0 when the table was full.
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
                             LineNumber line, int* record = nullptr) {
-    const int found = names_.Find(pool_.data(), name);
+    // The name just recorded comes again often (X = X + 1, or a line of
+    // one name repeated): it is compared first, which costs less than its
+    // hash.
+    int found = last_;
+    if (found == 0 || std::memcmp(pool_[At(found)].Name.data(), name.data(),
+                                  name.size()) != 0) {
+      found = names_.Find(pool_.data(), name);
+      if (found == 0) return AddSymbol(name, kind, line, record);
+      last_ = found;
+    }
     if (record != nullptr) *record = found;
-    if (found == 0) return AddSymbol(name, kind, line, record);
     AddLine(pool_[At(found)], line);
     return InsertResult::kAdded;
   }
@@ -119,6 +128,8 @@ class SymbolTable {
   mutable bool sorted_valid_ = true;
   int capacity_ = 0;
   int node_count_ = 0;
+  // The record last recorded to; 0 before the first.
+  int last_ = 0;
 };
 
 }  // namespace srcmap

@@ -163,7 +163,7 @@ TEST(GenerateTest, BenchProgramsFitTheirTables) {
     options.cwd = dir.path();
     testing::RunResult run = testing::RunSrcmap(args, options);
     EXPECT_EQ(run.status, 0) << c.style << " " << c.args[0];
-    EXPECT_EQ(run.screen.find("Maximum References Reached"), std::string::npos)
+    EXPECT_EQ(run.errors.find("Maximum References Reached"), std::string::npos)
         << c.style << " " << c.args[0];
     EXPECT_TRUE(dir.Exists("PROG.LST")) << c.style << " " << c.args[0];
   }

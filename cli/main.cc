@@ -10,6 +10,6 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   srcmap::Console standard_output(STDOUT_FILENO);
-  srcmap::Console standard_error(STDERR_FILENO);
-  return srcmap::RunDriver(args, standard_output, standard_error);
+  srcmap::Console screen(STDERR_FILENO);
+  return srcmap::RunDriver(args, standard_output, screen);
 }

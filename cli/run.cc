@@ -1,8 +1,6 @@
 #include "cli/run.h"
 
 #include "platform/interrupt.h"
-#include "report/cross_reference.h"
-#include "report/source_listing.h"
 
 namespace srcmap {
 
@@ -11,21 +9,14 @@ std::string BaseName(const std::string& src_name) {
   return last == std::string::npos ? src_name : src_name.substr(last + 1);
 }
 
-std::string DefaultHtmlName(const std::string& source_file) {
-  const std::size_t dot = source_file.find_last_of('.');
-  return (dot == std::string::npos ? source_file : source_file.substr(0, dot)) +
-         ".html";
-}
-
 namespace {
 
-HtmlContent HtmlContentOf(const Settings& settings) {
-  HtmlContent content;
-  content.TabSize = settings.TabSize;
-  content.KeyWords = settings.KeyWords;
-  content.Listing = !settings.CrefOnly;
-  content.CrossRef = !settings.ListOnly;
-  return content;
+// What the run keeps: what the output needs, and with /D the definitions
+// that the line checks are found from.
+ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings) {
+  ModelNeeds needs = output.Needs();
+  if (settings.CheckLines && !settings.ListOnly) needs.Definitions = true;
+  return needs;
 }
 
 }  // namespace
@@ -33,55 +24,48 @@ HtmlContent HtmlContentOf(const Settings& settings) {
 Run::Run(const Settings& settings, const RunContext& context)
     : settings_(settings),
       screen_(context.screen),
+      sink_(context.report),
       base_name_(BaseName(settings.SrcName)),
+      kind_(ChooseReportKind(settings)),
+      output_(kind_.Make(
+          settings, OutputContext{context.report, base_name_, context.date})),
+      needs_(NeedsOf(*output_, settings)),
       progress_(context.screen, settings.CrefOnly, base_name_),
       source_(settings.IncludeOn, progress_, context.directory),
       scanner_(symbols_, source_, progress_, settings.KeyWords,
-               settings.ListOnly,
-               settings.CheckLines ||
-                   (settings.HtmlReport && !settings.CrefOnly),
+               settings.ListOnly, needs_.Occurrences || needs_.Definitions,
                settings.ExactScan),
-      report_(context.report, settings.PageSize, base_name_, context.date),
-      html_(context.report, base_name_, context.date,
-            HtmlContentOf(settings)) {
-  source_.KeepIncludeMarks(settings.HtmlReport && !settings.CrefOnly);
+      model_(symbols_, needs_, settings.KeyWords, base_name_) {
+  source_.KeepIncludeMarks(model_.needs().Lines);
 }
 
 void Run::AbortReport() {
-  if (settings_.HtmlReport) {
-    html_.AbortReport();
-  } else {
-    report_.AbortReport();
+  // The look-ups serve what was read so far.
+  model_.FinishReading();
+  output_->Abort(model_);
+}
+
+void Run::DiscardReport() { output_->Discard(); }
+
+void Run::KeepNewFiles() {
+  const std::vector<ReadFile>& files = source_.files();
+  for (auto file = model_.files().size(); file < files.size(); ++file) {
+    const ReadFile& read = files[file];
+    if (file == 0) {
+      model_.AddModule(read.Name, read.Path);
+    } else {
+      model_.AddFile(read.Name, read.Path, read.Parent);
+    }
   }
-}
-
-std::string Run::HtmlOutName() {
-  if (!settings_.OutNameTyped.empty()) return settings_.OutNameTyped;
-  std::string source_file = source_.SourceFileName();
-  if (source_file.empty()) source_file = base_name_;
-  return DefaultHtmlName(source_file);
-}
-
-void Run::DiscardReport() {
-  if (settings_.HtmlReport) {
-    html_.DiscardReport();
-  } else {
-    report_.DiscardReport();
-  }
-}
-
-void Run::KeepIncludeMarks() {
   if (!source_.has_include_marks()) return;
   for (const IncludeMark& mark : source_.TakeIncludeMarks()) {
-    html_.AddIncludeMark(mark.Begins, mark.Name);
+    model_.AddIncludeMark(mark.Begins, mark.File, mark.Name);
   }
 }
 
 Status Run::Check(const Status& status) const {
   if (!status.ok()) return status;
-  const Status& written =
-      settings_.HtmlReport ? html_.status() : report_.status();
-  if (!written.ok()) return written;
+  if (!output_->status().ok()) return output_->status();
   if (!screen_.status().ok()) return screen_.status();
   if (InterruptRequested()) return Status::Interrupted();
   return Status::Ok();
@@ -92,20 +76,19 @@ Status Run::ProduceReport() {
   if (!status.ok()) return status;
   status = source_.OpenSource(settings_.SrcName);
   if (!status.ok()) return status;
-  const std::string out_name =
-      settings_.HtmlReport ? HtmlOutName() : TypedOutName(settings_);
-  status = settings_.HtmlReport
-               ? html_.OpenReport(out_name, source_.source_id())
-               : report_.OpenReport(out_name, settings_.Wide,
-                                    source_.source_id());
+  KeepFiles();
+  std::string source_file = source_.SourceFileName();
+  if (source_file.empty()) source_file = base_name_;
+  const std::string out_name = kind_.OutName(settings_, source_file);
+  status = output_->Open(out_name, source_.source_id());
   if (!status.ok()) return status;
-  source_.ProtectOutput(report_.replaced_file(),
-                        settings_.HtmlReport ? out_name : settings_.OutName);
+  source_.ProtectOutput(sink_.replaced_file(),
+                        kind_.ShownOutName(settings_, out_name));
   LineNo = 0;
   progress_.Start();
   status = ProcessLines();
   if (!status.ok()) return status;
-  status = settings_.HtmlReport ? html_.CloseReport() : report_.CloseReport();
+  status = output_->Close();
   if (status.ok() && settings_.CheckLines) ShowLineChecks();
   return status;
 }
@@ -128,42 +111,32 @@ Status Run::ProcessLines() {
     if (!status.ok()) return status;
   }
   source_.CloseSource();
-  const bool check_lines = settings_.CheckLines && !settings_.ListOnly;
-  LineChecks checks;
-  if (check_lines) {
-    checks = FindLineChecks(symbols_, label_starts_);
+  KeepFiles();
+  model_.FinishReading();
+  if (settings_.CheckLines && !settings_.ListOnly) {
+    LineChecks checks = FindLineChecks(model_);
     line_checks_ = checks.Counts();
+    model_.SetLineChecks(std::move(checks));
   }
-  if (settings_.HtmlReport) {
-    KeepIncludeMarks();
-    html_.WriteDocument(symbols_, check_lines ? &checks : nullptr);
-  } else if (!settings_.ListOnly) {
-    WriteCrossReference(report_, symbols_, settings_.KeyWords, base_name_);
-    if (check_lines) WriteLineChecks(report_, checks);
-  }
+  output_->WriteReport(model_);
   return Check(Status::Ok());
 }
 
 Status Run::ProcessLine(const std::string& line) {
   ++LineNo;
-  const bool html_listing = settings_.HtmlReport && !settings_.CrefOnly;
-  if (!settings_.CrefOnly && !settings_.HtmlReport) {
-    ListSourceLine(report_, line, LineNo, settings_.TabSize);
-    Status listed = Check(Status::Ok());
-    if (!listed.ok()) return listed;
-  }
-  // The HTML listing shows where the scan found each name, so it takes the
-  // line after the scan; the marks of included files that ended come before
-  // it, the mark of one the line opens after it. A line whose scan ends the
-  // run is still listed, as the text report lists it before the scan.
-  if (html_listing) KeepIncludeMarks();
+  // The files and marks of included files that ended come before the line;
+  // the mark of one the line opens after it.
+  KeepFiles();
+  const ModelLine placed{LineNo, source_.file_index(), source_.file_line()};
+  output_->LineRead(model_, placed, line);
+  Status listed = Check(Status::Ok());
+  if (!listed.ok()) return listed;
+  // A line whose scan ends the run is still kept, as the listing shows it.
   Status status = Check(scanner_.ScanLine(line, LineNo));
-  if (html_listing) {
-    html_.AddLine(line, LineNo, source_.file_index(), scanner_.occurrences());
-    KeepIncludeMarks();
-  }
+  model_.AddLine(line, placed.LineNo, placed.File, placed.FileLine,
+                 scanner_.occurrences());
+  KeepFiles();
   if (!status.ok()) return status;
-  if (settings_.CheckLines) label_starts_.Add(scanner_.occurrences(), LineNo);
   progress_.CountLine(LineNo);
   return Status::Ok();
 }

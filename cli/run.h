@@ -4,8 +4,10 @@
 #define SRCMAP_CLI_RUN_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "cli/report_kinds.h"
 #include "cli/settings.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -13,8 +15,8 @@
 #include "platform/report_sink.h"
 #include "platform/status.h"
 #include "report/line_checks.h"
-#include "report/html_report.h"
-#include "report/report_writer.h"
+#include "report/report_model.h"
+#include "report/report_output.h"
 #include "scan/line_scan.h"
 #include "source/source_reader.h"
 #include "symbols/symbol_table.h"
@@ -35,13 +37,9 @@ struct RunContext {
 // "\", "/" or ":".
 std::string BaseName(const std::string& src_name);
 
-// The file an HTML report goes to when /O names none: `source_file`
-// (the source's name as spelled on disk) with its extension replaced by
-// ".html".
-std::string DefaultHtmlName(const std::string& source_file);
-
-// One run. It owns the source reader, the line scanner, the symbol table
-// and the report writer, all built here from the settings.
+// One run. It owns the source reader, the line scanner, the symbol table,
+// the report model and the output the table of report kinds chooses, all
+// built here from the settings.
 class Run {
  public:
   Run(const Settings& settings, const RunContext& context);
@@ -64,6 +62,8 @@ class Run {
   LineNumber line_no() const { return LineNo; }
   // The names recorded so far.
   const SymbolTable& symbols() const { return symbols_; }
+  // What the run has read so far, as far as its output needs it.
+  const ReportModel& model() const { return model_; }
 
  private:
   // Lists and scans every line, then writes the cross reference.
@@ -75,22 +75,29 @@ class Run {
   Status Check(const Status& status) const;
   // /D: the line that sums up the checks, once the report is closed.
   void ShowLineChecks();
-  // With /H: the document's file, /O's name as typed or the default one.
-  std::string HtmlOutName();
-  // With /H: keeps the include marks the source reader left.
-  void KeepIncludeMarks();
+  // Hands the model the files the source reader opened since last asked,
+  // and the include marks it left. Inline: most lines bring neither.
+  void KeepFiles() {
+    if (source_.files().size() != model_.files().size() ||
+        source_.has_include_marks()) {
+      KeepNewFiles();
+    }
+  }
+  void KeepNewFiles();
 
   const Settings& settings_;
   Console& screen_;
+  ReportSink& sink_;
   std::string base_name_;
+  const ReportKind& kind_;
+  std::unique_ptr<ReportOutput> output_;
+  ModelNeeds needs_;  // the output's, and the line checks'
   ProgressDisplay progress_;
   SymbolTable symbols_;
   SourceReader source_;
   LineScanner scanner_;
-  ReportWriter report_;
-  LabelStarts label_starts_;     // /D: the lines each label begins
+  ReportModel model_;
   LineCheckCounts line_checks_;  // /D: what the check sections found
-  HtmlReport html_;
   LineNumber LineNo = 0;
 };
 

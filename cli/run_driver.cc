@@ -17,18 +17,16 @@ constexpr char kBanner[] =
     "Tarnwick, BASIC Cross Reference Utility  Version 1.22";
 constexpr char kVersion[] = "srcmap 1.22";
 
-// The run's last words on the screen. When the screen itself failed they go
-// to `fallback` (standard error), so that the failure is seen.
-int Fail(Console& screen, Console& fallback, const std::string& message) {
+// The run's last words on the screen.
+int Fail(Console& screen, const std::string& message) {
   screen.EndOpenLine();
-  Console& shown = screen.status().ok() ? screen : fallback;
-  shown.WriteLine(message);
+  screen.WriteLine(message);
   return kExitFailed;
 }
 
 // Runs the report and turns its outcome into the screen's last words and
 // the exit status.
-int Report(const Settings& settings, Console& screen, Console& fallback) {
+int Report(const Settings& settings, Console& screen) {
   OutputChannel channel;
   channel.SetBeforeWait([&screen] { screen.Flush(); });
   InterruptGuard interrupt_guard;
@@ -46,56 +44,79 @@ int Report(const Settings& settings, Console& screen, Console& fallback) {
     screen.WriteLine(settings.SrcName + " File Not Found");
     return kExitFailed;
   }
+  if (!status.ok() && StopSignal() != 0) {
+    // Asked to stop (kill, a closed terminal): the report is dropped, so
+    // that a file it would have replaced keeps its old content; whatever
+    // else went wrong meanwhile (the screen gone with its terminal) is the
+    // signal's doing.
+    screen.EndOpenLine();
+    run.DiscardReport();
+    return kExitSignalled + StopSignal();
+  }
   if (status.interrupted()) {
     screen.EndOpenLine();
     screen.WriteLine("Program Aborted..");
     run.AbortReport();
     return kExitInterrupted;
   }
+  if (status.pipe_closed()) {
+    // The reader went away, as with `| head`: the run ends quietly, an open
+    // progress line ended.
+    screen.EndOpenLine();
+    run.DiscardReport();
+    return kExitPipeClosed;
+  }
   if (!status.ok()) {
     // The message first: dropping the report may wait for the spooler to
     // take what it was sent.
-    const int exit_status = Fail(screen, fallback, status.message());
+    const int exit_status = Fail(screen, status.message());
     run.DiscardReport();
     return exit_status;
   }
   screen.EndOpenLine();
   Status flushed = screen.Flush();
-  if (!flushed.ok()) return Fail(screen, fallback, flushed.message());
+  if (flushed.pipe_closed()) return kExitPipeClosed;
+  if (!flushed.ok()) return Fail(screen, flushed.message());
   return kExitReportWritten;
+}
+
+// The status of a run that showed --help or --version on standard output;
+// a write there that failed is said on the screen.
+int Shown(const Console& standard_output, Console& screen) {
+  const Status& status = standard_output.status();
+  if (status.pipe_closed()) return kExitPipeClosed;
+  if (!status.ok()) return Fail(screen, status.message());
+  return kExitShown;
 }
 
 }  // namespace
 
 int RunDriver(const std::vector<std::string>& args, Console& standard_output,
-              Console& standard_error) {
+              Console& screen) {
   const CommandLine command = ParseCommandLine(args);
   if (command.action == CommandLine::Action::kShowVersion) {
     standard_output.WriteLine(kVersion);
-    return kExitShown;
+    return Shown(standard_output, screen);
   }
-  // With the report on standard output, everything the screen shows goes
-  // to standard error, so that standard output carries the report alone.
-  const bool report_on_stdout = command.settings.OutName == "CON";
-  Console& screen = report_on_stdout ? standard_error : standard_output;
-  Console& fallback = standard_error;
-  screen.WriteLine(kBanner);
+  // The text of --help is what was asked for: it goes to standard output.
+  const bool help = command.action == CommandLine::Action::kShowHelp;
+  Console& usage = help ? standard_output : screen;
+  usage.WriteLine(kBanner);
   for (const std::string& message : command.messages) {
     screen.WriteLine(message);
   }
   switch (command.action) {
     case CommandLine::Action::kFail:
-      return Fail(screen, fallback, command.failure.message());
+      return Fail(screen, command.failure.message());
     case CommandLine::Action::kShowUsage:
     case CommandLine::Action::kShowHelp:
-      for (const std::string& line : UsageLines()) screen.WriteLine(line);
-      return command.action == CommandLine::Action::kShowHelp ? kExitShown
-                                                              : kExitUsage;
+      for (const std::string& line : UsageLines()) usage.WriteLine(line);
+      return help ? Shown(standard_output, screen) : kExitUsage;
     case CommandLine::Action::kShowVersion:
     case CommandLine::Action::kRun:
       break;
   }
-  return Report(command.settings, screen, fallback);
+  return Report(command.settings, screen);
 }
 
 }  // namespace srcmap

@@ -16,14 +16,17 @@ enum ExitStatus {
   kExitShown = 0,        // --help or --version
   kExitFailed = 1,       // source not found, or a fatal error
   kExitUsage = 2,        // the usage text was shown
+  kExitSignalled = 128,  // plus the number of the stop signal that came
   kExitInterrupted = 130,
+  kExitPipeClosed = 141,  // the reader of standard output went away
 };
 
 // Runs srcmap on the process arguments (without the program name). The
-// screen is `standard_output`, or `standard_error` when the report goes to
-// standard output (/OCON). Returns the exit status.
+// screen is `screen` (standard error); `standard_output` carries a report
+// sent to CON and the text of --help and --version. Returns the exit
+// status.
 int RunDriver(const std::vector<std::string>& args, Console& standard_output,
-              Console& standard_error);
+              Console& screen);
 
 }  // namespace srcmap
 

@@ -56,10 +56,8 @@ TEST(ProgressDisplayTest, CountOverwritesItselfEveryTenLines) {
   options.cwd = dir.path();
   testing::RunResult run = RunSrcmap({"prog", "/C", "/ONUL"}, options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen,
-            std::string(kBanner) + "PROG.BAS(10)\b\b\b20)\b\b\b\n");
-  EXPECT_EQ(RenderScreen(run.screen),
-            std::string(kBanner) + "PROG.BAS(20)\n");
+  EXPECT_EQ(run.errors, std::string(kBanner) + "PROG.BAS(10)\b\b\b20)\b\b\b\n");
+  EXPECT_EQ(RenderScreen(run.errors), std::string(kBanner) + "PROG.BAS(20)\n");
 }
 
 TEST(ProgressDisplayTest, CountBeyondThirtyThousandLines) {
@@ -71,7 +69,7 @@ TEST(ProgressDisplayTest, CountBeyondThirtyThousandLines) {
   options.cwd = dir.path();
   testing::RunResult run = RunSrcmap({"big", "/C", "/ONUL"}, options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(RenderScreen(run.screen),
+  EXPECT_EQ(RenderScreen(run.errors),
             std::string(kBanner) + "BIG.BAS(32780)\n");
 }
 
@@ -95,7 +93,7 @@ TEST(InterruptTest, BlockedReadEndsWithAbortMessage) {
   ::close(fifo);
 
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");
+  EXPECT_EQ(run.errors, std::string(kBanner) + "Program Aborted..\n");
   // What was listed is put in place under the name as typed; no temporary
   // file is left.
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"out.lst", "prog.bas"}));
@@ -122,7 +120,7 @@ TEST(InterruptTest, OpenProgressLineEndsBeforeTheMessage) {
   ::close(fifo);
 
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(RenderScreen(run.screen),
+  EXPECT_EQ(RenderScreen(run.errors),
             std::string(kBanner) + "PROG.BAS(10)\nProgram Aborted..\n");
 }
 

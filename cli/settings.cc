@@ -97,7 +97,10 @@ Status ParseArguments(const std::vector<std::string>& args, Settings& s,
     if (arg.empty()) continue;
     if (s.SrcName.empty()) {
       s.SrcName = arg;
-      if (arg.find('.') == std::string::npos) s.SrcName += ".BAS";
+      // ".BAS" when the file's own name has no dot: the directories
+      // before it may have one ("../SRC/PROG", "V1.2/PROG").
+      const std::size_t name_start = arg.find_last_of("\\/") + 1;
+      if (arg.find('.', name_start) == std::string::npos) s.SrcName += ".BAS";
       result = true;
       continue;
     }

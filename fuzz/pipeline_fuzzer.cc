@@ -238,11 +238,10 @@ void CheckSymbols(const srcmap::SymbolTable& symbols,
     if (keywords && !key_words) continue;
     for (int index : order) {
       const srcmap::SymbolNode& node = symbols.Node(index);
-      if (((node.Kind & 0xF0) != 0) != keywords) continue;
+      if (srcmap::IsKeywordKind(node.Kind) != keywords) continue;
       std::string_view name(node.Name.data(), node.Name.size());
       name = srcmap::TrimRight(name);
-      if ((node.Kind & 0x0F) == srcmap::kLineLabel)
-        name = srcmap::TrimLeft(name);
+      if (srcmap::IsLabelKind(node.Kind)) name = srcmap::TrimLeft(name);
       if (name.empty()) continue;
       at = cross_reference.find(name, at);
       Require(at != std::string::npos,
@@ -551,6 +550,100 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
   }
 }
 
+// The report model the run built: every line read belongs to a file and
+// counts there, in reading order; every kept occurrence lies on its line,
+// names its record's name, and has a role that agrees with what it
+// defines; every definition is found again by its name; the entries come
+// in their sections' kinds.
+void CheckModel(const srcmap::ReportModel& model,
+                const srcmap::SymbolTable& symbols, std::size_t lines_read,
+                bool key_words) {
+  using srcmap::OccurrenceRole;
+  const auto files = model.files();
+  Require(!files.empty() && files[0].Parent == -1, "the main file is first");
+  srcmap::LineNumber counted = 0;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    counted += files[f].Lines;
+    Require(f == 0 || (files[f].Parent >= 0 &&
+                       static_cast<std::size_t>(files[f].Parent) < f),
+            "an included file's parent was opened before it");
+  }
+  Require(counted == static_cast<srcmap::LineNumber>(lines_read),
+          "every line read counts in its file");
+  const srcmap::ModelNeeds& needs = model.needs();
+  if (needs.Lines) {
+    const auto lines = model.lines();
+    Require(lines.size() == lines_read, "every line read is kept");
+    std::vector<srcmap::LineNumber> file_lines(files.size(), 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto file = static_cast<std::size_t>(lines[i].File);
+      Require(lines[i].LineNo == static_cast<srcmap::LineNumber>(i) + 1 &&
+                  file < files.size() &&
+                  lines[i].FileLine == ++file_lines[file],
+              "lines run on, each the next of its file");
+    }
+    for (const srcmap::ModelMark& mark : model.include_marks()) {
+      Require(mark.BeforeLine <= lines.size() && mark.File > 0 &&
+                  static_cast<std::size_t>(mark.File) < files.size(),
+              "an include mark stands among the lines and names a file");
+    }
+  }
+  if (needs.Occurrences) {
+    for (std::size_t i = 0; i < model.lines().size(); ++i) {
+      const auto text_size =
+          static_cast<srcmap::ColumnNumber>(model.LineText(i).size());
+      for (const srcmap::ModelOccurrence& kept : model.LineOccurrencesOf(i)) {
+        const srcmap::PlacedOccurrence found = model.Placed(i, kept);
+        Require(found.LineNo == model.lines()[i].LineNo &&
+                    found.File == model.lines()[i].File &&
+                    found.FileLine == model.lines()[i].FileLine &&
+                    model.LineIndexOf(static_cast<std::size_t>(
+                        &kept - model.occurrences().data())) == i,
+                "an occurrence stands on its line");
+        Require(found.Column >= 1 && found.Length >= 1 &&
+                    found.Column + found.Length - 1 <= text_size,
+                "an occurrence lies within its line");
+        Require(found.ContinuationLength == 0 ||
+                    (found.Kind == srcmap::OccurrenceKind::kPhrase &&
+                     found.ContinuationColumn > found.Column &&
+                     found.ContinuationColumn + found.ContinuationLength - 1 <=
+                         text_size),
+                "a phrase's continuation lies after its head on the line");
+        Require(
+            found.Record == 0 || symbols.Node(found.Record).Name == found.Name,
+            "an occurrence names its record's name");
+        Require((found.Role == OccurrenceRole::kReference) ==
+                    (found.Defines == srcmap::DefinitionKind::kNothing),
+                "only a definition or declaration defines something");
+        Require(!found.StartsLine ||
+                    found.Defines == srcmap::DefinitionKind::kLabel,
+                "a line number that starts its line defines it");
+      }
+    }
+  }
+  if (needs.Definitions) {
+    const auto definitions = model.definitions();
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+      const srcmap::SymbolName& name = definitions[i].Name;
+      const auto group =
+          model.FindDefinitions(std::string_view(name.data(), name.size()));
+      Require(std::find(group.begin(), group.end(),
+                        static_cast<std::int32_t>(i)) != group.end(),
+              "a definition is found by its name");
+    }
+  }
+  srcmap::SectionKind section = srcmap::SectionKind::kKeywords;
+  model.VisitEntries(
+      [&](const srcmap::SectionHeading& heading) { section = heading.Kind; },
+      [&](const srcmap::CrossReferenceEntry& entry) {
+        Require((entry.Kind == srcmap::EntryKind::kKeyword) ==
+                    (section == srcmap::SectionKind::kKeywords),
+                "keywords, and only they, stand in the keyword section");
+        Require(key_words || section != srcmap::SectionKind::kKeywords,
+                "no keyword section without /K");
+      });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -594,6 +687,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   close(screen_fd);
   const std::size_t lines_read = static_cast<std::size_t>(run.line_no());
   const srcmap::SymbolTable& symbols = run.symbols();
+  CheckModel(run.model(), symbols, lines_read, s.KeyWords);
   const ShownChecks shown = ShownLineChecks(ReadFile(kScreenFile));
   Require(failed != sink.closed(), "the report closes unless the run failed");
   Require(sink.status().ok(), "report written");

@@ -70,7 +70,9 @@ Status Console::Flush() {
     buffer_.erase(0, done);
     return Status::Interrupted();
   }
-  if (error != 0) {
+  if (error == EPIPE) {
+    status_ = Status::PipeClosed();  // nobody reads the screen any more
+  } else if (error != 0) {
     status_ = Status::Failed(
         std::string("Cannot write to ") +
         (fd_ == STDERR_FILENO ? "standard error: " : "standard output: ") +

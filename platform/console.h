@@ -1,6 +1,6 @@
-// The screen: standard output, or standard error when the report goes to
-// standard output, with the backspace cursor moves that the progress
-// display needs. Text that may wait (progress counts, repeated messages) is
+// The screen (standard error), or standard output for the text of --help
+// and --version, with the backspace cursor moves that the progress display
+// needs. Text that may wait (progress counts, repeated messages) is
 // gathered in its buffer and written out in large pieces.
 #ifndef SRCMAP_PLATFORM_CONSOLE_H_
 #define SRCMAP_PLATFORM_CONSOLE_H_
@@ -33,9 +33,8 @@ class Console {
   // next message, by Flush, or once the buffer is large.
   void Queue(std::string_view text);
   void QueueLine(std::string_view text);
-  // Report bytes for CON: buffered like Queue.
-  void WriteReport(std::string_view bytes) { Queue(bytes); }
-  // Writes out what is buffered. The first write error met, if any.
+  // Writes out what is buffered. The first write error met, if any:
+  // PipeClosed when the reader of a pipe went away.
   Status Flush();
   // The first write error met, if any; later output is dropped.
   const Status& status() const { return status_; }

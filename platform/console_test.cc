@@ -79,31 +79,31 @@ TEST(ConsoleTest, EndOpenLineOnlyEndsAnOpenLine) {
   }
 }
 
-TEST(ConsoleTest, ReportBytesWaitForTheNextMessage) {
+TEST(ConsoleTest, QueuedBytesWaitForTheNextMessage) {
   ScreenPipe screen;
   Console console(screen.write_fd());
-  console.WriteReport("page 1\n");
+  console.Queue("page 1\n");
   EXPECT_EQ(screen.Take(), "");
   console.WriteLine("Program Aborted..");
   EXPECT_EQ(screen.Take(), "page 1\nProgram Aborted..\n");
-  console.WriteReport("x");
-  // A report line ending the screen output is not an open line.
-  console.WriteReport("\n");
+  console.Queue("x");
+  // A queued line ending the screen output is not an open line.
+  console.Queue("\n");
   EXPECT_TRUE(console.Flush().ok());
   EXPECT_EQ(screen.Take(), "x\n");
   console.EndOpenLine();
   EXPECT_EQ(screen.Take(), "");
 }
 
-TEST(ConsoleTest, LargeReportIsFlushedAsItGrows) {
+TEST(ConsoleTest, LargeQueueIsFlushedAsItGrows) {
   testing::TempDir dir;
   int fd = open(dir.File("screen").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   {
     Console console(fd);
-    console.WriteReport(std::string(70000, 'r'));
+    console.Queue(std::string(70000, 'r'));
     EXPECT_EQ(dir.Read("screen").size(), 70000u);
-    console.WriteReport("tail");
+    console.Queue("tail");
     EXPECT_EQ(dir.Read("screen").size(), 70000u);
   }
   EXPECT_EQ(dir.Read("screen"), std::string(70000, 'r') + "tail");

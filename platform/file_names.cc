@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/fd_io.h"
 #include "platform/interrupt.h"
 
 namespace srcmap {
@@ -147,7 +148,7 @@ Status Resolve(const std::string& name, const std::string& shown,
 }
 
 // "Is a directory", "Is a FIFO", ...: why a file of this mode is no text
-// file to include.
+// file to read.
 std::string NotRegularReason(mode_t mode) {
   if (S_ISDIR(mode)) return std::strerror(EISDIR);
   if (S_ISFIFO(mode)) return "Is a FIFO";
@@ -204,19 +205,26 @@ std::string DirectoryOf(const std::string& path) {
 
 Status OpenRegularFile(const std::string& path, const std::string& name,
                        const char* role, int* fd, FileId* id) {
-  // stat first, so that a device or FIFO is not even opened; the check after
-  // the open catches a file swapped in between.
+  return OpenInputFile(path, name, role, InputKinds::kRegular, fd, id);
+}
+
+Status OpenInputFile(const std::string& path, const std::string& name,
+                     const char* role, InputKinds kinds, int* fd, FileId* id,
+                     bool* regular) {
+  const bool fifo_allowed = kinds == InputKinds::kRegularOrFifo;
+  auto accepted = [fifo_allowed](mode_t mode) {
+    return S_ISREG(mode) || (fifo_allowed && S_ISFIFO(mode));
+  };
+  // stat first, so that what is refused is not even opened; the check after
+  // the open catches a file swapped in between. A FIFO that is refused is
+  // opened without waiting for a writer.
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return OpenFailure(role, name, errno);
-  if (!S_ISREG(info.st_mode)) return NotRegular(role, name, info.st_mode);
-  int opened;
-  for (;;) {
-    opened = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (opened >= 0) break;
-    if (errno == EINTR) {
-      if (InterruptRequested()) return Status::Interrupted();
-      continue;
-    }
+  if (!accepted(info.st_mode)) return NotRegular(role, name, info.st_mode);
+  const int no_wait = fifo_allowed ? 0 : O_NONBLOCK;
+  int opened = OpenRetrying(path.c_str(), O_RDONLY | no_wait | O_CLOEXEC);
+  if (opened < 0) {
+    if (errno == EINTR) return Status::Interrupted();
     return OpenFailure(role, name, errno);
   }
   if (fstat(opened, &info) != 0) {
@@ -224,7 +232,7 @@ Status OpenRegularFile(const std::string& path, const std::string& name,
     close(opened);
     return OpenFailure(role, name, error);
   }
-  if (!S_ISREG(info.st_mode)) {
+  if (!accepted(info.st_mode)) {
     close(opened);
     return NotRegular(role, name, info.st_mode);
   }
@@ -238,6 +246,7 @@ Status OpenRegularFile(const std::string& path, const std::string& name,
   id->valid = true;
   id->device = static_cast<std::uint64_t>(info.st_dev);
   id->inode = static_cast<std::uint64_t>(info.st_ino);
+  if (regular != nullptr) *regular = S_ISREG(info.st_mode);
   return Status::Ok();
 }
 

@@ -59,6 +59,21 @@ std::string DirectoryOf(const std::string& path);
 Status OpenRegularFile(const std::string& path, const std::string& name,
                        const char* role, int* fd, FileId* id);
 
+// What an input may be besides a regular file.
+enum class InputKinds {
+  kRegular,        // an $INCLUDE file
+  kRegularOrFifo,  // the main source: a FIFO or pipe too, waited for
+};
+
+// Opens `path` as OpenRegularFile does, accepting `kinds`: a FIFO that may
+// be read is opened as a blocking open would (until a writer comes or the
+// interrupt key is pressed), and a directory, device or socket is always a
+// fatal error, decided before anything is read. `*regular` (when given)
+// tells whether the file is a regular one.
+Status OpenInputFile(const std::string& path, const std::string& name,
+                     const char* role, InputKinds kinds, int* fd, FileId* id,
+                     bool* regular = nullptr);
+
 }  // namespace srcmap
 
 #endif  // SRCMAP_PLATFORM_FILE_NAMES_H_

@@ -1,5 +1,7 @@
-// The interrupt key (SIGINT). The handler only sets a flag; it is installed
-// without SA_RESTART so that a blocked read or write returns at once.
+// The interrupt key (SIGINT) and the signals that ask a run to stop
+// (SIGTERM, SIGHUP, SIGQUIT). The handler only notes the signal; it is
+// installed without SA_RESTART so that a blocked read or write returns at
+// once.
 #ifndef SRCMAP_PLATFORM_INTERRUPT_H_
 #define SRCMAP_PLATFORM_INTERRUPT_H_
 
@@ -7,8 +9,10 @@
 
 namespace srcmap {
 
-// Installs the handler for its lifetime and puts the previous one back. A new
-// guard starts with no interrupt requested; guards may nest.
+// Installs the handler for its lifetime and puts the previous ones back. A
+// new guard starts with no interrupt requested; guards may nest. A stop
+// signal that was ignored when the guard was made (nohup, say) stays
+// ignored.
 class InterruptGuard {
  public:
   InterruptGuard();
@@ -31,8 +35,14 @@ class BrokenPipeGuard {
   struct sigaction previous_;
 };
 
-// True once the interrupt key has been pressed under an InterruptGuard.
+// True once the interrupt key has been pressed, or a stop signal has come,
+// under an InterruptGuard: the run ends as soon as it notices.
 bool InterruptRequested();
+
+// The stop signal (SIGTERM, SIGHUP or SIGQUIT) that came under the guard,
+// 0 when none did (the interrupt key alone, or nothing). A stop signal wins
+// over the key: the run then drops its report instead of keeping it.
+int StopSignal();
 
 }  // namespace srcmap
 

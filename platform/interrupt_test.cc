@@ -43,5 +43,36 @@ TEST(InterruptGuardTest, CatchesTheKeyAndPutsThePreviousHandlerBack) {
   sigaction(SIGINT, &saved, nullptr);
 }
 
+// Each stop signal is caught as the key is, wins over an earlier key, and
+// stays ignored when it was ignored before the guard.
+TEST(InterruptGuardTest, StopSignalsEndTheRunUnlessIgnored) {
+  for (int stop : {SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction saved;
+    ASSERT_EQ(sigaction(stop, nullptr, &saved), 0);
+    signal(stop, SIG_DFL);
+    {
+      InterruptGuard guard;
+      raise(SIGINT);
+      EXPECT_TRUE(InterruptRequested()) << stop;
+      EXPECT_EQ(StopSignal(), 0) << stop;
+      raise(stop);
+      EXPECT_EQ(StopSignal(), stop);
+      raise(SIGINT);  // the key after a stop signal changes nothing
+      EXPECT_EQ(StopSignal(), stop);
+    }
+    struct sigaction restored;
+    ASSERT_EQ(sigaction(stop, nullptr, &restored), 0);
+    EXPECT_EQ(restored.sa_handler, SIG_DFL) << stop;
+
+    signal(stop, SIG_IGN);
+    {
+      InterruptGuard guard;
+      raise(stop);
+      EXPECT_FALSE(InterruptRequested()) << stop;
+    }
+    sigaction(stop, &saved, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace srcmap

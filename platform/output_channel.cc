@@ -238,6 +238,10 @@ void OutputChannel::FlushBuffer() {
     SpoolerGone();
     return;
   }
+  if (kind_ == Kind::kConsole && error == EPIPE) {
+    status_ = Status::PipeClosed();  // the reader of standard output left
+    return;
+  }
   Fail("write", error);
 }
 

@@ -3,12 +3,19 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#endif
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string_view>
 
+#include "platform/fd_io.h"
 #include "platform/file_names.h"
 
 namespace srcmap {
@@ -21,6 +28,8 @@ constexpr int kMaxTemporaryNames = 100;
 // The longest target name kept in a temporary name (255 is the usual limit
 // of a name).
 constexpr std::size_t kMaxKeptNameLength = 200;
+// A report written in place is copied into its file in pieces of this size.
+constexpr std::size_t kCopySize = 64 * 1024;
 
 Status OpenFailure(const std::string& name, int error) {
   return Status::Failed("Cannot open output file " + name + ": " +
@@ -83,6 +92,76 @@ std::uint64_t RandomSalt() {
   return generator();
 }
 
+// The directory a file beside `path` is made in, for open(2).
+std::string DirectoryToOpen(const std::string& path) {
+  std::string dir = DirectoryOf(path);
+  return dir.empty() ? "." : dir;
+}
+
+// The same, as a message shows it.
+std::string ShownDirectory(const std::string& path) {
+  std::string dir = DirectoryOf(path);
+  return dir.empty() ? "the current directory" : dir;
+}
+
+// The name under which the system shows the file open on `fd`.
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// An unnamed file in `dir` opened with `flags`, or -1 where the file system
+// makes none, or where it could not be given a name later (no /proc).
+int OpenUnnamed(const std::string& dir, int flags, mode_t mode) {
+#ifdef O_TMPFILE
+  int fd = open(dir.c_str(), O_TMPFILE | flags | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat by_fd;
+  struct stat by_name;
+  if (fstat(fd, &by_fd) != 0 ||
+      stat(DescriptorPath(fd).c_str(), &by_name) != 0 ||
+      by_fd.st_ino != by_name.st_ino || by_fd.st_dev != by_name.st_dev) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+#else
+  (void)dir;
+  (void)flags;
+  (void)mode;
+  return -1;
+#endif
+}
+
+// True when this process may remove or replace files that are not its own
+// in a sticky directory.
+bool MayReplaceOthersFiles() {
+#ifdef __linux__
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) == 0) {
+    return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+  }
+#endif
+  return geteuid() == 0;
+}
+
+// True when a file renamed over `target` would be refused: its directory
+// is sticky (as /tmp is) and neither the directory nor the target belongs
+// to this user.
+bool StickyDirectoryKeepsTarget(const OutputTarget& target) {
+  if (!target.exists) return false;
+  struct stat dir;
+  if (stat(DirectoryToOpen(target.path).c_str(), &dir) != 0) return false;
+  if ((dir.st_mode & S_ISVTX) == 0) return false;
+  const uid_t me = geteuid();
+  if (target.owner == me || dir.st_uid == me) return false;
+  return !MayReplaceOthersFiles();
+}
+
+// True for the failures of making a file that mean this user may not make
+// one there.
+bool IsRefusal(int error) { return error == EACCES || error == EPERM; }
+
 }  // namespace
 
 Status FindOutputTarget(const std::string& path, const std::string& name,
@@ -126,40 +205,133 @@ Status TemporaryOutput::Create(const OutputTarget& target) {
     return Status::Failed("Cannot open output file " + target.name +
                           ": Not a regular file");
   }
+  target_path_ = target.path;
+  name_ = target.name;
+  if (StickyDirectoryKeepsTarget(target)) return CreateScratch(target);
+  int error = 0;
+  Status status = CreateBeside(target, &error);
+  if (status.ok() || !IsRefusal(error)) return status;
+  if (target.exists) return CreateScratch(target);
+  return Status::Failed(
+      "Cannot open output file " + target.name + ": cannot create a file in " +
+      ShownDirectory(target.path) + " (" + std::strerror(error) + ")");
+}
+
+Status TemporaryOutput::CreateBeside(const OutputTarget& target, int* error) {
   // A replacement starts private and gets the old file's rights below; a
   // new file gets what the umask leaves of 0666, as a plain open would.
   const mode_t create_mode = target.exists ? 0600 : 0666;
-  for (int attempt = 0; attempt < kMaxTemporaryNames; ++attempt) {
+  fd_ = OpenUnnamed(DirectoryToOpen(target.path), O_WRONLY, create_mode);
+  unnamed_ = fd_ >= 0;
+  for (int attempt = 0; fd_ < 0 && attempt < kMaxTemporaryNames; ++attempt) {
     std::string path = TemporaryName(target.path, RandomSalt());
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                   create_mode);
     if (fd < 0) {
       if (errno == EEXIST || errno == EINTR) continue;
+      *error = errno;
       return OpenFailure(target.name, errno);
     }
     fd_ = fd;
     path_ = path;
-    break;
   }
-  if (fd_ < 0) return OpenFailure(target.name, EEXIST);
-  target_path_ = target.path;
-  name_ = target.name;
+  if (fd_ < 0) {
+    *error = EEXIST;
+    return OpenFailure(target.name, EEXIST);
+  }
   if (target.exists) {
     // The owner is kept where that is allowed (a privileged run), else the
     // file belongs to whoever runs the program; the rights are always kept,
     // set after fchown, which may clear set-id bits.
     [[maybe_unused]] int kept = fchown(fd_, target.owner, target.group);
     if (fchmod(fd_, target.mode) != 0) {
-      int error = errno;
+      *error = errno;
       Discard();
-      return OpenFailure(target.name, error);
+      return OpenFailure(target.name, *error);
     }
+  }
+  return Status::Ok();
+}
+
+Status TemporaryOutput::CreateScratch(const OutputTarget& target) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string dir =
+      tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+  fd_ = OpenUnnamed(dir, O_RDWR, 0600);
+  if (fd_ < 0) {
+    // A named scratch file loses its name at once.
+    std::string pattern = dir + "/.srcmap-XXXXXX";
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ >= 0) unlink(pattern.c_str());
+  }
+  if (fd_ < 0) {
+    const int error = errno;
+    return Status::Failed("Cannot open output file " + target.name +
+                          ": cannot create a scratch file in " + dir + " (" +
+                          std::strerror(error) + ")");
+  }
+  in_place_ = true;
+  return Status::Ok();
+}
+
+Status TemporaryOutput::NameUnnamed() {
+  const std::string unnamed = DescriptorPath(fd_);
+  for (int attempt = 0; attempt < kMaxTemporaryNames; ++attempt) {
+    std::string path = TemporaryName(target_path_, RandomSalt());
+    if (linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+      path_ = path;
+      unnamed_ = false;
+      return Status::Ok();
+    }
+    if (errno != EEXIST && errno != EINTR) break;
+  }
+  return Status::Failed("Cannot replace output file " + name_ + ": " +
+                        std::strerror(errno));
+}
+
+Status TemporaryOutput::CopyIntoTarget() {
+  int out;
+  do {
+    out = open(target_path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  } while (out < 0 && errno == EINTR);
+  int error = out < 0 ? errno : 0;
+  std::string piece(kCopySize, '\0');
+  for (off_t offset = 0; error == 0;) {
+    ssize_t n = pread(fd_, piece.data(), piece.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) error = errno;
+      break;
+    }
+    std::size_t done = 0;
+    // The report is finished: a signal does not stop its copy half-way.
+    error = WriteAll(
+        out, std::string_view(piece.data(), static_cast<std::size_t>(n)), &done,
+        [] { return false; });
+    offset += n;
+  }
+  if (out >= 0 && close(out) != 0 && error == 0 && errno != EINTR) {
+    error = errno;
+  }
+  Discard();
+  if (error != 0) {
+    return Status::Failed("Cannot write output file " + name_ + ": " +
+                          std::strerror(error));
   }
   return Status::Ok();
 }
 
 Status TemporaryOutput::Commit() {
   if (fd_ < 0) return Status::Ok();
+  if (in_place_) return CopyIntoTarget();
+  if (unnamed_) {
+    Status named = NameUnnamed();
+    if (!named.ok()) {
+      Discard();
+      return named;
+    }
+  }
   int closed = close(fd_);
   int error = errno;
   fd_ = -1;
@@ -183,6 +355,8 @@ void TemporaryOutput::Discard() {
     close(fd_);
     fd_ = -1;
   }
+  unnamed_ = false;
+  in_place_ = false;
   if (!path_.empty()) {
     unlink(path_.c_str());
     path_.clear();

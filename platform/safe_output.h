@@ -1,7 +1,10 @@
 // Writing a report file so that nothing it replaces is lost before the
 // report is complete: the bytes go to a new temporary file beside the
-// target, which is renamed over the target when the report is closed and
-// removed after a failure.
+// target, unnamed where the file system allows it, which takes the target's
+// place when the report is closed and is removed after a failure. Where no
+// file may be made or replaced beside the target but the target itself may
+// be written, the report is held in an unnamed scratch file and copied into
+// the target when it is complete.
 #ifndef SRCMAP_PLATFORM_SAFE_OUTPUT_H_
 #define SRCMAP_PLATFORM_SAFE_OUTPUT_H_
 
@@ -51,21 +54,40 @@ class TemporaryOutput {
   // Discards a file neither committed nor discarded.
   ~TemporaryOutput();
 
-  // Creates a new file, exclusively, in the directory of `target.path`.
-  // It gets the permissions (and, where allowed, the owner) of the file it
-  // replaces; a new file gets those the umask leaves.
+  // Creates a new file in the directory of `target.path`: unnamed
+  // (O_TMPFILE) where that works, else under a hidden name of its own. It
+  // gets the permissions (and, where allowed, the owner) of the file it
+  // replaces; a new file gets those the umask leaves. When no file can be
+  // made there, or the directory is sticky and the target is another
+  // user's, an existing target is written in place (see in_place); a new
+  // one is refused: "Cannot open output file <name>: cannot create a file
+  // in <directory> (<reason>)".
   Status Create(const OutputTarget& target);
   // The descriptor to write the report to; -1 when none is open.
   int fd() const { return fd_; }
+  // The temporary file's name; empty while it has none (an unnamed file,
+  // or the scratch file of a report written in place).
   const std::string& path() const { return path_; }
-  // Closes the temporary file and renames it over the target. On failure
-  // the temporary file is removed and the target keeps its content.
+  // True when the report is copied into the existing target on Commit
+  // instead of replacing it.
+  bool in_place() const { return in_place_; }
+  // Closes the temporary file and puts it in place of the target. On
+  // failure the temporary file is removed and the target keeps its content
+  // (except when a copy into it failed half-way).
   Status Commit();
   // Closes and removes the temporary file; the target is untouched.
   void Discard();
 
  private:
+  Status CreateBeside(const OutputTarget& target, int* error);
+  Status CreateScratch(const OutputTarget& target);
+  // Gives an unnamed temporary file a hidden name beside the target.
+  Status NameUnnamed();
+  Status CopyIntoTarget();
+
   int fd_ = -1;
+  bool unnamed_ = false;   // made with O_TMPFILE: no name yet
+  bool in_place_ = false;  // a scratch file, copied into the target
   std::string path_;
   std::string target_path_;
   std::string name_;

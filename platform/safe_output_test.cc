@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,21 @@ void WriteAll(int fd, const std::string& bytes) {
             static_cast<ssize_t>(bytes.size()));
 }
 
+// The directory that holds the file open on `fd`, as the system names it
+// (also for a file that has no name yet).
+std::string DirectoryOfOpenFile(int fd) {
+  std::string link(4096, '\0');
+  ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                       link.data(), link.size());
+  if (n <= 0) return "";
+  link.resize(static_cast<std::size_t>(n));
+  return DirectoryOf(link);
+}
+
+std::string Canonical(const std::string& path) {
+  return std::filesystem::canonical(path).string();
+}
+
 // Sets the umask for one test and puts the old one back.
 class ScopedUmask {
  public:
@@ -55,9 +71,13 @@ TEST(SafeOutputTest, NewFileAppearsOnlyWhenCommitted) {
   TemporaryOutput temporary;
   Status created = temporary.Create(target);
   ASSERT_TRUE(created.ok()) << created.message();
-  EXPECT_EQ(DirectoryOf(temporary.path()), dir.path());
+  EXPECT_EQ(DirectoryOfOpenFile(temporary.fd()), Canonical(dir.path()));
   WriteAll(temporary.fd(), "report\n");
   EXPECT_FALSE(dir.Exists("prog.lst"));
+  // Killed now, the run would leave nothing behind.
+  if (testing::UnnamedFilesWork(dir.path())) {
+    EXPECT_EQ(dir.List(), Strings{});
+  }
   ASSERT_TRUE(temporary.Commit().ok());
   EXPECT_EQ(dir.List(), Strings{"prog.lst"});
   EXPECT_EQ(dir.Read("prog.lst"), "report\n");
@@ -115,7 +135,7 @@ TEST(SafeOutputTest, SymbolicLinksAreFollowedToTheFileTheyName) {
   EXPECT_EQ(target.path, dir.File("links/../real/prog.lst"));
   TemporaryOutput temporary;
   ASSERT_TRUE(temporary.Create(target).ok());
-  EXPECT_EQ(DirectoryOf(temporary.path()), dir.File("links/../real"));
+  EXPECT_EQ(DirectoryOfOpenFile(temporary.fd()), Canonical(dir.File("real")));
   WriteAll(temporary.fd(), "new report\n");
   ASSERT_TRUE(temporary.Commit().ok());
   EXPECT_EQ(dir.Read("real/prog.lst"), "new report\n");

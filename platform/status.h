@@ -16,6 +16,7 @@ class Status {
     kNotFound,     // the file does not exist; the caller decides what follows
     kFailed,       // anything else: the run ends with message()
     kInterrupted,  // the interrupt key was pressed while waiting
+    kPipeClosed,   // the reader of standard output or the screen went away
   };
 
   Status() = default;
@@ -27,10 +28,14 @@ class Status {
     return Status(Code::kFailed, std::move(message));
   }
   static Status Interrupted() { return Status(Code::kInterrupted, "interrupted"); }
+  static Status PipeClosed() {
+    return Status(Code::kPipeClosed, "pipe closed");
+  }
 
   bool ok() const { return code_ == Code::kOk; }
   bool not_found() const { return code_ == Code::kNotFound; }
   bool interrupted() const { return code_ == Code::kInterrupted; }
+  bool pipe_closed() const { return code_ == Code::kPipeClosed; }
   Code code() const { return code_; }
   // One line naming what failed and on which file; empty when ok.
   const std::string& message() const { return message_; }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -17,6 +18,11 @@ namespace srcmap {
 namespace {
 
 constexpr std::size_t kBufferSize = 8 * 1024;
+// The bytes of a line that grow the caller's string directly; beyond them
+// the line is gathered in pieces of this size and joined once it has ended,
+// so that a line of gigabytes is never copied whole to grow (a copy that
+// takes a second and that the interrupt key could not stop).
+constexpr std::size_t kLinePieceSize = 1 << 20;
 constexpr char kEndOfText = 26;  // Ctrl-Z
 
 bool IsLineBreak(char c) { return c == '\n' || c == '\r' || c == kEndOfText; }
@@ -62,6 +68,7 @@ TextFileReader::TextFileReader(TextFileReader&& other) noexcept
       eof_(other.eof_),
       pending_cr_(other.pending_cr_),
       may_wait_(other.may_wait_),
+      pieces_(std::move(other.pieces_)),
       before_wait_(std::move(other.before_wait_)) {}
 
 TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
@@ -78,6 +85,7 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
     eof_ = other.eof_;
     pending_cr_ = other.pending_cr_;
     may_wait_ = other.may_wait_;
+    pieces_ = std::move(other.pieces_);
     before_wait_ = std::move(other.before_wait_);
   }
   return *this;
@@ -114,29 +122,14 @@ Status TextFileReader::Open(const std::string& name, const char* role) {
   Status resolved = ResolveInputName(name, role, &path);
   if (!resolved.ok()) return resolved;
 
-  int fd = OpenRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EINTR) return Status::Interrupted();
-    return FileFailure("open", role, name, errno);
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    int error = errno;
-    close(fd);
-    return ReadFailure(error);
-  }
-  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) &&
-      !S_ISCHR(info.st_mode)) {
-    close(fd);
-    if (S_ISDIR(info.st_mode)) return ReadFailure(EISDIR);
-    return FileFailure("read", role, name, "Not a text file");
-  }
+  int fd = -1;
+  bool regular = true;
+  Status status = OpenInputFile(path, name, role, InputKinds::kRegularOrFifo,
+                                &fd, &id_, &regular);
+  if (!status.ok()) return status;
   fd_ = fd;
   path_ = path;
-  may_wait_ = !S_ISREG(info.st_mode);
-  id_.valid = true;
-  id_.device = static_cast<std::uint64_t>(info.st_dev);
-  id_.inode = static_cast<std::uint64_t>(info.st_ino);
+  may_wait_ = !regular;
   return Status::Ok();
 }
 
@@ -145,6 +138,8 @@ Status TextFileReader::ReadFailure(int error) const {
 }
 
 Status TextFileReader::Fill() {
+  // Checked for every buffer, so that a line of gigabytes is left at once.
+  if (InterruptRequested()) return Status::Interrupted();
   if (buffer_.size() != kBufferSize) buffer_.assign(kBufferSize, 0);
   begin_ = end_ = 0;
   if (may_wait_ && before_wait_) before_wait_();
@@ -166,8 +161,47 @@ Status TextFileReader::Fill() {
   }
 }
 
+void TextFileReader::AddToLine(std::string* line, const char* from,
+                               const char* to) {
+  const std::size_t size = static_cast<std::size_t>(to - from);
+  if (pieces_.empty() &&
+      line->size() + size <= std::max(line->capacity(), kLinePieceSize)) {
+    line->append(from, size);
+    return;
+  }
+  while (from < to) {
+    if (pieces_.empty() || pieces_.back().size() == kLinePieceSize) {
+      pieces_.emplace_back();
+      pieces_.back().reserve(kLinePieceSize);
+    }
+    std::string& piece = pieces_.back();
+    const std::size_t take = std::min(static_cast<std::size_t>(to - from),
+                                      kLinePieceSize - piece.size());
+    piece.append(from, take);
+    from += take;
+  }
+}
+
+Status TextFileReader::JoinLine(std::string* line) {
+  if (pieces_.empty()) return Status::Ok();
+  std::size_t total = line->size();
+  for (const std::string& piece : pieces_) total += piece.size();
+  line->reserve(total);
+  for (std::string& piece : pieces_) {
+    if (InterruptRequested()) {
+      pieces_.clear();
+      return Status::Interrupted();
+    }
+    line->append(piece);
+    std::string().swap(piece);  // its memory back as soon as it is copied
+  }
+  pieces_.clear();
+  return Status::Ok();
+}
+
 Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
   line->clear();
+  pieces_.clear();
   *at_end = false;
   if (fd_ < 0) {
     *at_end = true;
@@ -177,11 +211,15 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
     if (begin_ == end_) {
       if (eof_) {
         // The text ended: a last line without terminator is still a line.
+        Status joined = JoinLine(line);
         *at_end = line->empty();
-        return Status::Ok();
+        return joined;
       }
       Status filled = Fill();
-      if (!filled.ok()) return filled;
+      if (!filled.ok()) {
+        pieces_.clear();
+        return filled;
+      }
       continue;
     }
     if (pending_cr_) {
@@ -194,14 +232,14 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
     const char* from = buffer_.data() + begin_;
     const char* to = buffer_.data() + end_;
     const char* stop = FindLineBreak(from, to);
-    line->append(from, stop);
+    AddToLine(line, from, stop);
     begin_ = static_cast<std::size_t>(stop - buffer_.data());
     if (stop == to) continue;
     ++begin_;
-    if (*stop == '\n') return Status::Ok();
+    if (*stop == '\n') return JoinLine(line);
     if (*stop == '\r') {
       pending_cr_ = true;
-      return Status::Ok();
+      return JoinLine(line);
     }
     // Ctrl-Z: nothing after it is read.
     eof_ = true;
@@ -231,6 +269,7 @@ void TextFileReader::Close() {
     close(fd_);
     fd_ = -1;
   }
+  pieces_.clear();
   std::vector<char>().swap(buffer_);
   begin_ = end_ = 0;
 }

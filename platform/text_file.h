@@ -26,8 +26,9 @@ class TextFileReader {
 
   // Opens `name`, resolved as ResolveInputName does. NotFound when it does
   // not exist; Failed when it cannot be opened or is not a regular file or
-  // FIFO (a directory, say). `role` ("source file", "$INCLUDE file") names
-  // the file in the messages; it must outlive the reader (a string literal).
+  // FIFO (a directory or a device, say: see OpenInputFile). `role` ("source
+  // file", "$INCLUDE file") names the file in the messages; it must outlive the
+  // reader (a string literal).
   Status Open(const std::string& name, const char* role = "file");
   // Opens `path`, already resolved from `name`, when it is a regular file
   // (see OpenRegularFile): a FIFO, device or directory is a fatal error at
@@ -37,7 +38,8 @@ class TextFileReader {
 
   // Reads the next line into `line` (without its terminator). Sets
   // `*at_end` and leaves `line` empty when the text is exhausted.
-  // Interrupted when the interrupt key stopped a blocked read.
+  // Interrupted when the interrupt key stopped a blocked read, or came
+  // while a long line was being read.
   Status ReadLine(std::string* line, bool* at_end);
 
   // `hook` is called before every read of a file that may wait for its
@@ -59,6 +61,12 @@ class TextFileReader {
  private:
   Status Fill();
   Status ReadFailure(int error) const;
+  // Adds [from, to) to the line being read: to `line` itself while it is
+  // short, else to pieces_.
+  void AddToLine(std::string* line, const char* from, const char* to);
+  // Appends the pieces to `line`, a piece at a time; Interrupted when the
+  // key comes meanwhile.
+  Status JoinLine(std::string* line);
 
   int fd_ = -1;
   // Forgets the file before another is opened.
@@ -74,6 +82,7 @@ class TextFileReader {
   bool eof_ = false;       // no more bytes to read from the file
   bool pending_cr_ = false;  // the last line ended at a CR: skip one LF
   bool may_wait_ = false;    // not a regular file: a read may wait
+  std::vector<std::string> pieces_;  // the rest of a long line being read
   std::function<void()> before_wait_;
 };
 

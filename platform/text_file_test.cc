@@ -39,6 +39,12 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
   // last in the first buffer.
   const std::string before_boundary(8191, 'a');
   const std::string long_line(20000, 'x');
+  // Lines of megabytes, gathered in pieces: every byte must come back in
+  // its place.
+  std::string huge_line;
+  for (std::size_t i = 0; i < (3u << 20) + 12345; ++i) {
+    huge_line += static_cast<char>('a' + i % 23);
+  }
   // Lines of 0 to 17 bytes made of near misses of the break bytes (one bit
   // off, or the high bit set), ending in LF, CR and CR LF in turn: a break
   // at every place of an eight-byte word.
@@ -78,6 +84,12 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
       {"line longer than the buffer", long_line + "\r\n" + long_line,
        {long_line, long_line}},
       {"breaks at every place of a word", near_bytes, near_lines},
+      {"lines of megabytes",
+       huge_line + "\r" + huge_line + "\nB\n" + huge_line,
+       {huge_line, huge_line, "B", huge_line}},
+      {"Ctrl-Z ends a line of megabytes",
+       huge_line + '\x1a' + "B\n",
+       {huge_line}},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
@@ -105,13 +117,19 @@ TEST(TextFileReaderTest, HookRunsBeforeReadsThatMayWait) {
     bool calls;
   } cases[] = {
       {"regular file", dir.File("in.bas"), false},
-      {"device", "/dev/null", true},
+      {"FIFO", dir.File("fifo.bas"), true},
   };
+  // The FIFO holds its line before the reader opens it.
+  ASSERT_EQ(mkfifo(dir.File("fifo.bas").c_str(), 0600), 0);
+  int writer = open(dir.File("fifo.bas").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "A\n", 2), 2);
   for (const auto& c : cases) {
     TextFileReader reader;
     int calls = 0;
     reader.SetBeforeWait([&calls] { ++calls; });
     ASSERT_TRUE(reader.Open(c.path).ok()) << c.label;
+    if (c.path == dir.File("fifo.bas")) close(writer);  // it ends there
     Lines lines;
     EXPECT_TRUE(ReadAll(&reader, &lines).ok()) << c.label;
     EXPECT_EQ(calls > 0, c.calls) << c.label;
@@ -144,6 +162,15 @@ TEST(TextFileReaderTest, OpenOutcomes) {
   EXPECT_EQ(status.message(),
             "Cannot read source file " + dir.File("SUB") + ": Is a directory");
   EXPECT_FALSE(reader.is_open());
+
+  // A device is refused before anything is read from it: /dev/zero would
+  // never end its first line.
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    status = reader.Open(device, "source file");
+    EXPECT_EQ(status.message(), "Cannot read source file " +
+                                    std::string(device) + ": Is a device");
+    EXPECT_FALSE(reader.is_open()) << device;
+  }
 
   status = reader.Open(dir.File("NODIR/X.BI"), "$INCLUDE file");
   EXPECT_EQ(status.code(), Status::Code::kFailed);

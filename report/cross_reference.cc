@@ -22,16 +22,13 @@ constexpr std::int32_t kTitleBlockLines = 3;
 
 enum Pass { kKeywordPass = 1, kReferencePass = 2 };
 
-constexpr std::uint8_t kKeywordBits = 0xF0;
-constexpr std::uint8_t kTokenKindBits = 0x0F;
-
 // A record's name as shown: without the spaces that pad a word on the
 // right or a label on the left. Both are passed eight bytes at a time
 // (TokenText does so on the right): byte by byte they cost more than the
 // rest of a short entry.
 std::string_view ShownName(const SymbolNode& node) {
   std::string_view name = TokenText(node.Name);
-  if ((node.Kind & kTokenKindBits) == kLineLabel) {
+  if (IsLabelKind(node.Kind)) {
     constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
     std::size_t begin = 0;
     std::uint64_t word;
@@ -47,25 +44,33 @@ std::string_view ShownName(const SymbolNode& node) {
 
 }  // namespace
 
+EntryKind EntryKindOf(std::uint8_t symbol_kind) {
+  if (IsKeywordKind(symbol_kind)) return EntryKind::kKeyword;
+  if (IsLabelKind(symbol_kind)) return EntryKind::kLineLabel;
+  return EntryKind::kName;
+}
+
 void VisitCrossReference(
     const SymbolTable& symbols, bool key_words, std::string_view base_name,
-    const std::function<void(const std::string& title)>& section,
+    const std::function<void(const SectionHeading& heading)>& section,
     const std::function<void(const CrossReferenceEntry& entry)>& entry) {
   int last_pass = 0;  // the pass whose section was last started
   auto visit_pass = [&](int pass) {
     symbols.TraverseSymbols([&](int index) {
       const SymbolNode& node = symbols.Node(index);
       const int record_pass =
-          (node.Kind & kKeywordBits) != 0 ? kKeywordPass : kReferencePass;
+          IsKeywordKind(node.Kind) ? kKeywordPass : kReferencePass;
       if (record_pass != pass) return;
       if (last_pass != pass) {
         last_pass = pass;
         section(pass == kKeywordPass
-                    ? std::string("BASIC Keywords")
-                    : std::string(TrimRight(base_name)) + " References");
+                    ? SectionHeading{SectionKind::kKeywords, "BASIC Keywords"}
+                    : SectionHeading{
+                          SectionKind::kReferences,
+                          std::string(TrimRight(base_name)) + " References"});
       }
-      entry(
-          CrossReferenceEntry{index, ShownName(node), symbols.RefList(index)});
+      entry(CrossReferenceEntry{index, ShownName(node), symbols.RefList(index),
+                                EntryKindOf(node.Kind)});
     });
   };
   if (key_words) visit_pass(kKeywordPass);
@@ -78,8 +83,8 @@ void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
   std::optional<ReportSection> section;
   VisitCrossReference(
       symbols, key_words, base_name,
-      [&](const std::string& title) {
-        section.emplace(report, title);
+      [&](const SectionHeading& heading) {
+        section.emplace(report, heading.Title);
         section->Start();
       },
       [&](const CrossReferenceEntry& e) {
@@ -95,6 +100,8 @@ void ReportSection::Start() {
     report_.EndLine();
     report_.EndLine();
     report_.CountBodyLines(kTitleBlockLines);
+  } else if (when_full_ == WhenFull::kNewPage) {
+    report_.StartNewPage();  // the new page's header carries the title
   }
 }
 

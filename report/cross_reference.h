@@ -16,20 +16,46 @@
 
 namespace srcmap {
 
+// The sections of the cross reference and of the line checks.
+enum class SectionKind : std::uint8_t {
+  kKeywords,        // "BASIC Keywords" (with /K)
+  kReferences,      // "<name> References"
+  kMissingLines,    // "Missing Line Numbers" (with /D)
+  kDuplicateLines,  // "Duplicate Line Numbers" (with /D)
+};
+
+// A section as the cross reference starts it: its kind and the title the
+// reports show.
+struct SectionHeading {
+  SectionKind Kind = SectionKind::kReferences;
+  std::string Title;
+};
+
+// What an entry of the cross reference holds.
+enum class EntryKind : std::uint8_t {
+  kName,       // an identifier
+  kLineLabel,  // a line number
+  kKeyword,    // a keyword or joined phrase (with /K)
+};
+
 // One entry of the cross reference, as every kind of report shows it.
 struct CrossReferenceEntry {
-  int Record = 0;         // the name's record in the table
-  std::string_view Name;  // as shown: no padding on either side
-  RefRuns RefList;        // its lines, in order
+  std::int32_t Record = 0;  // the name's record in the table
+  std::string_view Name;    // as shown: no padding on either side
+  RefRuns RefList;          // its lines, in order
+  EntryKind Kind = EntryKind::kName;
 };
+
+// The entry kind of a record's SymbolKind.
+EntryKind EntryKindOf(std::uint8_t symbol_kind);
 
 // Walks the cross reference in report order: the keyword section (only
 // with `key_words`), then the references section, each in name order.
-// `section` gets a section's title before its first entry (a section with
+// `section` gets a section's heading before its first entry (a section with
 // no entries is never started); `entry` gets each entry.
 void VisitCrossReference(
     const SymbolTable& symbols, bool key_words, std::string_view base_name,
-    const std::function<void(const std::string& title)>& section,
+    const std::function<void(const SectionHeading& heading)>& section,
     const std::function<void(const CrossReferenceEntry& entry)>& entry);
 
 // The paginated text of the cross reference, on a new page.
@@ -42,12 +68,19 @@ void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
 // this way.
 class ReportSection {
  public:
-  ReportSection(ReportWriter& report, std::string title)
-      : report_(report), title_(std::move(title)) {}
+  // Where the title goes when its block and the first entry do not fit on
+  // the page: only into the headers of the pages that follow (the sections
+  // of the cross reference), or onto a new page that the section begins,
+  // so that the title shows even when the section would end on this one.
+  enum class WhenFull { kTitleInLaterHeaders, kNewPage };
+
+  ReportSection(ReportWriter& report, std::string title,
+                WhenFull when_full = WhenFull::kTitleInLaterHeaders)
+      : report_(report), title_(std::move(title)), when_full_(when_full) {}
 
   // Opens the section before its first entry: with its title block when
-  // the block and the first entry still fit on the page; otherwise the
-  // title shows only in the headers of the pages that follow.
+  // the block and the first entry still fit on the page; otherwise as
+  // `when_full` says.
   void Start();
   // One entry, each line as often as its run says. A name of 20 or more
   // characters puts the lines on a line of their own.
@@ -56,6 +89,7 @@ class ReportSection {
  private:
   ReportWriter& report_;
   std::string title_;
+  WhenFull when_full_;
 };
 
 }  // namespace srcmap

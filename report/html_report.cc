@@ -13,12 +13,6 @@ namespace srcmap {
 
 namespace {
 
-// What a link on a listed line leads to.
-enum LinkTo : std::uint8_t {
-  kToEntry,  // Target is the name's record: its cross-reference entry
-  kToLabel,  // Target is a label index: the first line the label starts
-};
-
 // Lines and entries are grouped in blocks of this many rows, which the
 // browser lays out only when they come into view: a document of 32,767 lines
 // opens in a fraction of the time.
@@ -45,8 +39,6 @@ constexpr std::string_view kStyle =
     ".listing a[href^=\"#L\"]{color:#a14a00;font-weight:bold}\n"
     ".missing{color:#b3261e;font-weight:bold}\n"
     ":target{background:#fde68a}\n";
-
-constexpr std::uint8_t kTokenKindBits = 0x0F;
 
 // The bytes that a listing writes as they are: all but the tab, the
 // characters HTML escapes and the control codes; in a file read as code
@@ -76,11 +68,6 @@ std::string FormatDate(const Date& date) {
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day,
                 date.year);
   return text;
-}
-
-// A name as recorded, without the padding of its 40-character form.
-std::string_view ShownName(const SymbolName& name) {
-  return TrimSpaces(std::string_view(name.data(), name.size()));
 }
 
 // The spaces a tab at `col` (from 0) expands to: up to the next multiple of
@@ -113,63 +100,31 @@ std::string HtmlReport::DuplicateId(std::string_view label) {
   return id;
 }
 
-Status HtmlReport::OpenReport(const std::string& out_name,
-                              const FileId& protect) {
+ModelNeeds HtmlReport::Needs() const {
+  ModelNeeds needs;
+  if (content_.Listing) {
+    needs.Lines = true;
+    needs.LineTexts = true;
+    needs.Occurrences = true;
+    needs.Definitions = true;
+  }
+  return needs;
+}
+
+Status HtmlReport::Open(const std::string& out_name, const FileId& protect) {
   Status status = sink_.Open(out_name, protect);
   opened_ = status.ok();
   return status;
 }
 
-int HtmlReport::LabelIndex(const SymbolName& name) {
-  std::string label(ShownName(name));
-  auto [it, added] =
-      label_index_.try_emplace(label, static_cast<int>(labels_.size()));
-  if (added) {
-    labels_.push_back(std::move(label));
-    label_first_line_.push_back(0);
-  }
-  return it->second;
-}
-
-void HtmlReport::AddLine(std::string_view text, LineNumber line_no, int file,
-                         const LineOccurrences& occurrences) {
-  if (file >= static_cast<int>(file_is_utf8_.size())) {
-    file_is_utf8_.resize(static_cast<std::size_t>(file) + 1, true);
-  }
-  if (file_is_utf8_[file] && !IsValidUtf8(text)) file_is_utf8_[file] = false;
-  text_ += text;
-
-  for (const Occurrence& found : occurrences) {
-    Link link{found.Column, found.Length, 0, kToEntry};
-    const bool label = (found.Kind & kTokenKindBits) == kLineLabel;
-    if (label && !found.StartsLine) {
-      link.To = kToLabel;
-      link.Target = LabelIndex(found.Name);
-    } else {
-      if (label) {
-        LineNumber& first = label_first_line_[LabelIndex(found.Name)];
-        if (first == 0) first = line_no;
-      }
-      if (!content_.CrossRef || found.Record == 0) continue;
-      link.Target = found.Record;
-    }
-    links_.push_back(link);
-  }
-  lines_.push_back(KeptLine{line_no, file, text_.size(), links_.size()});
-}
-
-void HtmlReport::AddIncludeMark(bool begins, std::string_view name) {
-  marks_.push_back(KeptMark{lines_.size(), begins, std::string(name)});
-}
-
-void HtmlReport::WriteDocument(const SymbolTable& symbols,
-                               const LineChecks* checks) {
+void HtmlReport::WriteReport(const ReportModel& model) {
   started_ = true;
+  const LineChecks* checks = model.line_checks();
   if (checks != nullptr) MarkMissing(*checks);
   WriteHead();
-  if (content_.Listing) WriteListing();
+  if (content_.Listing) WriteListing(model);
   if (content_.CrossRef) {
-    WriteCrossReference(symbols);
+    WriteCrossReference(model);
     if (checks != nullptr) WriteLineChecks(*checks);
     EndSection();
   }
@@ -177,12 +132,12 @@ void HtmlReport::WriteDocument(const SymbolTable& symbols,
   Flush(true);
 }
 
-Status HtmlReport::CloseReport() {
+Status HtmlReport::Close() {
   Flush(true);
   return sink_.Close();
 }
 
-void HtmlReport::AbortReport() {
+void HtmlReport::Abort(const ReportModel& model) {
   if (!opened_) return;
   if (!started_) {
     // Stopped while the program was read: the lines read so far, as the
@@ -191,7 +146,7 @@ void HtmlReport::AbortReport() {
     started_ = true;
     link_entries_ = false;
     WriteHead();
-    if (content_.Listing) WriteListing();
+    if (content_.Listing) WriteListing(model);
     Put("</body>\n</html>\n");
   }
   Flush(true);
@@ -227,27 +182,51 @@ void HtmlReport::EndRows() {
   rows_in_chunk_ = 0;
 }
 
-void HtmlReport::WriteListing() {
+void HtmlReport::WriteListing(const ReportModel& model) {
+  const std::span<const ModelLine> lines = model.lines();
+  const std::span<const ModelMark> marks = model.include_marks();
+  // A file is shown as UTF-8 when every line of it is valid UTF-8, else as
+  // code page 437.
+  file_is_utf8_.assign(model.files().size(), true);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto file = static_cast<std::size_t>(lines[i].File);
+    if (file >= file_is_utf8_.size()) file_is_utf8_.resize(file + 1, true);
+    if (file_is_utf8_[file] && !IsValidUtf8(model.LineText(i))) {
+      file_is_utf8_[file] = false;
+    }
+  }
+  // By record: the first line each label starts.
+  label_line_.assign(static_cast<std::size_t>(model.symbols().NodeCount()) + 1,
+                     0);
+  for (const PlacedOccurrence& found : model.definitions()) {
+    const auto record = static_cast<std::size_t>(found.Record);
+    if (found.Kind != OccurrenceKind::kLineLabel || found.Record <= 0 ||
+        record >= label_line_.size()) {
+      continue;
+    }
+    LineNumber& first = label_line_[record];
+    if (first == 0) first = found.LineNo;
+  }
   Put("<div class=\"listing\">\n");
   std::size_t mark = 0;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    for (; mark < marks_.size() && marks_[mark].BeforeLine == i; ++mark) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (; mark < marks.size() && marks[mark].BeforeLine == i; ++mark) {
       StartRow();
-      WriteMark(marks_[mark]);
+      WriteMark(marks[mark]);
     }
     StartRow();
-    WriteLine(i);
+    WriteLine(model, i);
     Flush(false);
   }
-  for (; mark < marks_.size(); ++mark) {
+  for (; mark < marks.size(); ++mark) {
     StartRow();
-    WriteMark(marks_[mark]);
+    WriteMark(marks[mark]);
   }
   EndRows();
   Put("</div>\n");
 }
 
-void HtmlReport::WriteMark(const KeptMark& mark) {
+void HtmlReport::WriteMark(const ModelMark& mark) {
   Put(mark.Begins ? "<div class=\"include\">Begin of "
                   : "<div class=\"include\">End of ");
   std::int64_t col = 0;
@@ -255,12 +234,30 @@ void HtmlReport::WriteMark(const KeptMark& mark) {
   Put("</div>\n");
 }
 
-void HtmlReport::WriteLine(std::size_t index) {
-  const KeptLine& line = lines_[index];
-  const std::size_t text_begin = index == 0 ? 0 : lines_[index - 1].TextEnd;
-  const std::string_view text(text_.data() + text_begin,
-                              line.TextEnd - text_begin);
-  const bool utf8 = file_is_utf8_[line.File];
+LineNumber HtmlReport::LabelLine(const ReportModel& model,
+                                 const ModelOccurrence& found,
+                                 std::string_view written) const {
+  const auto record = static_cast<std::size_t>(found.Record);
+  if (found.Record != 0 && record < label_line_.size()) {
+    return label_line_[record];
+  }
+  // A name the table holds no record of (with /L, or once it was full),
+  // in the form the scan records it.
+  SymbolName name;
+  SetLabelToken(name, written);
+  for (std::int32_t at :
+       model.FindDefinitions(std::string_view(name.data(), name.size()))) {
+    const PlacedOccurrence& start =
+        model.definitions()[static_cast<std::size_t>(at)];
+    if (start.Kind == OccurrenceKind::kLineLabel) return start.LineNo;
+  }
+  return 0;
+}
+
+void HtmlReport::WriteLine(const ReportModel& model, std::size_t index) {
+  const ModelLine& line = model.lines()[index];
+  const std::string_view text = model.LineText(index);
+  const bool utf8 = file_is_utf8_[static_cast<std::size_t>(line.File)];
   char digits[24];
   const std::string_view number = FormatNumber(line.LineNo, digits);
   Put("<div id=\"L");
@@ -271,27 +268,31 @@ void HtmlReport::WriteLine(std::size_t index) {
 
   std::int64_t col = 0;  // columns written, for the tab stops
   std::size_t at = 0;    // the next byte of the text to write
-  const std::size_t links_begin = index == 0 ? 0 : lines_[index - 1].LinksEnd;
-  for (std::size_t k = links_begin; k < line.LinksEnd; ++k) {
-    const Link& link = links_[k];
-    const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
-    const std::size_t end = begin + static_cast<std::size_t>(link.Length);
-    if (begin < at || end > text.size() || link.Length <= 0) continue;
+  for (const ModelOccurrence& found : model.LineOccurrencesOf(index)) {
+    const bool to_label =
+        found.Kind == OccurrenceKind::kLineLabel && !found.StartsLine;
+    // A name links to its entry; one without an entry is plain text.
+    if (!to_label && (!content_.CrossRef || found.Record == 0)) continue;
+    const std::size_t begin = static_cast<std::size_t>(found.Column - 1);
+    const std::size_t end = begin + static_cast<std::size_t>(found.Length);
+    if (begin < at || end > text.size() || found.Length <= 0) continue;
     WriteText(text, at, begin, utf8, &col);
-    const bool to_label = link.To == kToLabel;
-    const auto label = static_cast<std::size_t>(link.Target);
+    const LineNumber label_line =
+        to_label ? LabelLine(model, found, text.substr(begin, end - begin)) : 0;
+    const auto record = static_cast<std::size_t>(found.Record);
     if (!to_label && link_entries_) {
       Put("<a href=\"#S");
-      PutNumber(link.Target);
+      PutNumber(found.Record);
       Put("\">");
-    } else if (to_label && label_first_line_[label] != 0) {
+    } else if (to_label && label_line != 0) {
       Put("<a href=\"#L");
-      PutNumber(label_first_line_[label]);
+      PutNumber(label_line);
       Put("\">");
-    } else if (to_label && label < label_missing_.size() &&
-               label_missing_[label]) {
+    } else if (to_label && found.Record != 0 &&
+               record < label_missing_.size() && label_missing_[record]) {
       Put("<a class=\"missing\" href=\"#");
-      Put(MissingId(labels_[label]));
+      const SymbolName& name = model.symbols().Node(found.Record).Name;
+      Put(MissingId(TrimSpaces(std::string_view(name.data(), name.size()))));
       Put("\">");
     } else {
       // Names no line, or has no entry in the document: plain text.
@@ -352,11 +353,11 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
 }
 
 void HtmlReport::MarkMissing(const LineChecks& checks) {
-  label_missing_.assign(labels_.size(), false);
+  label_missing_.clear();
   for (const LineCheckEntry& entry : checks.Missing.Entries) {
-    auto found = label_index_.find(std::string(entry.Label));
-    if (found == label_index_.end()) continue;  // not on a listed line
-    label_missing_[static_cast<std::size_t>(found->second)] = true;
+    const auto record = static_cast<std::size_t>(entry.Record);
+    if (label_missing_.size() <= record) label_missing_.resize(record + 1);
+    label_missing_[record] = true;
   }
 }
 
@@ -410,10 +411,9 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
   Flush(false);
 }
 
-void HtmlReport::WriteCrossReference(const SymbolTable& symbols) {
-  VisitCrossReference(
-      symbols, content_.KeyWords, base_name_,
-      [this](const std::string& title) { StartSection(title); },
+void HtmlReport::WriteCrossReference(const ReportModel& model) {
+  model.VisitEntries(
+      [this](const SectionHeading& heading) { StartSection(heading.Title); },
       [this](const CrossReferenceEntry& entry) {
         char digits[24];
         std::string id(1, 'S');

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
@@ -19,53 +18,39 @@
 #include "platform/status.h"
 #include "platform/text_file.h"
 #include "report/line_checks.h"
+#include "report/report_model.h"
+#include "report/report_output.h"
 #include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
 
 namespace srcmap {
 
 // What the document holds, from the run's settings.
-struct HtmlContent {
-  int TabSize = 4;          // /T
-  bool KeyWords = false;    // /K: the keyword section
-  bool Listing = true;      // not /C
-  bool CrossRef = true;     // not /L
-};
+struct HtmlContent : ReportContent {};
 
-class HtmlReport {
+class HtmlReport : public ReportOutput {
  public:
   // Writes through `sink`; `base_name` titles the document, dated `date`.
   HtmlReport(ReportSink& sink, std::string base_name, Date date,
              HtmlContent content);
 
+  // With the listing: every line, its text, its occurrences and the
+  // definitions (for the label links).
+  ModelNeeds Needs() const override;
   // Opens the document on `out_name` (see ReportSink::Open).
-  Status OpenReport(const std::string& out_name, const FileId& protect);
-
-  // Keeps a listed line for the document: its running number, the file it
-  // comes from (0 the main file, see SourceReader::file_index) and where the
-  // scan found its names. Lines are written when the whole program has been
-  // read, because a reference may name a label that starts a later line.
-  void AddLine(std::string_view text, LineNumber line_no, int file,
-               const LineOccurrences& occurrences);
-  // Keeps the line that marks where an included file, named as written,
-  // begins or ends, after the lines added so far.
-  void AddIncludeMark(bool begins, std::string_view name);
-
-  // Writes the whole document: the listing, then the cross reference of
-  // `symbols`. With `checks` (/D, null without), the check sections follow
-  // the references, and a reference to a label with a Missing Line Numbers
-  // entry is marked and linked to that entry.
-  void WriteDocument(const SymbolTable& symbols, const LineChecks* checks);
-
-  Status CloseReport();
+  Status Open(const std::string& out_name, const FileId& protect) override;
+  // Writes the whole document: the listing, then the cross reference. With
+  // the model's line checks (/D), the check sections follow the
+  // references, and a reference to a label with a Missing Line Numbers
+  // entry is marked and linked to that entry. Lines are written only now,
+  // because a reference may name a label that starts a later line.
+  void WriteReport(const ReportModel& model) override;
+  Status Close() override;
   // After an interrupt or a failure: what was written is kept; stopped
-  // before WriteDocument, the document holds the lines kept so far.
-  void AbortReport();
-  // After a fatal error: drops the document, so that a file it would have
-  // replaced keeps its old content.
-  void DiscardReport() { sink_.Discard(); }
-  // The first write error met, if any.
-  const Status& status() const { return sink_.status(); }
+  // before WriteReport, the document holds the lines read so far.
+  void Abort(const ReportModel& model) override;
+  void Discard() override { sink_.Discard(); }
+  const Status& status() const override { return sink_.status(); }
 
   // Ids: listing line n is "L" and n; the entry of record r is "S" and r;
   // the Missing Line Numbers entry of a label (/D) is MissingId(label), its
@@ -74,37 +59,21 @@ class HtmlReport {
   static std::string DuplicateId(std::string_view label);
 
  private:
-  // A name on a kept line that becomes a link.
-  struct Link {
-    ColumnNumber Column;  // from 1, in source bytes
-    ColumnNumber Length;
-    std::int32_t Target;  // a record, or a label index
-    std::uint8_t To;      // one of the LinkTo values in the .cc
-  };
-  struct KeptLine {
-    LineNumber LineNo;
-    std::int32_t File;
-    std::size_t TextEnd;   // the text runs from the previous line's end
-    std::size_t LinksEnd;  // likewise in links_
-  };
-  struct KeptMark {
-    std::size_t BeforeLine;  // index in lines_ of the line it precedes
-    bool Begins;
-    std::string Name;
-  };
-
-  int LabelIndex(const SymbolName& name);
   void WriteHead();
-  void WriteListing();
+  void WriteListing(const ReportModel& model);
   // Before each line, mark or entry: opens a new block of rows when needed.
   void StartRow();
   // Closes the open block of rows, if any.
   void EndRows();
-  void WriteLine(std::size_t index);
-  void WriteMark(const KeptMark& mark);
-  void WriteCrossReference(const SymbolTable& symbols);
+  void WriteLine(const ReportModel& model, std::size_t index);
+  void WriteMark(const ModelMark& mark);
+  void WriteCrossReference(const ReportModel& model);
   void WriteLineChecks(const LineChecks& checks);
-  // Notes which labels have a Missing Line Numbers entry.
+  // The first line the label `found` (`written` so) refers to starts, 0
+  // when none.
+  LineNumber LabelLine(const ReportModel& model, const ModelOccurrence& found,
+                       std::string_view written) const;
+  // Notes, by record, which labels have a Missing Line Numbers entry.
   void MarkMissing(const LineChecks& checks);
   // Starts a section of entries under `title`, ending the one before.
   void StartSection(std::string_view title);
@@ -132,16 +101,11 @@ class HtmlReport {
   bool in_section_ = false;   // a section of entries is open
   bool link_entries_ = true;  // names link to entries that will be written
 
-  std::vector<KeptLine> lines_;
-  std::string text_;
-  std::vector<Link> links_;
-  std::vector<KeptMark> marks_;
-  std::vector<bool> file_is_utf8_;
-  // Labels as written (no padding), each with the first line it starts.
-  std::unordered_map<std::string, int> label_index_;
-  std::vector<std::string> labels_;
-  std::vector<LineNumber> label_first_line_;  // 0 when it starts none
-  std::vector<bool> label_missing_;  // by label index: has a Missing entry
+  std::vector<bool> file_is_utf8_;  // by file: its lines read as UTF-8
+  // By record: the first line its label starts (0: none), and whether it
+  // has a Missing Line Numbers entry.
+  std::vector<LineNumber> label_line_;
+  std::vector<bool> label_missing_;
 };
 
 }  // namespace srcmap

@@ -23,11 +23,45 @@ Occurrence Noted(const std::string& text, std::int64_t column,
   const std::size_t at =
       kind == kLineLabel ? found.Name.size() - text.size() : 0;
   text.copy(found.Name.data() + at, text.size());
-  found.Kind = kind;
+  found.Symbol = kind;
+  found.Kind = OccurrenceKindOf(kind, false);
   found.Record = record;
   found.StartsLine = starts_line;
+  if (starts_line) {
+    found.Role = OccurrenceRole::kDefinition;
+    found.Defines = DefinitionKind::kLabel;
+  }
   return found;
 }
+
+// The document of one program: the writer, and the model it is written
+// from, keeping what the writer asks for.
+struct Document {
+  explicit Document(HtmlContent content = HtmlContent(), int capacity = 10)
+      : html(sink, "PROG.BAS", Date{2024, 3, 7}, content),
+        model(symbols, html.Needs(), content.KeyWords, "PROG.BAS") {
+    EXPECT_TRUE(symbols.Create(capacity).ok());
+    model.AddModule("PROG.BAS", "PROG.BAS");
+  }
+  // The next line, from `file`.
+  void AddLine(std::string_view text, int file = 0,
+               const LineOccurrences& occurrences = {}) {
+    ++line_no;
+    model.AddLine(text, line_no, file, line_no, occurrences);
+  }
+  // The whole document, written and closed.
+  void Write() {
+    model.FinishReading();
+    html.WriteReport(model);
+    EXPECT_TRUE(html.Close().ok());
+  }
+
+  SymbolTable symbols;
+  StringSink sink;
+  HtmlReport html;
+  ReportModel model;
+  LineNumber line_no = 0;
+};
 
 struct Kept {
   std::string text;
@@ -38,20 +72,15 @@ struct Kept {
 // The listing's lines of the document made from `lines`.
 std::vector<std::string> Listing(const std::vector<Kept>& lines,
                                  HtmlContent content) {
-  StringSink sink;
-  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, content);
-  EXPECT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
-  std::int32_t line_no = 0;
+  Document doc(content);
+  EXPECT_TRUE(doc.html.Open("PROG.HTML", FileId()).ok());
   for (const Kept& line : lines) {
-    html.AddLine(line.text, ++line_no, line.file, line.occurrences);
+    doc.AddLine(line.text, line.file, line.occurrences);
   }
-  SymbolTable symbols;
-  EXPECT_TRUE(symbols.Create(10).ok());
-  html.WriteDocument(symbols, nullptr);
-  EXPECT_TRUE(html.CloseReport().ok());
+  doc.Write();
 
   std::vector<std::string> listed;
-  std::istringstream in(sink.bytes());
+  std::istringstream in(doc.sink.bytes());
   for (std::string text; std::getline(in, text);) {
     if (text.rfind("<div id=\"L", 0) == 0) listed.push_back(text);
   }
@@ -145,28 +174,25 @@ TEST(HtmlReportTest, LineChecksMarkMissingLabelsAndFollowTheReferences) {
       {"20 GOTO 77",
        {Noted("20", 1, kLineLabel, 0, true), Noted("77", 9, kLineLabel, 0)}},
   };
-  SymbolTable symbols;
-  ASSERT_TRUE(symbols.Create(3).ok());  // no room for 77
-  LabelStarts starts;
-  StringSink sink;
-  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
-  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+  Document document(HtmlContent(), 3);  // no room for 77
+  SymbolTable& symbols = document.symbols;
+  ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
   std::int32_t line_no = 0;
   for (auto& line : lines) {
     ++line_no;
     LineOccurrences occurrences = line.occurrences;
     for (Occurrence& found : occurrences) {
-      symbols.InsertSymbol(found.Name, found.Kind, line_no);
+      symbols.InsertSymbol(found.Name, found.Symbol, line_no);
       found.Record = symbols.Find(found.Name);
     }
-    starts.Add(occurrences, line_no);
-    html.AddLine(line.text, line_no, 0, occurrences);
+    document.AddLine(line.text, 0, occurrences);
   }
-  const LineChecks checks = FindLineChecks(symbols, starts);
-  html.WriteDocument(symbols, &checks);
-  ASSERT_TRUE(html.CloseReport().ok());
+  document.model.FinishReading();
+  document.model.SetLineChecks(FindLineChecks(document.model));
+  const LineChecks& checks = *document.model.line_checks();
+  document.Write();
 
-  const std::string& doc = sink.bytes();
+  const std::string& doc = document.sink.bytes();
   const int r20 = symbols.Find(testing::Label("20"));
   const std::string s20 = "<a href=\"#S" + std::to_string(r20) + "\">20</a>";
   const std::string listing =
@@ -190,20 +216,16 @@ TEST(HtmlReportTest, LineChecksMarkMissingLabelsAndFollowTheReferences) {
 }
 
 TEST(HtmlReportTest, IncludeMarksStandBetweenTheirLines) {
-  StringSink sink;
-  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
-  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
-  html.AddLine("A", 1, 0, {});
-  html.AddIncludeMark(true, "Sub/<x>.bi");
-  html.AddIncludeMark(false, "Sub/<x>.bi");
-  html.AddLine("B", 2, 0, {});
-  html.AddIncludeMark(true, "last.bi");
-  html.AddIncludeMark(false, "last.bi");
-  SymbolTable symbols;
-  ASSERT_TRUE(symbols.Create(10).ok());
-  html.WriteDocument(symbols, nullptr);
-  ASSERT_TRUE(html.CloseReport().ok());
-  const std::string& doc = sink.bytes();
+  Document document;
+  ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
+  document.AddLine("A");
+  document.model.AddIncludeMark(true, 1, "Sub/<x>.bi");
+  document.model.AddIncludeMark(false, 1, "Sub/<x>.bi");
+  document.AddLine("B");
+  document.model.AddIncludeMark(true, 2, "last.bi");
+  document.model.AddIncludeMark(false, 2, "last.bi");
+  document.Write();
+  const std::string& doc = document.sink.bytes();
   const std::string expected =
       "<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "A") +
       "\n<div class=\"include\">Begin of Sub/&lt;x&gt;.bi</div>\n"
@@ -218,17 +240,14 @@ TEST(HtmlReportTest, IncludeMarksStandBetweenTheirLines) {
 // Rows come in blocks of 100 that the browser lays out when they are seen;
 // include marks count as rows.
 TEST(HtmlReportTest, RowsComeInBlocks) {
-  StringSink sink;
-  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
-  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
+  Document document;
+  ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
   for (int n = 1; n <= 150; ++n) {
-    html.AddLine("X", n, 0, {});
-    if (n == 10) html.AddIncludeMark(true, "a.bi");
+    document.AddLine("X");
+    if (n == 10) document.model.AddIncludeMark(true, 1, "a.bi");
   }
-  SymbolTable symbols;
-  ASSERT_TRUE(symbols.Create(10).ok());
-  html.WriteDocument(symbols, nullptr);
-  const std::string& doc = sink.bytes();
+  document.Write();
+  const std::string& doc = document.sink.bytes();
   EXPECT_NE(
       doc.find("<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "X")),
       std::string::npos);
@@ -239,26 +258,25 @@ TEST(HtmlReportTest, RowsComeInBlocks) {
 }
 
 TEST(HtmlReportTest, NothingIsWrittenWhenTheReportNeverOpened) {
-  StringSink sink;
-  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
-  html.AddLine("X", 1, 0, {});
-  html.AbortReport();
-  EXPECT_EQ(sink.bytes(), "");
+  Document document;
+  document.AddLine("X");
+  document.html.Abort(document.model);
+  EXPECT_EQ(document.sink.bytes(), "");
 }
 
 TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
-  StringSink sink;
-  HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
-  ASSERT_TRUE(html.OpenReport("PROG.HTML", FileId()).ok());
-  html.AddLine("GOTO 20", 1, 0, {Noted("20", 6, kLineLabel, 1)});
+  Document document;
+  ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
+  document.AddLine("GOTO 20", 0, {Noted("20", 6, kLineLabel, 1)});
   // No cross reference follows: names are plain, label links stay.
-  html.AddLine("X = 1", 2, 0, {Noted("X", 1, kIdentifier, 2)});
-  html.AddLine(
-      "30 GOTO 30", 3, 0,
+  document.AddLine("X = 1", 0, {Noted("X", 1, kIdentifier, 2)});
+  document.AddLine(
+      "30 GOTO 30", 0,
       {Noted("30", 1, kLineLabel, 3, true), Noted("30", 9, kLineLabel, 3)});
-  html.AbortReport();
-  const std::string& doc = sink.bytes();
-  EXPECT_FALSE(sink.closed());
+  document.model.FinishReading();
+  document.html.Abort(document.model);
+  const std::string& doc = document.sink.bytes();
+  EXPECT_FALSE(document.sink.closed());
   EXPECT_NE(doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
                      "<div class=\"listing\">\n<div class=\"c\">\n" +
                      Line(1, "GOTO 20") + "\n" + Line(2, "X = 1") + "\n" +

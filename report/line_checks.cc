@@ -5,15 +5,12 @@
 
 #include "platform/ascii.h"
 #include "report/cross_reference.h"
+#include "report/report_model.h"
 
 namespace srcmap {
 namespace {
 
-constexpr std::uint8_t kTokenKindBits = 0x0F;
-
-bool IsLabel(const SymbolNode& node) {
-  return (node.Kind & kTokenKindBits) == kLineLabel;
-}
+bool IsLabel(const SymbolNode& node) { return IsLabelKind(node.Kind); }
 
 // The label's digits, without the padding of its name.
 std::string_view LabelText(const SymbolNode& node) {
@@ -25,62 +22,63 @@ bool NamesNoLine(std::string_view digits) {
   return digits.find_first_not_of('0') == std::string_view::npos;
 }
 
-// The labels of `symbols` that `wanted` picks, each with the lines `lines`
-// gives, in name order.
-template <typename Wanted, typename Lines>
-std::vector<LineCheckEntry> FindEntries(const SymbolTable& symbols,
-                                        Wanted wanted, Lines lines) {
-  std::vector<LineCheckEntry> entries;
-  symbols.TraverseSymbols([&](int index) {
-    const SymbolNode& node = symbols.Node(index);
-    if (!IsLabel(node) || !wanted(index, node)) return;
-    entries.push_back(LineCheckEntry{index, LabelText(node), lines(index)});
-  });
-  return entries;
-}
-
 }  // namespace
 
-void LabelStarts::Add(const LineOccurrences& occurrences,
-                      LineNumber line_no) {
-  for (const Occurrence& occurrence : occurrences) {
-    if (!occurrence.StartsLine || occurrence.Record == 0) continue;
-    auto record = static_cast<std::size_t>(occurrence.Record);
-    if (lines_.size() <= record) lines_.resize(record + 1);
-    lines_[record].push_back(line_no);
-  }
-}
-
-std::span<const LineNumber> LabelStarts::Lines(int record) const {
-  auto at = static_cast<std::size_t>(record);
-  if (record < 0 || at >= lines_.size()) return {};
-  return lines_[at];
-}
-
-LineChecks FindLineChecks(const SymbolTable& symbols,
-                          const LabelStarts& starts) {
+LineChecks FindLineChecks(const ReportModel& model) {
+  const SymbolTable& symbols = model.symbols();
   LineChecks checks;
-  // A label that begins no line has only references: its reference list
-  // holds exactly the lines that refer to it.
-  checks.Missing.Entries = FindEntries(
-      symbols,
-      [&](int index, const SymbolNode& node) {
-        return starts.Lines(index).empty() && !NamesNoLine(LabelText(node));
-      },
-      [&](int index) { return symbols.RefList(index); });
-  checks.Duplicate.Entries = FindEntries(
-      symbols,
-      [&](int index, const SymbolNode&) {
-        return starts.Lines(index).size() > 1;
-      },
-      [&](int index) { return RefRuns(starts.Lines(index)); });
+  // Room for every definition, so that the spans into it stay put.
+  checks.DuplicateLines.reserve(model.definitions().size());
+  checks.DuplicateDefinitions.reserve(model.definitions().size());
+  // The lines record `index`'s label starts, gathered behind what the
+  // entries before it hold; returns how many.
+  auto gather_starts = [&](int index) {
+    std::size_t n = 0;
+    for (std::int32_t at : model.DefinitionsOf(index)) {
+      const PlacedOccurrence& found =
+          model.definitions()[static_cast<std::size_t>(at)];
+      if (found.Kind != OccurrenceKind::kLineLabel || found.Record != index ||
+          found.Defines != DefinitionKind::kLabel) {
+        continue;
+      }
+      checks.DuplicateLines.push_back(found.LineNo);
+      checks.DuplicateDefinitions.push_back(at);
+      ++n;
+    }
+    return n;
+  };
+  symbols.TraverseSymbols([&](int index) {
+    const SymbolNode& node = symbols.Node(index);
+    if (!IsLabel(node)) return;
+    const std::size_t begin = checks.DuplicateLines.size();
+    const std::size_t starts = gather_starts(index);
+    if (starts == 0) {
+      // A label that begins no line has only references: its reference
+      // list holds exactly the lines that refer to it.
+      if (!NamesNoLine(LabelText(node))) {
+        checks.Missing.Entries.push_back(
+            LineCheckEntry{index, LabelText(node), symbols.RefList(index), {}});
+      }
+    } else if (starts > 1) {
+      checks.Duplicate.Entries.push_back(LineCheckEntry{
+          index, LabelText(node),
+          RefRuns(std::span<const LineNumber>(checks.DuplicateLines)
+                      .subspan(begin, starts)),
+          std::span<const std::int32_t>(checks.DuplicateDefinitions)
+              .subspan(begin, starts)});
+    } else {
+      checks.DuplicateLines.resize(begin);
+      checks.DuplicateDefinitions.resize(begin);
+    }
+  });
   return checks;
 }
 
 void WriteLineChecks(ReportWriter& report, const LineChecks& checks) {
   for (const LineCheckSection* found : {&checks.Missing, &checks.Duplicate}) {
     if (found->Entries.empty()) continue;
-    ReportSection section(report, std::string(found->Title));
+    ReportSection section(report, std::string(found->Title),
+                          ReportSection::WhenFull::kNewPage);
     section.Start();
     for (const LineCheckEntry& entry : found->Entries) {
       section.WriteEntry(entry.Label, entry.Lines);

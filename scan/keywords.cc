@@ -24,6 +24,11 @@ constexpr bool IsKeywordEntry(std::string_view word) {
   return std::binary_search(KeywordList.begin(), KeywordList.end(), word);
 }
 
+static_assert(std::all_of(KeywordFacts.begin(), KeywordFacts.end(),
+                          [](const KeywordFact& fact) {
+                            return IsKeywordEntry(fact.Word);
+                          }));
+
 constexpr std::size_t CountHeadsNotKeywords() {
   std::size_t n = 0;
   for (const PhraseRow& row : PhraseTable)
@@ -38,13 +43,20 @@ constexpr std::array<VocabularyWord, kWordCount> kWords = [] {
   std::array<VocabularyWord, kWordCount> words{};
   std::size_t n = 0;
   for (std::string_view keyword : KeywordList) {
-    words[n++] = VocabularyWord{keyword, true, -1};
+    words[n++] = VocabularyWord{keyword, true, -1, KeywordEffect::kNone};
+  }
+  for (const KeywordFact& fact : KeywordFacts) {
+    std::size_t at = 0;
+    while (at < n && words[at].Text != fact.Word) ++at;
+    words[at].Effect = fact.Effect;
   }
   for (std::size_t row = 0; row < PhraseTable.size(); ++row) {
     std::string_view head = PhraseTable[row].Head;
     std::size_t at = 0;
     while (at < n && words[at].Text != head) ++at;
-    if (at == n) words[n++] = VocabularyWord{head, false, -1};
+    if (at == n) {
+      words[n++] = VocabularyWord{head, false, -1, KeywordEffect::kNone};
+    }
     words[at].Phrase = static_cast<std::int8_t>(row);
   }
   return words;

@@ -56,15 +56,38 @@ inline constexpr auto KeywordList = std::to_array<std::string_view>({
     "WHILE",    "WIDTH",    "WINDOW",   "WRITE",      "XOR",
 });
 
+// What the keywords that act on the scan do; every other keyword does
+// nothing to it. Each word here is an entry of KeywordList.
+struct KeywordFact {
+  std::string_view Word;
+  KeywordEffect Effect;
+};
+
+inline constexpr auto KeywordFacts = std::to_array<KeywordFact>({
+    {"DATA", KeywordEffect::kData},
+    {"ELSE", KeywordEffect::kLineNumbers},
+    {"GOSUB", KeywordEffect::kJump},
+    {"GOTO", KeywordEffect::kJump},
+    {"ON", KeywordEffect::kLineNumbers},
+    {"REM", KeywordEffect::kRemark},
+    {"RESTORE", KeywordEffect::kExactLineNumbers},
+    {"RESUME", KeywordEffect::kLineNumbers},
+    {"RETURN", KeywordEffect::kExactLineNumbers},
+    {"RUN", KeywordEffect::kExactLineNumbers},
+    {"THEN", KeywordEffect::kLineNumbers},
+});
+
 // The most continuations one phrase head has.
 inline constexpr std::size_t kMostContinuations = 10;
 
 // A phrase head and its continuations, each with its leading space, in the
-// order they are tried; the unused places are empty. The rows are in no
-// particular order: each head stands once.
+// order they are tried; the unused places are empty, and what the joined
+// phrase does to the scan. The rows are in no particular order: each head
+// stands once.
 struct PhraseRow {
   std::string_view Head;
   std::array<std::string_view, kMostContinuations> Continuations;
+  KeywordEffect Joined = KeywordEffect::kNone;
 };
 
 inline constexpr auto PhraseTable = std::to_array<PhraseRow>({
@@ -77,7 +100,8 @@ inline constexpr auto PhraseTable = std::to_array<PhraseRow>({
     {"LINE", {" INPUT"}},
     {"ON",
      {" COM", " KEY", " PEN", " PLAY", " STRIG", " TIMER", " UEVENT", " ERROR",
-      " GOSUB", " GOTO"}},
+      " GOSUB", " GOTO"},
+     KeywordEffect::kLineNumbers},
     {"OPEN", {" COM"}},
     {"OPTION", {" BASE"}},
     {"PEN", {" ON", " OFF", " STOP"}},
@@ -108,6 +132,7 @@ struct VocabularyWord {
   std::string_view Text;    // upper case, as in the tables above
   bool IsKeyword = false;   // an entry of KeywordList
   std::int8_t Phrase = -1;  // the row it heads in PhraseTable; -1: none
+  KeywordEffect Effect = KeywordEffect::kNone;  // from KeywordFacts
 };
 
 // No longer word is in the vocabulary.

@@ -187,5 +187,45 @@ TEST(KeywordsTest, EveryPhraseHeadJoinsEachContinuation) {
   }
 }
 
+// What the vocabulary says a word does to the scan: the keywords that
+// take line numbers, DATA and REM; everything else does nothing, phrase
+// heads included.
+TEST(KeywordsTest, TheVocabularyKnowsWhatEachKeywordDoes) {
+  const struct {
+    std::string_view word;
+    KeywordEffect effect;
+  } cases[] = {
+      {"GOTO", KeywordEffect::kJump},
+      {"GOSUB", KeywordEffect::kJump},
+      {"THEN", KeywordEffect::kLineNumbers},
+      {"ELSE", KeywordEffect::kLineNumbers},
+      {"RESUME", KeywordEffect::kLineNumbers},
+      {"ON", KeywordEffect::kLineNumbers},
+      {"RESTORE", KeywordEffect::kExactLineNumbers},
+      {"RETURN", KeywordEffect::kExactLineNumbers},
+      {"RUN", KeywordEffect::kExactLineNumbers},
+      {"DATA", KeywordEffect::kData},
+      {"REM", KeywordEffect::kRemark},
+      {"PRINT", KeywordEffect::kNone},
+      {"ELSEIF", KeywordEffect::kNone},
+      {"OPEN", KeywordEffect::kNone},
+      {"END", KeywordEffect::kNone},
+  };
+  for (const auto& c : cases) {
+    const VocabularyWord* word = FindWord(c.word);
+    ASSERT_NE(word, nullptr) << c.word;
+    EXPECT_EQ(word->Effect, c.effect) << c.word;
+  }
+  // A head that is no keyword does nothing either.
+  ASSERT_NE(FindWord("OPTION"), nullptr);
+  EXPECT_EQ(FindWord("OPTION")->Effect, KeywordEffect::kNone);
+  // Of the joined phrases only those of ON take line numbers.
+  for (const PhraseRow& row : PhraseTable) {
+    EXPECT_EQ(row.Joined, row.Head == "ON" ? KeywordEffect::kLineNumbers
+                                           : KeywordEffect::kNone)
+        << row.Head;
+  }
+}
+
 }  // namespace
 }  // namespace srcmap

@@ -1,5 +1,6 @@
 #include "scan/line_scan.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/ascii.h"
@@ -12,37 +13,33 @@ namespace {
 
 constexpr std::string_view kTableFullMessage = "Maximum References Reached";
 
-// What a keyword does to the numbers after it and to the rest of the line.
-// Exact scanning takes line numbers after RESTORE, RETURN and RUN as well,
-// and leaves the items of DATA to the caller (`*data_items`).
+// What a keyword does to the numbers after it and to the rest of the line,
+// as the vocabulary says. Exact scanning leaves the items of DATA to the
+// caller (`*data_items`).
 void FollowKeyword(ScanState& state, bool exact_scan, bool* data_items) {
-  // Most keywords do none of what follows: their first letter rules them
-  // out before any text is compared.
-  const char first = state.Token[0];
-  if (first != 'G' && first != 'R' && first != 'T' && first != 'E' &&
-      first != 'D') {
-    state.LineRefContext = first == 'O' && state.Token[1] == 'N';
-    return;
-  }
-  std::string_view word = TokenText(state.Token);
-  if (word == "GOTO" || word == "GOSUB" || word == "RESUME" || word == "THEN" ||
-      word == "ELSE" ||
-      (exact_scan &&
-       (word == "RESTORE" || word == "RETURN" || word == "RUN"))) {
-    state.LineRefContext = true;
-  } else if (word == "DATA") {
-    state.LineRefContext = false;
-    if (exact_scan) {
-      *data_items = true;
-    } else {
-      state.SkipRest = true;
-    }
-  } else if (word == "REM") {
-    state.LineRefContext = false;
-    state.InComment = true;
-  } else {
-    // ON and its phrases: ON ERROR, ON GOSUB, ON KEY and the like.
-    state.LineRefContext = state.Token[0] == 'O' && state.Token[1] == 'N';
+  switch (state.Effect) {
+    case KeywordEffect::kLineNumbers:
+    case KeywordEffect::kJump:
+      state.LineRefContext = true;
+      break;
+    case KeywordEffect::kExactLineNumbers:
+      state.LineRefContext = exact_scan;
+      break;
+    case KeywordEffect::kData:
+      state.LineRefContext = false;
+      if (exact_scan) {
+        *data_items = true;
+      } else {
+        state.SkipRest = true;
+      }
+      break;
+    case KeywordEffect::kRemark:
+      state.LineRefContext = false;
+      state.InComment = true;
+      break;
+    case KeywordEffect::kNone:
+      state.LineRefContext = false;
+      break;
   }
 }
 
@@ -75,7 +72,7 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
       exact_scan_(exact_scan) {}
 
 void LineScanner::Record(std::uint8_t kind, LineNumber line_no) {
-  int record = 0;
+  std::int32_t record = 0;
   if (!list_only_) {
     SymbolTable::InsertResult result =
         symbols_.InsertSymbol(state_.Token, kind, line_no, &record);
@@ -88,13 +85,210 @@ void LineScanner::Record(std::uint8_t kind, LineNumber line_no) {
     noted.Column = token_pos_;
     noted.Length = token_tail_ - token_pos_;
     noted.Name = state_.Token;
-    noted.Kind = kind;
+    noted.Symbol = kind;
+    // A joined phrase holds the space that joined its words; its
+    // continuation word stands after the space the joiner marked, beyond
+    // the head. A phrase read as one token ($END IF) spans both words
+    // already. The FN of DEF FN is not taken out of the line: it is part of
+    // the name after it.
+    bool joined = false;
+    if (IsKeywordKind(kind)) {
+      const std::string_view text = TokenText(state_.Token);
+      const std::size_t space = text.find(' ');
+      joined = space != std::string_view::npos;
+      if (joined && state_.ContinuationMark >= token_tail_ &&
+          text.substr(space + 1) != "FN") {
+        noted.ContinuationColumn = state_.ContinuationMark + 1;
+        noted.ContinuationLength =
+            static_cast<ColumnNumber>(text.size() - space - 1);
+      }
+    }
+    noted.Kind = OccurrenceKindOf(kind, joined);
+    noted.Role = role_;
+    noted.Defines = defines_;
+    noted.InProcedure = roles_.InProcedure;
     noted.Record = record;
-    // The label that begins the line: at column 1, or with exact scanning
-    // the line's first token.
-    noted.StartsLine = kind == kLineLabel &&
-                       (exact_scan_ ? state_.LabelStartsLine : token_pos_ == 1);
+    noted.StartsLine = StartsLine(kind);
   }
+}
+
+bool LineScanner::StartsLine(std::uint8_t kind) const {
+  // The label that begins the line: at column 1, or with exact scanning
+  // the line's first token.
+  return kind == kLineLabel && state_.LabelStartsLine;
+}
+
+void LineScanner::PassGap() {
+  RoleState& roles = roles_;
+  const std::string& line = state_.Line;
+  const ColumnNumber end = std::min(token_pos_, state_.LineLen + 1);
+  for (ColumnNumber p = roles.GapFrom; p < end; ++p) {
+    switch (line[static_cast<std::size_t>(p - 1)]) {
+      case '"': {
+        // A string literal lies whole in the gap: the scan passed over it.
+        const std::size_t close = line.find('"', static_cast<std::size_t>(p));
+        p = close == std::string::npos ||
+                    static_cast<ColumnNumber>(close) >= end
+                ? end
+                : static_cast<ColumnNumber>(close) + 1;
+        break;
+      }
+      case ':':
+        roles = RoleState{.InProcedure = roles.InProcedure};
+        roles.FirstOnLine = false;
+        break;
+      case '(':
+        ++roles.Depth;
+        break;
+      case ')':
+        if (roles.Depth > 0) --roles.Depth;
+        break;
+      case ',':
+        if (roles.Depth == 0) roles.ItemStart = true;
+        break;
+      case '/':
+        if (roles.Common && roles.Depth == 0) {
+          roles.InSlashes = !roles.InSlashes;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void LineScanner::FindRole() {
+  RoleState& roles = roles_;
+  role_ = OccurrenceRole::kReference;
+  defines_ = DefinitionKind::kNothing;
+  PassGap();
+  roles.GapFrom = token_tail_;
+  const bool first_on_line = roles.FirstOnLine;
+  const bool at_start = roles.StatementStart;
+  roles.FirstOnLine = false;
+  roles.StatementStart = false;
+
+  if (state_.TokenKind == TokenType::kLineLabel) {
+    if (StartsLine(kLineLabel)) {
+      role_ = OccurrenceRole::kDefinition;
+      defines_ = DefinitionKind::kLabel;
+      roles.StatementStart = at_start;  // the statement follows the label
+    }
+    return;
+  }
+  if (state_.IsKeyword) {
+    FollowStatement(at_start);
+    return;
+  }
+  // A name that begins its line and is followed at once by ":" is the
+  // line's label.
+  if (first_on_line && token_tail_ <= state_.LineLen &&
+      state_.Line[static_cast<std::size_t>(token_tail_ - 1)] == ':') {
+    role_ = OccurrenceRole::kDefinition;
+    defines_ = DefinitionKind::kLabel;
+    return;
+  }
+  switch (roles.Expecting) {
+    case RoleState::Expect::kNothing:
+      return;
+    case RoleState::Expect::kOne:
+      // DEF FN Area: the name is the word after a separate FN.
+      if (roles.Defines == DefinitionKind::kDefFn &&
+          AsciiUpper(TokenText(state_.Token)) == "FN") {
+        return;
+      }
+      role_ = roles.Role;
+      defines_ = roles.Defines;
+      roles.Expecting = RoleState::Expect::kNothing;
+      roles.OpensProcedure = role_ == OccurrenceRole::kDefinition &&
+                             (defines_ == DefinitionKind::kSub ||
+                              defines_ == DefinitionKind::kFunction);
+      return;
+    case RoleState::Expect::kList:
+      if (!roles.ItemStart || roles.InSlashes) return;
+      if (roles.Redim && AsciiUpper(TokenText(state_.Token)) == "PRESERVE") {
+        return;
+      }
+      role_ = roles.Role;
+      defines_ = roles.Defines;
+      roles.ItemStart = false;
+      return;
+  }
+}
+
+void LineScanner::FollowStatement(bool at_start) {
+  RoleState& roles = roles_;
+  // Every keyword below begins with one of these letters: the others are
+  // passed by their first letter alone.
+  switch (state_.Token[0]) {
+    case 'C':
+    case 'D':
+    case 'E':
+    case 'F':
+    case 'R':
+    case 'S':
+    case 'T':
+      break;
+    default:
+      roles.Declare = roles.Declare && !at_start;
+      return;
+  }
+  const std::string_view word = TokenText(state_.Token);
+  if (word == "END SUB" || word == "END FUNCTION") {
+    roles.ClosesProcedure = true;
+    return;
+  }
+  if (word == "THEN" || word == "ELSE") {
+    roles.StatementStart = true;
+    return;
+  }
+  if (!at_start) return;
+  if (word == "DECLARE") {
+    roles.Declare = true;
+    roles.StatementStart = true;
+    return;
+  }
+  // The statements that define or declare names, and what they make.
+  struct Maker {
+    std::string_view Keyword;
+    RoleState::Expect Expecting;
+    DefinitionKind Defines;
+    OccurrenceRole Role;
+  };
+  static constexpr Maker kMakers[] = {
+      {"SUB", RoleState::Expect::kOne, DefinitionKind::kSub,
+       OccurrenceRole::kDefinition},
+      {"FUNCTION", RoleState::Expect::kOne, DefinitionKind::kFunction,
+       OccurrenceRole::kDefinition},
+      {"DEF FN", RoleState::Expect::kOne, DefinitionKind::kDefFn,
+       OccurrenceRole::kDefinition},
+      {"TYPE", RoleState::Expect::kOne, DefinitionKind::kType,
+       OccurrenceRole::kDefinition},
+      {"CONST", RoleState::Expect::kList, DefinitionKind::kConst,
+       OccurrenceRole::kDefinition},
+      {"DIM", RoleState::Expect::kList, DefinitionKind::kVariable,
+       OccurrenceRole::kDeclaration},
+      {"REDIM", RoleState::Expect::kList, DefinitionKind::kVariable,
+       OccurrenceRole::kDeclaration},
+      {"COMMON", RoleState::Expect::kList, DefinitionKind::kVariable,
+       OccurrenceRole::kDeclaration},
+      {"SHARED", RoleState::Expect::kList, DefinitionKind::kVariable,
+       OccurrenceRole::kDeclaration},
+      {"STATIC", RoleState::Expect::kList, DefinitionKind::kVariable,
+       OccurrenceRole::kDeclaration},
+  };
+  for (const Maker& maker : kMakers) {
+    if (word != maker.Keyword) continue;
+    roles.Expecting = maker.Expecting;
+    roles.Defines = maker.Defines;
+    // DECLARE SUB and DECLARE FUNCTION announce the procedure.
+    roles.Role = roles.Declare ? OccurrenceRole::kDeclaration : maker.Role;
+    roles.ItemStart = maker.Expecting == RoleState::Expect::kList;
+    roles.Redim = word == "REDIM";
+    roles.Common = word == "COMMON";
+    break;
+  }
+  roles.Declare = false;
 }
 
 void LineScanner::ClassifyToken(LineNumber line_no) {
@@ -107,11 +301,21 @@ void LineScanner::ClassifyToken(LineNumber line_no) {
   }
   if (state.TokenKind == TokenType::kWord) {
     if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state);
+    // Roles are only noted with the occurrences.
+    if (collect_) FindRole();
     if (key_words_ || !state.IsKeyword) {
       Record(state.IsKeyword ? kKeyword : kIdentifier, line_no);
     }
     if (state.IsKeyword) FollowKeyword(state, exact_scan_, &data_items_);
+    if (collect_) {
+      // The procedure begins after its name and ends after its END.
+      if (roles_.OpensProcedure) roles_.InProcedure = true;
+      if (roles_.ClosesProcedure) roles_.InProcedure = false;
+      roles_.OpensProcedure = false;
+      roles_.ClosesProcedure = false;
+    }
   } else if (state.TokenKind == TokenType::kLineLabel) {
+    if (collect_) FindRole();
     Record(kLineLabel, line_no);
   }
 }
@@ -142,13 +346,15 @@ Status LineScanner::CheckInclude(ColumnNumber& tail) {
 Status LineScanner::ScanLine(const std::string& line, LineNumber line_no) {
   state_.StartLine(line);
   occurrences_.clear();
+  roles_ = RoleState{.InProcedure = roles_.InProcedure};
   data_items_ = false;
   opening_ = ApostropheSearch();
   closing_ = ApostropheSearch();
-  return exact_scan_ ? ScanTokens<true>(line_no) : ScanTokens<false>(line_no);
+  return exact_scan_ ? ScanTokens<RuleSet::kExact>(line_no)
+                     : ScanTokens<RuleSet::kClassic>(line_no);
 }
 
-template <bool kExact>
+template <RuleSet kRules>
 Status LineScanner::ScanTokens(LineNumber line_no) {
   ScanState& state = state_;
   ColumnNumber pos = 1;
@@ -156,8 +362,7 @@ Status LineScanner::ScanTokens(LineNumber line_no) {
   while (pos <= state.LineLen) {
     // A long line is left at once when the interrupt key is pressed.
     if (InterruptRequested()) return Status::Interrupted();
-    bool found =
-        kExact ? ScanTokenExact(state, pos, tail) : ScanToken(state, pos, tail);
+    bool found = ScanToken<kRules>(state, pos, tail);
     if (found) {
       token_pos_ = pos;
       token_tail_ = tail;
@@ -169,7 +374,7 @@ Status LineScanner::ScanTokens(LineNumber line_no) {
     }
     if (state.SkipRest) {
       pos = state.LineLen + 1;
-    } else if constexpr (kExact) {
+    } else if constexpr (kRules == RuleSet::kExact) {
       // Nothing is skipped: the character that ended the token is the
       // next one looked at.
       pos = tail;

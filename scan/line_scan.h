@@ -22,10 +22,11 @@ class LineScanner {
   // Names go into `symbols` (unless `list_only`, /L), keywords too with
   // `key_words` (/K); $INCLUDE files are opened through `source`; "Maximum
   // References Reached" goes to `progress`. With `collect`, each scan also
-  // notes where the line's names stand (see occurrences()). With
+  // notes where the line's names stand and the role the statement gives
+  // each one (see occurrences()); without it no role is looked for. With
   // `exact_scan` (/X) the tokens are read as an interpreter reads them (see
-  // ScanTokenExact); RESTORE, RETURN and RUN then take line numbers too,
-  // and the scan goes on after the items of a DATA statement.
+  // ScanToken with RuleSet::kExact); RESTORE, RETURN and RUN then take line
+  // numbers too, and the scan goes on after the items of a DATA statement.
   LineScanner(SymbolTable& symbols, SourceReader& source,
               ProgressDisplay& progress, bool key_words, bool list_only,
               bool collect = false, bool exact_scan = false);
@@ -46,10 +47,23 @@ class LineScanner {
   // LineRefContext for the keywords that take line numbers, and stops the
   // scan of the line for DATA and inside comments.
   void ClassifyToken(LineNumber line_no);
-  // Records the current token (unless /L) and, with `collect`, notes it.
+  // Records the current token (unless /L) and, with `collect`, notes it
+  // with the role the statement gives it (see FindRole).
   void Record(std::uint8_t kind, LineNumber line_no);
+  // Reads the line between the last word or label and the current token
+  // for what ends a statement or an item of a list (":", ",", "/" outside
+  // strings and parentheses).
+  void PassGap();
+  // What the current token does: sets role_ and defines_ for the name it
+  // is, and follows the statement's keywords.
+  void FindRole();
+  // FindRole for a keyword: `at_start` when it begins its statement.
+  void FollowStatement(bool at_start);
+  // True when a token of `kind` just scanned is the label its line starts
+  // with.
+  bool StartsLine(std::uint8_t kind) const;
   // The scan of the line in the line's state, by either set of rules.
-  template <bool kExact>
+  template <RuleSet kRules>
   Status ScanTokens(LineNumber line_no);
 
   // The first apostrophe at or after a column of the line being scanned,
@@ -79,6 +93,30 @@ class LineScanner {
   // Where the current token stands, for the occurrences.
   ColumnNumber token_pos_ = 0;
   ColumnNumber token_tail_ = 0;
+
+  // The roles: what the statement being scanned makes of its names.
+  struct RoleState {
+    bool StatementStart = true;  // the next token begins a statement
+    bool FirstOnLine = true;     // no word or label was met on the line yet
+    bool Declare = false;        // the statement began with DECLARE
+    // What the next name (kOne) or each list item's first name (kList) is.
+    enum class Expect : std::uint8_t { kNothing, kOne, kList } Expecting{};
+    DefinitionKind Defines = DefinitionKind::kNothing;
+    OccurrenceRole Role = OccurrenceRole::kReference;
+    bool Redim = false;        // the list is REDIM's (PRESERVE is no item)
+    bool Common = false;       // the list is COMMON's (it may name a /block/)
+    bool ItemStart = false;    // a list item begins with the next name
+    int Depth = 0;             // parentheses open in the statement
+    bool InSlashes = false;    // between the slashes of COMMON /block/
+    ColumnNumber GapFrom = 1;  // the column after the last word or label
+    // Between a SUB or FUNCTION line and its END: kept across lines.
+    bool InProcedure = false;
+    bool OpensProcedure = false;   // the name just found opens one
+    bool ClosesProcedure = false;  // the keyword just found ends it
+  };
+  RoleState roles_;
+  OccurrenceRole role_ = OccurrenceRole::kReference;  // of the current token
+  DefinitionKind defines_ = DefinitionKind::kNothing;
   LineOccurrences occurrences_;
   // One for the apostrophe that opens an include name, one for the one that
   // closes it.

@@ -265,22 +265,71 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
     std::vector<std::string> noted;
     bool exact_scan = false;
   } rows[] = {
-      {"label, references and names", "10 IF X THEN 200 ELSE GOSUB 30",
-       false, false, {"10@1+2*", "X@7+1", "200@14+3", "30@29+2"}},
+      {"label, references and names",
+       "10 IF X THEN 200 ELSE GOSUB 30",
+       false,
+       false,
+       {"10@1+2*", "X@7+1", "200@14+3", "30@29+2"}},
       {"keywords with /K, a phrase on its head",
-       "ON ERROR GOTO 5", true, false,
+       "ON ERROR GOTO 5",
+       true,
+       false,
        {"ON ERROR@1+2", "GOTO@10+4", "5@15+1"}},
-      {"nothing in strings or comments", "PRINT \"A\" ' B", false, false,
-       {}},
-      {"noted without records under /L", "20 GOTO 20", false, true,
+      {"nothing in strings or comments", "PRINT \"A\" ' B", false, false, {}},
+      {"noted without records under /L",
+       "20 GOTO 20",
+       false,
+       true,
        {"20@1+2*#", "20@9+2#"}},
       {"exact: the first token starts the line, glued or indented",
-       "  120PRINT X:GOTO120", false, false,
-       {"120@3+3*", "X@12+1", "120@18+3"}, true},
+       "  120PRINT X:GOTO120",
+       false,
+       false,
+       {"120@3+3*", "X@12+1", "120@18+3"},
+       true},
       {"exact: a reference alone on its line starts nothing",
-       "GOTO 5", false, false, {"5@6+1"}, true},
+       "GOTO 5",
+       false,
+       false,
+       {"5@6+1"},
+       true},
       {"exact: a glued jump is as long as its keyword",
-       "10 GOSUB500", true, false, {"10@1+2*", "GOSUB@4+5", "500@9+3"}, true},
+       "10 GOSUB500",
+       true,
+       false,
+       {"10@1+2*", "GOSUB@4+5", "500@9+3"},
+       true},
+      {"exact: each piece of a crunched word stands where it is written",
+       "10 IFXTHENGOSUB100:FORK%=1TO9",
+       true,
+       false,
+       {"10@1+2*", "IF@4+2", "X@6+1", "THEN@7+4", "GOSUB@11+5", "100@16+3",
+        "FOR@20+3", "K%@23+2", "TO@27+2"},
+       true},
+      {"exact: a word that does not read as pieces stays whole",
+       "10 X=TOTAL+TOPAZ+IFFY7",
+       false,
+       false,
+       {"10@1+2*", "X@4+1", "TOTAL@6+5", "TOPAZ@12+5", "IFFY7@18+5"},
+       true},
+      {"exact: GO TO covers both words",
+       "10 GO  TO 20",
+       true,
+       false,
+       {"10@1+2*", "GOTO@4+6", "20@11+2"},
+       true},
+      {"exact: ON joins GO SUB",
+       "ON X GO SUB 20",
+       true,
+       false,
+       {"ON GOSUB@1+2", "X@4+1", "20@13+2"},
+       true},
+      {"exact: a metacommand is one keyword and ends the scan",
+       "10 $End If X",
+       true,
+       false,
+       {"10@1+2*", "$END IF@4+7"},
+       true},
   };
   for (const auto& row : rows) {
     SymbolTable table;
@@ -293,6 +342,32 @@ TEST(ScanLineTest, CollectsWhereEachNameStands) {
     ASSERT_TRUE(scanner.ScanLine(row.line, 1).ok()) << row.label;
     EXPECT_EQ(Noted(scanner.occurrences()), row.noted) << row.label;
   }
+}
+
+// A crunched word of a hundred thousand pieces is split once and read
+// piece by piece; each piece stands where it is written, and the last
+// number is the reference of the THEN before it.
+TEST(ScanLineTest, ExactScanSplitsAVeryLongCrunchedWord) {
+  constexpr int kPieces = 100000;
+  std::string line = "10 ";
+  for (int i = 0; i < kPieces; ++i) line += "IFXTHEN";
+  line += "1";
+  SymbolTable table;
+  ASSERT_TRUE(table.Create(100).ok());
+  ScreenPipe screen;
+  ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
+  SourceReader source(false, progress);
+  LineScanner scanner(table, source, progress, true, false, true, true);
+  ASSERT_TRUE(scanner.ScanLine(line, 1).ok());
+  const LineOccurrences& noted = scanner.occurrences();
+  ASSERT_EQ(noted.size(), static_cast<std::size_t>(3 * kPieces + 2));
+  const std::vector<std::string> first(
+      {"10@1+2*", "IF@4+2", "X@6+1", "THEN@7+4", "IF@11+2"});
+  EXPECT_EQ(Noted(LineOccurrences(noted.begin(), noted.begin() + 5)), first);
+  EXPECT_EQ(Noted(LineOccurrences(noted.end() - 2, noted.end())),
+            (std::vector<std::string>{
+                "THEN@" + std::to_string(line.size() - 4) + "+4",
+                "1@" + std::to_string(line.size()) + "+1"}));
 }
 
 // The columns of `line` inside a string literal or a comment (after an
@@ -356,6 +431,9 @@ TEST(ScanLineTest, ExactScanOfRealProgramsKeepsOutOfStringsAndFindsLabels) {
       {"examples/payroll.bas", true},
       {"examples/payroll.bi", false},
       {"tests/golden/exact_crunched_line_checks/input/prog.bas", true},
+      {"tests/golden/exact_crunched_keywords/input/prog.bas", true},
+      {"tests/golden/exact_two_word_jumps/input/prog.bas", true},
+      {"tests/golden/exact_metacommands/input/prog.bas", true},
   };
   for (const auto& [file, numbered] : programs) {
     std::string text = srcmap::testing::ReadFileBytes(

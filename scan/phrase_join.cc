@@ -8,6 +8,7 @@
 
 #include "scan/keywords.h"
 #include "scan/scan_token.h"
+#include "scan/word_search.h"
 
 namespace srcmap {
 namespace {
@@ -80,80 +81,94 @@ ColumnNumber FindBefore(const std::string& line, std::string_view text,
              : static_cast<ColumnNumber>(start + found) + 1;
 }
 
+// Joins `continuation` to the head of `phrase`: what both rule sets do
+// once a continuation is accepted. It stands at column `mark`, its leading
+// blank included, over `count` columns. `search` is the rule set's memory
+// of the line, which the blanking keeps up to date.
+template <typename Search>
+void Accept(ScanState& state, Search& search, const PhraseRow& phrase,
+            std::string_view continuation, ColumnNumber mark,
+            ColumnNumber count) {
+  state.ContinuationMark = mark;
+  state.IsKeyword = true;
+  state.Effect = phrase.Joined;
+  if (continuation != " FN") {
+    search.Blank(state.Line, kContinuationTexts, mark, count);
+  }
+  std::string joined(phrase.Head);
+  joined += continuation;
+  SetWordToken(state.Token, joined);
+}
+
 }  // namespace
 
-// The same results as searching the line afresh for the statement bound and
-// every continuation for every head. A short statement is searched directly;
-// a long one through the line's PhraseSearch, so that the work per line
-// stays about linear in its length however many heads it holds.
+// Classic scanning gives the same results as searching the line afresh for
+// the statement bound and every continuation for every head. A short
+// statement is searched directly; a long one through the line's
+// PhraseSearch, so that the work per line stays about linear in its length
+// however many heads it holds. Exact scanning looks for whole words through
+// the line's WordSearch.
+template <RuleSet kRules>
 void JoinPhrase(ScanState& state, std::size_t row, ColumnNumber pos,
                 ColumnNumber tail) {
   const PhraseRow& phrase = PhraseTable[row];
   state.IsKeyword = false;
-  // A word at column 1 is the first of its line.
-  if (pos == 1) state.Search.Reset();
-  // A line of thousands of the same head: once none of its continuations
-  // is found anywhere further on, the heads after it look no more.
-  if (state.Search.NoneFrom(state.Line, row, tail)) {
-    SetWordToken(state.Token, phrase.Head);
-    return;
+  bool short_statement = false;
+  if constexpr (kRules == RuleSet::kClassic) {
+    // A word at column 1 is the first of its line.
+    if (pos == 1) state.Search.Reset();
+    // A line of thousands of the same head: once none of its continuations
+    // is found anywhere further on, the heads after it look no more.
+    if (state.Search.NoneFrom(state.Line, row, tail)) {
+      SetWordToken(state.Token, phrase.Head);
+      return;
+    }
   }
   ColumnNumber bound =
       state.Search.StatementBound(state.Line, state.LineLen, pos);
-  const bool short_statement = bound - tail <= kShortStatement;
+  if constexpr (kRules == RuleSet::kClassic) {
+    short_statement = bound - tail <= kShortStatement;
+  }
   std::span<const std::string_view> continuations = ContinuationsOf(phrase);
   bool none_further = !short_statement;
   for (std::size_t i = 0; i < continuations.size(); ++i) {
     std::string_view continuation = continuations[i];
-    ColumnNumber m = short_statement
-                         ? FindBefore(state.Line, continuation, tail, bound)
-                         : state.Search.Find(state.Line, kContinuationTexts,
-                                             kTextIds[row][i], tail);
-    if (m != 0) none_further = false;
-    if (m != 0 && m < bound) {
-      state.ContinuationMark = m;
-      state.IsKeyword = true;
-      if (continuation != " FN") {
-        state.Search.Blank(state.Line, kContinuationTexts, m,
-                           static_cast<ColumnNumber>(continuation.size()));
+    const std::size_t id = kTextIds[row][i];
+    // The column of the continuation's leading blank, or 0.
+    ColumnNumber mark = 0;
+    if constexpr (kRules == RuleSet::kClassic) {
+      mark = short_statement
+                 ? FindBefore(state.Line, continuation, tail, bound)
+                 : state.Search.Find(state.Line, kContinuationTexts, id, tail);
+    } else {
+      // The word begins after the space or tab that precedes it, and that
+      // one stands at or after `tail`.
+      ColumnNumber word =
+          state.Words.Find(state.Line, kContinuationTexts, id, tail + 1);
+      mark = word == 0 ? 0 : word - 1;
+    }
+    if (mark != 0) none_further = false;
+    if (mark != 0 && mark < bound) {
+      if constexpr (kRules == RuleSet::kClassic) {
+        Accept(state, state.Search, phrase, continuation, mark,
+               static_cast<ColumnNumber>(continuation.size()));
+      } else {
+        // GO TO is longer than GOTO.
+        Accept(state, state.Words, phrase, continuation, mark,
+               1 + WordLengthAt(state.Line, continuation, mark + 1));
       }
-      std::string joined(phrase.Head);
-      joined += continuation;
-      SetWordToken(state.Token, joined);
       return;
     }
   }
-  if (none_further) state.Search.NoteNoneFrom(state.Line, row, tail);
+  if constexpr (kRules == RuleSet::kClassic) {
+    if (none_further) state.Search.NoteNoneFrom(state.Line, row, tail);
+  }
   SetWordToken(state.Token, phrase.Head);
 }
 
-void JoinPhraseExact(ScanState& state, std::size_t row, ColumnNumber pos,
-                     ColumnNumber tail) {
-  const PhraseRow& phrase = PhraseTable[row];
-  state.IsKeyword = false;
-  ColumnNumber bound =
-      state.Search.StatementBound(state.Line, state.LineLen, pos);
-  std::span<const std::string_view> continuations = ContinuationsOf(phrase);
-  for (std::size_t i = 0; i < continuations.size(); ++i) {
-    std::string_view continuation = continuations[i];
-    // The word begins after the space or tab that precedes it, and that
-    // one stands at or after `tail`.
-    ColumnNumber word = state.Words.Find(state.Line, kContinuationTexts,
-                                         kTextIds[row][i], tail + 1);
-    if (word != 0 && word - 1 < bound) {
-      state.ContinuationMark = word - 1;
-      state.IsKeyword = true;
-      if (continuation != " FN") {
-        state.Words.Blank(state.Line, kContinuationTexts, word,
-                          static_cast<ColumnNumber>(continuation.size()));
-      }
-      std::string joined(phrase.Head);
-      joined += continuation;
-      SetWordToken(state.Token, joined);
-      return;
-    }
-  }
-  SetWordToken(state.Token, phrase.Head);
-}
+template void JoinPhrase<RuleSet::kClassic>(ScanState&, std::size_t,
+                                            ColumnNumber, ColumnNumber);
+template void JoinPhrase<RuleSet::kExact>(ScanState&, std::size_t, ColumnNumber,
+                                          ColumnNumber);
 
 }  // namespace srcmap

@@ -16,16 +16,15 @@ namespace srcmap {
 // a continuation stands in the same statement, joins it to Token, turns
 // IsKeyword on, sets ContinuationMark to its column and blanks it in the
 // line (all but " FN", which leaves the function name to be scanned).
-void JoinPhrase(ScanState& state, std::size_t row, ColumnNumber pos,
-                ColumnNumber tail);
-
-// The same for exact scanning: the continuation is found in any case, after
-// any run of spaces and tabs, and only as a whole word (FN aside, which the
+//
+// With exact scanning the continuation is found in any case, after any run
+// of spaces and tabs, and only as a whole word (FN aside, which the
 // function name follows). The joined keyword has one space (PRINT USING);
 // ContinuationMark is the column of the space or tab just before the
 // continuation, and that column is blanked with it.
-void JoinPhraseExact(ScanState& state, std::size_t row, ColumnNumber pos,
-                     ColumnNumber tail);
+template <RuleSet kRules>
+void JoinPhrase(ScanState& state, std::size_t row, ColumnNumber pos,
+                ColumnNumber tail);
 
 }  // namespace srcmap
 

@@ -44,18 +44,7 @@ std::size_t FindText(const std::string& line, std::string_view text,
 
 }  // namespace
 
-void PhraseSearch::Reset() {
-  ++generation_;
-  line_data_ = nullptr;
-  line_size_ = 0;
-}
-
-void PhraseSearch::Follow(const std::string& line) {
-  if (line.data() == line_data_ && line.size() == line_size_) return;
-  ++generation_;
-  line_data_ = line.data();
-  line_size_ = line.size();
-}
+void PhraseSearch::Reset() { line_.Reset(); }
 
 // Scanning only moves forward along a line, so each memo is asked about
 // columns that never decrease: a search is needed only once the column has
@@ -66,12 +55,12 @@ void PhraseSearch::Follow(const std::string& line) {
 ColumnNumber PhraseSearch::NextChar(const std::string& line, std::size_t which,
                                     ColumnNumber pos) {
   CharMemo& memo = chars_[which];
-  bool known = memo.generation == generation_ && pos >= memo.from &&
+  bool known = memo.generation == line_.generation() && pos >= memo.from &&
                (memo.found == 0 || pos <= memo.found);
   if (!known) {
     std::size_t found =
         line.find(kBoundChars[which], static_cast<std::size_t>(pos - 1));
-    memo.generation = generation_;
+    memo.generation = line_.generation();
     memo.from = pos;
     memo.found =
         found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
@@ -82,7 +71,7 @@ ColumnNumber PhraseSearch::NextChar(const std::string& line, std::size_t which,
 ColumnNumber PhraseSearch::StatementBound(const std::string& line,
                                           ColumnNumber line_len,
                                           ColumnNumber pos) {
-  Follow(line);
+  line_.Follow(line);
   ColumnNumber bound = line_len;
   for (std::size_t which = 0; which < kBoundChars.size(); ++which) {
     ColumnNumber found = NextChar(line, which, pos);
@@ -94,11 +83,11 @@ ColumnNumber PhraseSearch::StatementBound(const std::string& line,
 ColumnNumber PhraseSearch::Find(const std::string& line,
                                 std::span<const std::string_view> texts,
                                 std::size_t id, ColumnNumber from) {
-  Follow(line);
+  line_.Follow(line);
   if (texts_.size() < texts.size()) texts_.resize(texts.size());
   TextMemo& memo = texts_[id];
-  if (memo.generation != generation_ || from < memo.from) {
-    memo.generation = generation_;
+  if (memo.generation != line_.generation() || from < memo.from) {
+    memo.generation = line_.generation();
     memo.from = from;
     memo.known_to = from;
     memo.at.clear();
@@ -127,7 +116,7 @@ ColumnNumber PhraseSearch::Find(const std::string& line,
 void PhraseSearch::Blank(std::string& line,
                          std::span<const std::string_view> texts,
                          ColumnNumber first, ColumnNumber count) {
-  Follow(line);
+  line_.Follow(line);
   ++blanks_;
   auto begin = line.begin() + (first - 1);
   if (std::any_of(begin, begin + count, IsBoundChar)) {
@@ -138,7 +127,7 @@ void PhraseSearch::Blank(std::string& line,
   ColumnNumber last = first + count - 1;
   for (std::size_t id = 0; id < texts_.size() && id < texts.size(); ++id) {
     TextMemo& memo = texts_[id];
-    if (memo.generation != generation_) continue;
+    if (memo.generation != line_.generation()) continue;
     // Only occurrences that overlap the blanked columns can have changed.
     auto length = static_cast<ColumnNumber>(texts[id].size());
     ColumnNumber lo = std::max(first - length + 1, memo.from);
@@ -153,17 +142,17 @@ void PhraseSearch::Blank(std::string& line,
 
 void PhraseSearch::NoteNoneFrom(const std::string& line, std::size_t group,
                                 ColumnNumber from) {
-  Follow(line);
+  line_.Follow(line);
   if (groups_.size() <= group) groups_.resize(group + 1);
-  groups_[group] = GroupMemo{generation_, blanks_, from};
+  groups_[group] = GroupMemo{line_.generation(), blanks_, from};
 }
 
 bool PhraseSearch::NoneFrom(const std::string& line, std::size_t group,
                             ColumnNumber from) {
-  Follow(line);
+  line_.Follow(line);
   if (group >= groups_.size()) return false;
   const GroupMemo& memo = groups_[group];
-  return memo.generation == generation_ && memo.blanks == blanks_ &&
+  return memo.generation == line_.generation() && memo.blanks == blanks_ &&
          from >= memo.from;
 }
 

@@ -19,6 +19,36 @@
 
 namespace srcmap {
 
+// Which line a memory of the line belongs to: the same object, with the
+// same buffer and length, as the last time, or else a new one. The number
+// it answers (the line's generation) changes whenever the line does, so a
+// memo that holds an older number is out of date.
+class LineIdentity {
+ public:
+  // Forgets the line: the next Follow starts a new generation.
+  void Reset() {
+    ++generation_;
+    data_ = nullptr;
+    size_ = 0;
+  }
+  // The generation of `line`: the current one when it is the line followed
+  // so far, else a new one.
+  std::uint64_t Follow(const std::string& line) {
+    if (line.data() != data_ || line.size() != size_) {
+      ++generation_;
+      data_ = line.data();
+      size_ = line.size();
+    }
+    return generation_;
+  }
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  std::uint64_t generation_ = 1;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // Columns are counted from 1, as in the scanner. Every query passes the same
 // line object it asked about before: the memory belongs to that line and is
 // forgotten when the line is replaced (a different buffer or length, or an
@@ -74,14 +104,10 @@ class PhraseSearch {
     std::set<ColumnNumber> at;
   };
 
-  // Starts afresh when `line` is not the line this memory belongs to.
-  void Follow(const std::string& line);
   ColumnNumber NextChar(const std::string& line, std::size_t which,
                         ColumnNumber pos);
 
-  std::uint64_t generation_ = 1;
-  const char* line_data_ = nullptr;
-  std::size_t line_size_ = 0;
+  LineIdentity line_;
   std::array<CharMemo, 3> chars_{};
   std::vector<TextMemo> texts_;
   // A group's note: none of its texts from `from` on, as of the line's

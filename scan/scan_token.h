@@ -22,16 +22,9 @@ namespace srcmap {
 //   "&" literal             the first column past it
 //   end of line             pos (and the result is false)
 // The caller resumes at tail + 1: the character at `tail` is never examined.
-bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-
-// The three scanners ScanToken dispatches to; `pos` is the token's first
-// column, `tail` is set as above.
-void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-
-// Exact scanning reads the tokens as a BASIC interpreter does. The results
-// are as above, except:
+//
+// Exact scanning (RuleSet::kExact) reads the tokens as a BASIC interpreter
+// does. The results are as above, except:
 //   - after every token the scan resumes at `tail`, the character that
 //     ended it, so nothing is skipped;
 //   - words are made of letters, digits, "_" and !#$%& (no hyphen); one may
@@ -43,19 +36,33 @@ void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
 //     whatever follows either (not one right after "(", spaces aside); any
 //     other number is passed over whole, fraction, exponent and type
 //     suffix included;
-//   - "&" literals are read by their base: &H hex, &O or & octal, &B binary.
-bool ScanTokenExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanWordExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanNumberExact(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
-void ScanAmpLiteralExact(ScanState& state, ColumnNumber& pos,
-                         ColumnNumber& tail);
+//   - "&" literals are read by their base: &H hex, &O or & octal, &B binary;
+//   - in a line that begins with a line number, a word in capitals that
+//     reads wholly as a keyword and then keywords, short names and
+//     numbers is scanned one piece at a time (FORI is FOR, then I);
+//   - GO followed by TO or SUB is the keyword GOTO or GOSUB, `tail` past
+//     the second word; OF after a GOTO or GOSUB of the same statement is a
+//     keyword that takes line numbers;
+//   - "$" and a letter at the start of a statement begin a metacommand:
+//     a keyword in upper case ($END IF as two words), after which SkipRest
+//     is set.
+template <RuleSet kRules = RuleSet::kClassic>
+bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+
+// The three scanners ScanToken dispatches to; `pos` is the token's first
+// column, `tail` is set as above.
+template <RuleSet kRules = RuleSet::kClassic>
+void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+template <RuleSet kRules = RuleSet::kClassic>
+void ScanNumber(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
+template <RuleSet kRules = RuleSet::kClassic>
+void ScanAmpLiteral(ScanState& state, ColumnNumber& pos, ColumnNumber& tail);
 
 // The column where the scan goes on after the items of a DATA statement
 // that begin at column `from`: the next ":" outside a string literal, or
 // LineLen + 1 when there is none (an apostrophe among the items is part of
 // them).
 ColumnNumber SkipDataItems(const ScanState& state, ColumnNumber from);
-
 
 }  // namespace srcmap
 

@@ -14,38 +14,50 @@ char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// True when `part` stands at `at` (0-based) of `line` in any case.
+bool Spells(const std::string& line, std::string_view part, std::size_t at) {
+  if (at + part.size() > line.size()) return false;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    if (Upper(line[at + i]) != part[i]) return false;
+  }
+  return true;
+}
+
+// The columns from `start` (0-based) that spell GOTO or GOSUB (`word`) as
+// two words, GO TO or GO SUB, or 0.
+std::size_t TwoWordJumpLength(const std::string& line, std::string_view word,
+                              std::size_t start) {
+  const bool jump =
+      word.size() >= 4 && word[0] == 'G' && word[1] == 'O' &&
+      (word.size() == 4 ? word[2] == 'T' && word[3] == 'O' : word == "GOSUB");
+  if (!jump || !Spells(line, "GO", start)) return 0;
+  std::size_t at = start + 2;
+  while (at < line.size() && IsBlank(line[at])) ++at;
+  if (at == start + 2 || !Spells(line, word.substr(2), at)) return 0;
+  return at + word.size() - 2 - start;
+}
+
 }  // namespace
 
-bool WordOccursAt(const std::string& line, std::string_view text,
-                  ColumnNumber column) {
+ColumnNumber WordLengthAt(const std::string& line, std::string_view text,
+                          ColumnNumber column) {
   std::string_view word = text.substr(1);
-  if (column < 2) return false;
+  if (column < 2) return 0;
   auto start = static_cast<std::size_t>(column - 1);
-  if (!IsBlank(line[start - 1]) || start + word.size() > line.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (Upper(line[start + i]) != word[i]) return false;
-  }
-  if (!IsLetter(word.back()) || word == "FN") return true;
-  std::size_t after = start + word.size();
-  if (after == line.size()) return true;
+  if (start >= line.size() || !IsBlank(line[start - 1])) return 0;
+  std::size_t length = Spells(line, word, start)
+                           ? word.size()
+                           : TwoWordJumpLength(line, word, start);
+  if (length == 0) return 0;
+  const auto found = static_cast<ColumnNumber>(length);
+  if (!IsLetter(word.back()) || word == "FN") return found;
+  std::size_t after = start + length;
+  if (after == line.size()) return found;
   char c = line[after];
-  return !IsLetter(c) && !IsDigit(c) && c != '_';
+  return !IsLetter(c) && !IsDigit(c) && c != '_' ? found : 0;
 }
 
-void WordSearch::Reset() {
-  ++generation_;
-  line_data_ = nullptr;
-  line_size_ = 0;
-}
-
-void WordSearch::Follow(const std::string& line) {
-  if (line.data() == line_data_ && line.size() == line_size_) return;
-  ++generation_;
-  line_data_ = line.data();
-  line_size_ = line.size();
-}
+void WordSearch::Reset() { line_.Reset(); }
 
 // Phrase heads are met from left to right, so each word is asked about
 // columns that never decrease along a line: a search is needed only once
@@ -54,11 +66,11 @@ void WordSearch::Follow(const std::string& line) {
 ColumnNumber WordSearch::Find(const std::string& line,
                               std::span<const std::string_view> texts,
                               std::size_t id, ColumnNumber from) {
-  Follow(line);
+  const std::uint64_t generation = line_.Follow(line);
   if (memos_.size() < texts.size()) memos_.resize(texts.size());
   Memo& memo = memos_[id];
-  if (memo.generation != generation_ || from < memo.from) {
-    memo = Memo{generation_, from, from, 0};
+  if (memo.generation != generation || from < memo.from) {
+    memo = Memo{generation, from, from, 0};
   }
   memo.from = from;
   if (memo.next != 0 && memo.next >= from) return memo.next;
@@ -84,14 +96,13 @@ ColumnNumber WordSearch::Find(const std::string& line,
 // space.
 void WordSearch::Blank(std::string& line,
                        std::span<const std::string_view> texts,
-                       ColumnNumber word, ColumnNumber length) {
-  Follow(line);
-  const ColumnNumber first = word - 1;
-  const ColumnNumber after = first + length;
-  std::fill_n(line.begin() + (first - 1), length, ' ');
+                       ColumnNumber first, ColumnNumber count) {
+  const std::uint64_t generation = line_.Follow(line);
+  const ColumnNumber after = first + count;
+  std::fill_n(line.begin() + (first - 1), count, ' ');
   for (std::size_t id = 0; id < memos_.size() && id < texts.size(); ++id) {
     Memo& memo = memos_[id];
-    if (memo.generation != generation_) continue;
+    if (memo.generation != generation) continue;
     if (memo.next >= first && memo.next < after) memo.next = 0;
     if (after >= memo.from && after < memo.known_to &&
         (memo.next == 0 || after < memo.next) &&

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/counts.h"
+#include "scan/phrase_search.h"
 
 namespace srcmap {
 
@@ -36,11 +37,11 @@ class WordSearch {
                     std::span<const std::string_view> texts, std::size_t id,
                     ColumnNumber from);
 
-  // Writes spaces into `line` over the occurrence of a word at column
-  // `word` and the space or tab before it, `length` columns in all, and
-  // brings what is known about the other words up to date.
+  // Writes spaces into `line` over an occurrence and the space or tab
+  // before it, `count` columns from column `first` (that blank's column),
+  // and brings what is known about the other words up to date.
   void Blank(std::string& line, std::span<const std::string_view> texts,
-             ColumnNumber word, ColumnNumber length);
+             ColumnNumber first, ColumnNumber count);
 
  private:
   // For one word: no occurrence begins in [from, known_to) except at
@@ -52,18 +53,22 @@ class WordSearch {
     ColumnNumber next = 0;
   };
 
-  void Follow(const std::string& line);
-
-  std::uint64_t generation_ = 1;
-  const char* line_data_ = nullptr;
-  std::size_t line_size_ = 0;
+  LineIdentity line_;
   std::vector<Memo> memos_;
 };
 
-// True when the word of `text` (the text after its leading space) occurs
-// at column `column` of `line`, as WordSearch::Find describes.
-bool WordOccursAt(const std::string& line, std::string_view text,
-                  ColumnNumber column);
+// The number of columns of the occurrence of the word of `text` (the text
+// after its leading space) at column `column` of `line`, as WordSearch::Find
+// describes, or 0 when there is none. GOTO and GOSUB also occur as two
+// words, GO and TO or SUB with spaces or tabs between them (GO TO).
+ColumnNumber WordLengthAt(const std::string& line, std::string_view text,
+                          ColumnNumber column);
+
+// True when the word of `text` occurs at column `column` of `line`.
+inline bool WordOccursAt(const std::string& line, std::string_view text,
+                         ColumnNumber column) {
+  return WordLengthAt(line, text, column) != 0;
+}
 
 }  // namespace srcmap
 

@@ -32,10 +32,17 @@ TEST(WordSearchTest, WhatCountsAsAnOccurrence) {
       {"FN with the name after it", "DEF fnArea", " FN", 5, true},
       {"# before its number", "PRINT #1", " #", 7, true},
       {"cut off by the line end", "END I", " IF", 5, false},
+      {"GO TO as two words", "ON X GO TO 10", " GOTO", 6, true},
+      {"GO SUB with a tab, any case", "ON X go\tSub 10", " GOSUB", 6, true},
+      {"GO TO glued to a name", "ON X GO TOP", " GOTO", 6, false},
+      {"GO alone", "ON X GO", " GOTO", 6, false},
+      {"GOTO in one word still", "ON X GOTO 10", " GOTO", 6, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WordOccursAt(c.line, c.text, c.column), c.occurs) << c.label;
   }
+  EXPECT_EQ(WordLengthAt("ON X GO  TO 10", " GOTO", 6), 6);
+  EXPECT_EQ(WordLengthAt("ON X GOSUB 10", " GOSUB", 6), 5);
 }
 
 // The first occurrence at or after `from`, by looking at every column.
@@ -52,11 +59,11 @@ std::int32_t FreshFind(const std::string& line, std::string_view text,
 // from columns that only grow, blanking some of the occurrences found.
 // Every answer must be that of a fresh search of the line as it stands.
 TEST(WordSearchTest, AnswersAsAFreshSearchWhileBlanking) {
-  constexpr auto kTexts =
-      std::to_array<std::string_view>({" IF", " ON", " KEY", " #", " FN"});
+  constexpr auto kTexts = std::to_array<std::string_view>(
+      {" IF", " ON", " KEY", " #", " FN", " GOTO", " GOSUB"});
   constexpr auto kPieces = std::to_array<std::string_view>(
-      {" ", "\t", "IF", "if", "ON", "On", "KEY", "Keys", "#", "FN", "fnX", "X",
-       "_", "1", "(", ":"});
+      {" ", "\t", "IF", "if", "ON", "On", "KEY", "Keys", "#",   "FN",  "fnX",
+       "X", "_",  "1",  "(",  ":",  "GO", "go",  "TO",   "SUB", "GOTO"});
   std::mt19937 random(7);
   WordSearch search;
   for (int round = 0; round < 2000; ++round) {
@@ -73,8 +80,8 @@ TEST(WordSearchTest, AnswersAsAFreshSearchWhileBlanking) {
             << "line \"" << line << "\" from " << from << " text \""
             << kTexts[id] << "\"";
         if (found != 0 && random() % 2 == 0) {
-          search.Blank(line, kTexts, found,
-                       static_cast<std::int32_t>(kTexts[id].size()));
+          search.Blank(line, kTexts, found - 1,
+                       1 + WordLengthAt(line, kTexts[id], found));
         }
       }
     }

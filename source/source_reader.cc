@@ -23,7 +23,14 @@ Status SourceReader::OpenSource(const std::string& src_name) {
   src_name_ = src_name;
   // What the screen holds waiting is shown before the run waits for input.
   main_.SetBeforeWait([this] { progress_.Show(); });
-  return main_.Open(InDirectory(src_name), "source file");
+  Status status = main_.Open(InDirectory(src_name), "source file");
+  if (status.ok()) {
+    files_.clear();
+    files_.push_back(ReadFile{src_name, main_.path(), -1});
+    main_line_ = 0;
+    file_line_ = 0;
+  }
+  return status;
 }
 
 Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
@@ -31,7 +38,9 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
     TextFileReader& top = include_stack_.back();
     Status status = top.ReadLine(line, at_end);
     if (!status.ok() || !*at_end) {
-      file_index_ = include_files_.back().File;
+      OpenFile& open = include_files_.back();
+      file_index_ = open.File;
+      if (status.ok()) file_line_ = ++open.Line;
       return status;
     }
     top.Close();
@@ -43,7 +52,9 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
     include_files_.pop_back();
   }
   file_index_ = 0;
-  return main_.ReadLine(line, at_end);
+  Status status = main_.ReadLine(line, at_end);
+  if (status.ok() && !*at_end) file_line_ = ++main_line_;
+  return status;
 }
 
 std::string SourceReader::SourceFileName() const {
@@ -98,6 +109,8 @@ Status SourceReader::OpenInclude(const std::string& inc_name,
   }
   include_stack_.push_back(std::move(file));
   const int index = ++files_opened_;
+  files_.push_back(ReadFile{written_name.empty() ? inc_name : written_name,
+                            path, file_index_});
   include_files_.push_back(
       OpenFile{index, keep_marks_ ? written_name : std::string()});
   if (keep_marks_) marks_.push_back(IncludeMark{true, index, written_name});

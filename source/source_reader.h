@@ -4,6 +4,7 @@
 #ifndef SRCMAP_SOURCE_SOURCE_READER_H_
 #define SRCMAP_SOURCE_SOURCE_READER_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@ struct IncludeMark {
   bool Begins = true;  // its first line comes next; else its last has been read
   int File = 0;        // see SourceReader::file_index()
   std::string Name;    // as written in the metacommand
+};
+
+// A file whose lines the reader delivers: the main file (index 0) or an
+// included one, in the order they were opened.
+struct ReadFile {
+  std::string Name;  // as written: the source name, or as the metacommand
+                     // spells it
+  std::string Path;  // as opened
+  int Parent = -1;   // the file whose line included it; -1 for the main file
 };
 
 class SourceReader {
@@ -60,6 +70,10 @@ class SourceReader {
   // The file the last line read came from: 0 for the main file, then 1, 2,
   // ... for the included files in the order they were opened.
   int file_index() const { return file_index_; }
+  // The number of the last line read within its own file, from 1.
+  std::int64_t file_line() const { return file_line_; }
+  // Every file opened for reading so far, indexed as file_index() counts.
+  const std::vector<ReadFile>& files() const { return files_; }
 
   // With `on`, each included file whose lines are read leaves a mark where
   // they begin and one where they end; TakeIncludeMarks hands them over.
@@ -87,9 +101,13 @@ class SourceReader {
   struct OpenFile {
     int File;
     std::string Name;
+    std::int64_t Line = 0;  // lines read from it so far
   };
   std::vector<OpenFile> include_files_;
   int file_index_ = 0;
+  std::int64_t file_line_ = 0;
+  std::int64_t main_line_ = 0;  // lines read from the main file so far
+  std::vector<ReadFile> files_;
   int files_opened_ = 0;
   bool keep_marks_ = false;
   std::vector<IncludeMark> marks_;

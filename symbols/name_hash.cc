@@ -16,18 +16,17 @@ std::size_t At(int index) { return static_cast<std::size_t>(index); }
 
 // The standard library has no open-addressing table: std::unordered_map
 // would allocate a node per name and copy every name into it, where this
-// one keeps 16-bit record indices in one array and compares against the
+// one keeps 32-bit record indices in one array and compares against the
 // names already in the pool.
 void NameHash::Reserve(int capacity) {
   // At most half the slots are in use, so that a probe ends soon.
   std::size_t most = std::max(std::bit_ceil(2 * At(capacity)), kFirstSlots);
-  std::vector<std::int16_t> slots;
+  std::vector<std::int32_t> slots;
   slots.reserve(most);
   slots.assign(kFirstSlots, 0);
   slots_.swap(slots);
   mask_ = kFirstSlots - 1;
   shift_ = 64 - std::bit_width(mask_);
-  max_slots_ = most;
   count_ = 0;
 }
 
@@ -74,13 +73,13 @@ void NameHash::Add(const SymbolNode* pool, int index) {
 void NameHash::Place(const SymbolNode* pool, int index) {
   std::size_t slot = Home(pool[index].Name);
   while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-  slots_[slot] = static_cast<std::int16_t>(index);
+  slots_[slot] = static_cast<std::int32_t>(index);
 }
 
 // Within the room reserved the slots stay where they are, so the records
 // are placed again from the pool rather than moved from an old array.
 void NameHash::Grow(const SymbolNode* pool) {
-  std::size_t size = std::min(2 * slots_.size(), max_slots_);
+  const std::size_t size = 2 * slots_.size();
   slots_.assign(size, 0);
   mask_ = size - 1;
   shift_ = 64 - std::bit_width(mask_);

@@ -15,8 +15,9 @@ namespace srcmap {
 class NameHash {
  public:
   // Room for records 1 to `capacity`, allocated at once but touched only as
-  // records are added: the table starts small and grows inside that room.
-  // Empties the table. Throws std::bad_alloc when the memory cannot be had.
+  // records are added: the table starts small and grows inside that room,
+  // and beyond it when more records come. Empties the table. Throws
+  // std::bad_alloc when the memory cannot be had.
   void Reserve(int capacity);
 
   // The record of `pool` holding `name`, 0 when there is none.
@@ -34,10 +35,9 @@ class NameHash {
   // Doubles the number of slots and places every record again.
   void Grow(const SymbolNode* pool);
 
-  std::vector<std::int16_t> slots_;  // record index, 0 = empty
+  std::vector<std::int32_t> slots_;  // record index, 0 = empty
   std::size_t mask_ = 0;             // slots_.size() - 1, a power of two
   int shift_ = 64;                   // 64 - log2 of slots_.size()
-  std::size_t max_slots_ = 0;        // the room reserved
   int count_ = 0;                    // records held
 };
 

@@ -17,6 +17,12 @@ enum SymbolKind : std::uint8_t {
   kKeyword = 0xF1,
 };
 
+// The two questions asked of a recorded kind; nothing else reads its bits.
+constexpr bool IsKeywordKind(std::uint8_t kind) { return (kind & 0xF0) != 0; }
+constexpr bool IsLabelKind(std::uint8_t kind) {
+  return (kind & 0x0F) == kLineLabel;
+}
+
 // One cache line: a name found through its hash is confirmed, and its line
 // added, within the line the probe has already brought in.
 struct alignas(64) SymbolNode {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -70,7 +71,7 @@ SortKey KeyOf(const SymbolName& name, std::int32_t index) {
 // as pages that are mapped only when first written, so the capacity costs
 // little until names arrive, and reserving fails here, not mid-run, when
 // the room cannot be had. Within the reserve no insertion reallocates.
-Status SymbolTable::Create(int capacity) {
+Status SymbolTable::Create(int capacity, bool grows) {
   if (capacity < 1 || capacity > kMaxCapacity) {
     return Status::Failed("Cannot make a symbol table for " +
                           std::to_string(capacity) + " names (1 to " +
@@ -97,6 +98,7 @@ Status SymbolTable::Create(int capacity) {
                           std::to_string(capacity) + " names");
   }
   capacity_ = capacity;
+  grows_ = grows;
   node_count_ = 0;
   last_ = 0;
   sorted_valid_ = true;
@@ -105,11 +107,17 @@ Status SymbolTable::Create(int capacity) {
 
 SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
                                                  std::uint8_t kind,
-                                                 LineNumber line, int* record) {
+                                                 LineNumber line,
+                                                 std::int32_t* record) {
   if (record != nullptr) *record = 0;
-  if (node_count_ >= capacity_) return InsertResult::kTableFull;
-  // The only allocation comes first, so that a failure leaves the table as
-  // it was; the push below stays within the reserve.
+  if (node_count_ >= capacity_ && !grows_) return InsertResult::kTableFull;
+  if (node_count_ == std::numeric_limits<std::int32_t>::max()) {
+    return InsertResult::kTableFull;
+  }
+  // The only allocations of a table within its capacity come first, so
+  // that a failure leaves the table as it was; the push below stays within
+  // the reserve. A growing table past it makes room first.
+  if (pool_.size() == pool_.capacity()) pool_.reserve(2 * pool_.size());
   SymbolNode node{};
   node.Refs = AllocateList(kFirstRoomLog2);
   node.RefRoomLog2 = kFirstRoomLog2;
@@ -118,7 +126,7 @@ SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
   node.Name = name;
   node.Kind = kind;
   pool_.push_back(node);
-  const int index = ++node_count_;
+  const std::int32_t index = ++node_count_;
   names_.Add(pool_.data(), index);
   last_ = index;
   sorted_valid_ = false;

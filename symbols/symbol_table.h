@@ -32,9 +32,10 @@ class SymbolTable {
   ~SymbolTable() { ReleaseLists(); }
 
   // Room for `capacity` names (1 to 32767), reserved at once; empties the
-  // table. Failed, and the table left as it was, when the capacity is out of
-  // range or the memory cannot be had.
-  Status Create(int capacity);
+  // table. With `grows`, the capacity is only a first size: the table takes
+  // every new name, as long as memory lasts. Failed, and the table left as
+  // it was, when the capacity is out of range or the memory cannot be had.
+  Status Create(int capacity, bool grows = false);
 
   // Adds `line` (from 1, never below the name's last line) to the
   // references of `name`, creating its record when it is new. kTableFull
@@ -42,11 +43,11 @@ class SymbolTable {
   // and the caller reports it. `*record` (when given) is the name's record,
   // 0 when the table was full.
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
-                            LineNumber line, int* record = nullptr) {
+                            LineNumber line, std::int32_t* record = nullptr) {
     // The name just recorded comes again often (X = X + 1, or a line of
     // one name repeated): it is compared first, which costs less than its
     // hash.
-    int found = last_;
+    std::int32_t found = last_;
     if (found == 0 || std::memcmp(pool_[At(found)].Name.data(), name.data(),
                                   name.size()) != 0) {
       found = names_.Find(pool_.data(), name);
@@ -59,7 +60,7 @@ class SymbolTable {
   }
 
   // The record of `name`, or 0 when it is not in the table.
-  int Find(const SymbolName& name) const {
+  std::int32_t Find(const SymbolName& name) const {
     return names_.Find(pool_.data(), name);
   }
 
@@ -77,13 +78,12 @@ class SymbolTable {
     return RefRuns(std::span<const LineNumber>(
         node.Refs, static_cast<std::size_t>(node.RefSize)));
   }
-  int NodeCount() const { return node_count_; }
-  int capacity() const { return capacity_; }
+  std::int32_t NodeCount() const { return node_count_; }
 
  private:
   // InsertSymbol for a name not in the table.
   InsertResult AddSymbol(const SymbolName& name, std::uint8_t kind,
-                         LineNumber line, int* record);
+                         LineNumber line, std::int32_t* record);
   // The records in name order, sorted when first asked for after a name
   // was added.
   const std::vector<std::int32_t>& SortedRecords() const;
@@ -126,10 +126,11 @@ class SymbolTable {
   NameHash names_;
   mutable std::vector<std::int32_t> sorted_;
   mutable bool sorted_valid_ = true;
-  int capacity_ = 0;
-  int node_count_ = 0;
+  std::int32_t capacity_ = 0;
+  bool grows_ = false;
+  std::int32_t node_count_ = 0;
   // The record last recorded to; 0 before the first.
-  int last_ = 0;
+  std::int32_t last_ = 0;
 };
 
 }  // namespace srcmap

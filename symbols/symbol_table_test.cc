@@ -271,6 +271,59 @@ std::vector<SymbolName> LabelsOfEveryLength() {
   return names;
 }
 
+// Inserts `names` in order into a table of `capacity` (growing past it with
+// `grows`), then checks the sorted walk and that every name is found again.
+void CheckInsertions(const char* label, int capacity, bool grows,
+                     const std::vector<SymbolName>& names) {
+  using R = SymbolTable::InsertResult;
+  SymbolTable table;
+  ASSERT_TRUE(table.Create(capacity, grows).ok()) << label;
+  Model model;
+  LineNumber line = 0;
+  for (const SymbolName& name : names) {
+    std::uint8_t kind = name[0] == ' ' ? kLineLabel : kIdentifier;
+    ++line;
+    auto known = model.find(name);
+    R expected = known != model.end() ? R::kAdded
+                 : grows || static_cast<int>(model.size()) < capacity
+                     ? R::kCreated
+                     : R::kTableFull;
+    if (known != model.end()) known->second.lines.push_back(line);
+    if (expected == R::kCreated) model[name] = Expected{kind, {line}};
+    ASSERT_EQ(table.InsertSymbol(name, kind, line), expected)
+        << label << ", line " << line;
+  }
+  ASSERT_EQ(table.NodeCount(), static_cast<int>(model.size())) << label;
+  if (!grows && table.NodeCount() == capacity) {
+    EXPECT_EQ(table.InsertSymbol(Word("NEVER-MET"), kIdentifier, line + 1),
+              R::kTableFull)
+        << label;
+  }
+
+  auto expected = model.begin();
+  bool as_expected = true;
+  int visits = 0;
+  table.TraverseSymbols([&](int index) {
+    ++visits;
+    if (!as_expected || expected == model.end()) return;
+    const SymbolNode& node = table.Node(index);
+    as_expected = node.Name == expected->first &&
+                  node.Kind == expected->second.kind &&
+                  Lines(table, index) == expected->second.lines;
+    ++expected;
+  });
+  EXPECT_TRUE(as_expected) << label << ", entry " << visits;
+  EXPECT_EQ(visits, table.NodeCount()) << label;
+
+  // Met once more, every name goes to its own record.
+  for (int i = 1; i <= table.NodeCount(); ++i) {
+    SymbolName name = table.Node(i).Name;
+    ASSERT_EQ(table.InsertSymbol(name, kIdentifier, 99999), R::kAdded)
+        << label << ", record " << i;
+    ASSERT_EQ(table.RefList(i).back(), 99999) << label << ", record " << i;
+  }
+}
+
 // Every insertion order gives the same sorted walk and finds every name
 // again; some rows overfill the table so that names are dropped.
 TEST(SymbolTableTest, EveryInsertionOrderGivesTheSortedWalkAndFindsEachName) {
@@ -293,54 +346,26 @@ TEST(SymbolTableTest, EveryInsertionOrderGivesTheSortedWalkAndFindsEachName) {
       {"descending, table of one", 1, Labels(50, 1, -1)},
       {"labels of every length among odd words", 1000, LabelsOfEveryLength()},
   };
-  using R = SymbolTable::InsertResult;
   for (const auto& row : rows) {
-    SymbolTable table;
-    ASSERT_TRUE(table.Create(row.capacity).ok()) << row.label;
-    Model model;
-    LineNumber line = 0;
-    for (const SymbolName& name : row.names) {
-      std::uint8_t kind = name[0] == ' ' ? kLineLabel : kIdentifier;
-      ++line;
-      auto known = model.find(name);
-      R expected = known != model.end() ? R::kAdded
-                   : static_cast<int>(model.size()) < row.capacity
-                       ? R::kCreated
-                       : R::kTableFull;
-      if (known != model.end()) known->second.lines.push_back(line);
-      if (expected == R::kCreated) model[name] = Expected{kind, {line}};
-      ASSERT_EQ(table.InsertSymbol(name, kind, line), expected)
-          << row.label << ", line " << line;
-    }
-    ASSERT_EQ(table.NodeCount(), static_cast<int>(model.size())) << row.label;
-    if (table.NodeCount() == row.capacity) {
-      EXPECT_EQ(table.InsertSymbol(Word("NEVER-MET"), kIdentifier, line + 1),
-                R::kTableFull)
-          << row.label;
-    }
+    CheckInsertions(row.label, row.capacity, false, row.names);
+  }
+}
 
-    auto expected = model.begin();
-    bool as_expected = true;
-    int visits = 0;
-    table.TraverseSymbols([&](int index) {
-      ++visits;
-      if (!as_expected || expected == model.end()) return;
-      const SymbolNode& node = table.Node(index);
-      as_expected = node.Name == expected->first &&
-                    node.Kind == expected->second.kind &&
-                    Lines(table, index) == expected->second.lines;
-      ++expected;
-    });
-    EXPECT_TRUE(as_expected) << row.label << ", entry " << visits;
-    EXPECT_EQ(visits, table.NodeCount()) << row.label;
-
-    // Met once more, every name goes to its own record.
-    for (int i = 1; i <= table.NodeCount(); ++i) {
-      SymbolName name = table.Node(i).Name;
-      ASSERT_EQ(table.InsertSymbol(name, kIdentifier, 99999), R::kAdded)
-          << row.label << ", record " << i;
-      ASSERT_EQ(table.RefList(i).back(), 99999) << row.label << ", record " << i;
-    }
+// A growing table takes every name, far past 32767 of them: records and
+// the walk hold indices of that size.
+TEST(SymbolTableTest, AGrowingTableTakesEveryName) {
+  struct {
+    const char* label;
+    int capacity;
+    std::vector<SymbolName> names;
+  } rows[] = {
+      {"from one, ascending labels", 1, Labels(1, 70000, 1)},
+      {"from 100, random names with repeats", 100,
+       RandomNames(150000, 60000, 14)},
+      {"from the largest fixed size, descending", 32767, Labels(50000, 1, -1)},
+  };
+  for (const auto& row : rows) {
+    CheckInsertions(row.label, row.capacity, true, row.names);
   }
 }
 

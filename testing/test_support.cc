@@ -99,9 +99,11 @@ bool TempDir::Exists(const std::string& name) const {
   return ::lstat(File(name).c_str(), &st) == 0;
 }
 
-std::vector<std::string> TempDir::List() const {
+std::vector<std::string> TempDir::List() const { return Entries(path_); }
+
+std::vector<std::string> TempDir::Entries(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -149,10 +151,11 @@ SrcmapProcess::SrcmapProcess(const std::vector<std::string>& args,
     if (in >= 0) ::dup2(in, 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
-    if (options.stdout_closed) {
+    for (int fd : {1, 2}) {
+      if (!(fd == 1 ? options.stdout_closed : options.stderr_closed)) continue;
       int closed[2];
       if (::pipe(closed) != 0) _exit(127);
-      ::dup2(closed[1], 1);
+      ::dup2(closed[1], fd);
       ::close(closed[0]);
       ::close(closed[1]);
     }
@@ -192,15 +195,32 @@ void SrcmapProcess::Signal(int signal) {
 bool SrcmapProcess::WaitForScreen(const std::string& needle, int timeout_ms) {
   auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (screen_.find(needle) == std::string::npos) {
+  while (screen_.find(needle) == std::string::npos &&
+         errors_.find(needle) == std::string::npos) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0 || (out_fd_ < 0 && err_fd_ < 0)) return false;
+    // Both are read, so that a run that writes much to one does not wait
+    // for the test.
+    Collect(static_cast<int>(left));
+  }
+  return true;
+}
+
+bool SrcmapProcess::CloseOutputAfterFirstLine(int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (screen_.find('\n') == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left <= 0 || out_fd_ < 0) return false;
-    // Standard error is read too, so that a run that writes much there
-    // does not wait for the test.
     Collect(static_cast<int>(left));
   }
+  screen_.erase(screen_.find('\n') + 1);
+  ::close(out_fd_);
+  out_fd_ = -1;
   return true;
 }
 
@@ -223,6 +243,20 @@ bool SrcmapProcess::Collect(int timeout_ms) {
     }
   }
   return out_fd_ >= 0 || err_fd_ >= 0;
+}
+
+bool SrcmapProcess::WaitForIo(const std::string& field, long long at_least,
+                              int timeout_ms) {
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const long long value = IoCounter(pid_, field);
+    if (value >= at_least) return true;
+    if (value < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+    // The counter is not something one can wait on: read what the run
+    // wrote, for at most a millisecond, and look again.
+    if (!Collect(1)) ::poll(nullptr, 0, 1);
+  }
 }
 
 bool SrcmapProcess::WaitForExit(int timeout_ms) {
@@ -273,6 +307,7 @@ RunResult SrcmapProcess::Wait() {
   result.errors = errors_;
   if (WIFEXITED(status_)) result.status = WEXITSTATUS(status_);
   else if (WIFSIGNALED(status_)) result.status = 128 + WTERMSIG(status_);
+  result.killed = WIFSIGNALED(status_);
   return result;
 }
 
@@ -327,6 +362,28 @@ bool WaitUntilDrained(int fd, int timeout_ms) {
     if (MillisecondsLeft(deadline) == 0) return false;
     ::poll(nullptr, 0, 1);
   }
+}
+
+long long IoCounter(int pid, const std::string& field) {
+  std::istringstream io(ReadFileBytes("/proc/" + std::to_string(pid) + "/io"));
+  for (std::string name; io >> name;) {
+    long long value = -1;
+    if (!(io >> value)) break;
+    if (name == field + ":") return value;
+  }
+  return -1;
+}
+
+bool UnnamedFilesWork(const std::string& dir) {
+#ifdef O_TMPFILE
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+#else
+  (void)dir;
+  return false;
+#endif
 }
 
 int CurrentThreadId() { return static_cast<int>(::syscall(SYS_gettid)); }

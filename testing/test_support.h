@@ -25,6 +25,8 @@ class TempDir {
   bool Exists(const std::string& name) const;
   // The names of the entries of the directory (not recursive), sorted.
   std::vector<std::string> List() const;
+  // The same for any directory `path`.
+  static std::vector<std::string> Entries(const std::string& path);
 
  private:
   std::string path_;
@@ -39,9 +41,10 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 struct RunResult {
-  std::string screen;  // everything written to standard output
-  std::string errors;  // standard error (always expected empty)
+  std::string screen;  // everything written to standard output (CON)
+  std::string errors;  // standard error: the screen
   int status = -1;     // exit status, or 128 + signal
+  bool killed = false;  // ended by a signal, not by its own exit
 };
 
 using EnvList = std::vector<std::pair<std::string, std::string>>;
@@ -55,6 +58,7 @@ struct RunOptions {
   bool as_nobody = false;    // run as user and group 65534 (needs root)
   bool ignore_broken_pipes = false;  // start with SIGPIPE ignored
   bool stdout_closed = false;  // standard output: a pipe nobody reads
+  bool stderr_closed = false;  // standard error: a pipe nobody reads
 };
 
 // Runs srcmap with `args` and waits for it. The stand-in print spooler of
@@ -72,13 +76,21 @@ class SrcmapProcess {
   // Sends `signal`; then Wait collects the output and status.
   void Signal(int signal);
   RunResult Wait();
-  // Reads what the process has written to standard output (and error) so
-  // far, waiting at most `timeout_ms` for `needle` to appear on standard
-  // output.
+  // Reads what the process has written to standard output and error so
+  // far, waiting at most `timeout_ms` for `needle` to appear on either: the
+  // report on CON or the screen.
   bool WaitForScreen(const std::string& needle, int timeout_ms);
+  // Reads standard output until its first line is there and then closes
+  // it, as `| head -1` does; the line is kept, the rest dropped. False when
+  // no line came within `timeout_ms`.
+  bool CloseOutputAfterFirstLine(int timeout_ms);
   // Waits until the process sleeps in a blocked system call (see
   // WaitUntilBlocked); false when it did not within `timeout_ms`.
   bool WaitUntilBlocked(int timeout_ms) const;
+  // Waits until IoCounter(pid(), field) reaches `at_least`, reading the
+  // output meanwhile: for a run busy with a regular file, which never
+  // blocks. False when the process ended or `timeout_ms` passed first.
+  bool WaitForIo(const std::string& field, long long at_least, int timeout_ms);
   // Waits at most `timeout_ms` for the process to end, reading its output
   // meanwhile; false when it still runs. Wait then collects the rest.
   bool WaitForExit(int timeout_ms);
@@ -105,6 +117,13 @@ bool WaitUntilBlocked(int pid, int tid, int timeout_ms);
 // Waits until the pipe or FIFO `fd` holds no unread bytes: its reader has
 // taken everything written so far. False after `timeout_ms`.
 bool WaitUntilDrained(int fd, int timeout_ms);
+
+// A counter of /proc/<pid>/io: "rchar" and "wchar" are the bytes the
+// process has read and written so far; -1 when it cannot be read.
+long long IoCounter(int pid, const std::string& field);
+
+// True when files without a name (O_TMPFILE) can be made in `dir`.
+bool UnnamedFilesWork(const std::string& dir);
 
 // The calling thread's id, for WaitUntilBlocked and for signalling it.
 int CurrentThreadId();

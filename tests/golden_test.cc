@@ -5,9 +5,11 @@
 //   input/          files copied into the run's working directory
 //   inputs_from     optional: a folder of the source tree (such as
 //                   examples) whose files are copied there as well
-//   expected/screen what the run writes to standard output
-//   expected/errors optional: what it writes to standard error (without
-//                   the file, nothing)
+//   expected/screen optional: what the run writes to standard output (a
+//                   report on CON, --help, --version; without the file,
+//                   nothing)
+//   expected/errors optional: what it writes to standard error, the screen
+//                   (without the file, nothing)
 //   expected/status its exit status
 //   expected/files/ every file the run leaves beside its inputs, byte for
 //                   byte; no other file may appear and no input may change
@@ -101,7 +103,7 @@ TEST_P(GoldenTest, MatchesExpected) {
 
   if (update) {
     fs::remove_all(dir + "/expected");
-    WriteFileBytes(dir + "/expected/screen", screen);
+    if (!screen.empty()) WriteFileBytes(dir + "/expected/screen", screen);
     if (!errors.empty()) WriteFileBytes(dir + "/expected/errors", errors);
     WriteFileBytes(dir + "/expected/status", status);
     for (const auto& [name, bytes] : produced) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,7 @@ TEST(RobustnessTest, SelfInclusionEndsAtTheOpenFileLimit) {
   options.open_files_limit = 40;
   RunResult run = RunSrcmap({"self", "/i", "/oself.lst"}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.screen, std::string(kBanner) +
+  EXPECT_EQ(run.errors, std::string(kBanner) +
                             "Cannot open $INCLUDE file SELF.BAS: Too many "
                             "open files\n");
   // A fatal error drops the report: no report file, and no temporary one.
@@ -101,7 +102,7 @@ TEST(RobustnessTest, UnreadableSourceIsAFatalError) {
   options.as_nobody = true;
   RunResult run = RunSrcmap({"prog", "/onul"}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.screen, std::string(kBanner) +
+  EXPECT_EQ(run.errors, std::string(kBanner) +
                             "Cannot open source file PROG.BAS: Permission "
                             "denied\n");
 }
@@ -154,7 +155,7 @@ TEST(RobustnessTest, InterruptWhileThePrinterSpoolerIsFrozen) {
   ASSERT_TRUE(notify.Await("done", kSafetyNetMs));
 
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");
+  EXPECT_EQ(run.errors, std::string(kBanner) + "Program Aborted..\n");
   const std::string part = spool.Read("part");
   EXPECT_GE(part.size(), 65536u);
   EXPECT_LT(part.size(), complete.size());
@@ -184,7 +185,7 @@ TEST(RobustnessTest, InterruptWhileWaitingForAStuckSpooler) {
   hold.Send("go");
   RunResult run = process.Wait();
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.screen, std::string(kBanner) + "Program Aborted..\n");
+  EXPECT_EQ(run.errors, std::string(kBanner) + "Program Aborted..\n");
   EXPECT_NE(spool.Read("printed").find("   1 10 GOTO 10\r\n"),
             std::string::npos);
 }
@@ -207,7 +208,7 @@ TEST(RobustnessTest, OutputThroughALinkToAnIncludeIsRefused) {
     ASSERT_EQ(::symlink("defs.bi", dir.File("link.lst").c_str()), 0);
     RunResult run = RunSrcmap(c.args, In(dir));
     EXPECT_EQ(run.status, 1) << c.label;
-    EXPECT_EQ(run.screen, std::string(kBanner) +
+    EXPECT_EQ(run.errors, std::string(kBanner) +
                               "Output file LINK.LST is the $INCLUDE file "
                               "DEFS.BI; it was not overwritten\n")
         << c.label;
@@ -245,7 +246,7 @@ TEST(RobustnessTest, OutputToAFifoIsWrittenDirectly) {
   ASSERT_GE(fifo, 0);
   RunResult run = RunSrcmap({"prog", "/oREPORT"}, In(dir));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.screen, kBanner);
+  EXPECT_EQ(run.errors, kBanner);
   ASSERT_EQ(::fcntl(fifo, F_SETFL, O_NONBLOCK), 0);
   std::string report(65536, '\0');
   ssize_t n = ::read(fifo, report.data(), report.size());
@@ -273,7 +274,7 @@ TEST(RobustnessTest, ConsoleReportIsTheFileReport) {
     EXPECT_EQ(to_console.status, 0) << mode;
     EXPECT_EQ(MaskDates(to_console.screen), MaskDates(dir.Read("prog.lst")))
         << mode;
-    EXPECT_EQ(to_console.errors, to_file.screen) << mode;
+    EXPECT_EQ(to_console.errors, to_file.errors) << mode;
   }
   EXPECT_EQ(RenderScreen(RunSrcmap({"prog", "/c", "/ocon"}, In(dir)).errors),
             std::string(kBanner) + "PROG.BAS(30)\n");
@@ -310,7 +311,7 @@ TEST(RobustnessTest, IncludeThatIsAFifoIsAFatalError) {
     ASSERT_TRUE(process.WaitForExit(kSafetyNetMs)) << follow;
     RunResult run = process.Wait();
     EXPECT_EQ(run.status, 1) << follow;
-    EXPECT_EQ(run.screen, std::string(kBanner) +
+    EXPECT_EQ(run.errors, std::string(kBanner) +
                               "Cannot read $INCLUDE file DEFS.BI: Is a FIFO\n")
         << follow;
     EXPECT_EQ(dir.List(), (Strings{"defs.bi", "main.bas"})) << follow;
@@ -358,30 +359,30 @@ TEST(RobustnessTest, InterruptEndsTheRunAtOnceWhereverItIs) {
   }
 }
 
-// A write that fails ends the run at once with one line saying so: the
-// source is a FIFO that never ends, so a run that went on would wait for
-// ever.
-TEST(RobustnessTest, FailedWriteEndsTheRunAtOnce) {
+// A pipe whose reader went away ends the run at once and quietly, with
+// status 141 as if SIGPIPE had ended it, whether SIGPIPE came in ignored or
+// not: nothing follows on the screen what it showed before. The source is a
+// FIFO that never ends, so a run that went on would wait for ever.
+TEST(RobustnessTest, ClosedPipeEndsTheRunQuietly) {
   const struct {
     const char* label;
     Strings args;
     bool ignore_broken_pipes;
+    bool stdout_closed;  // else the screen, standard error, is the pipe
     const char* errors;
   } cases[] = {
       {"report to a closed pipe, SIGPIPE ignored",
        {"prog", "/r32767", "/ocon"},
        true,
-       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"
-       "Cannot write the report to standard output: Broken pipe\n"},
+       true,
+       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"},
       {"report to a closed pipe",
        {"prog", "/r32767", "/ocon"},
        false,
-       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"
-       "Cannot write the report to standard output: Broken pipe\n"},
-      {"screen to a closed pipe",
-       {"prog", "/c", "/onul"},
        true,
-       "Cannot write to standard output: Broken pipe\n"},
+       "Tarnwick, BASIC Cross Reference Utility  Version 1.22\n"},
+      {"screen to a closed pipe", {"prog", "/c", "/onul"}, true, false, ""},
+      {"--help to a closed pipe, SIGPIPE ignored", {"--help"}, true, true, ""},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -392,14 +393,42 @@ TEST(RobustnessTest, FailedWriteEndsTheRunAtOnce) {
     int fifo = FifoHolding(dir, "prog.bas", source);
     ASSERT_GE(fifo, 0) << c.label;
     RunOptions options = In(dir);
-    options.stdout_closed = true;
+    options.stdout_closed = c.stdout_closed;
+    options.stderr_closed = !c.stdout_closed;
     options.ignore_broken_pipes = c.ignore_broken_pipes;
     SrcmapProcess process(c.args, options);
     EXPECT_TRUE(process.WaitForExit(kSafetyNetMs)) << c.label;
     RunResult run = process.Wait();
     ::close(fifo);
-    EXPECT_EQ(run.status, 1) << c.label;
+    EXPECT_EQ(run.status, 141) << c.label;
     EXPECT_EQ(run.errors, c.errors) << c.label;
+    EXPECT_EQ(dir.List(), Strings{"prog.bas"}) << c.label;
+  }
+}
+
+// `srcmap big /i /r32767 /ocon | head -1`: the reader takes one line of a
+// report far larger than a pipe holds and goes away. The run ends quietly
+// with status 141: the screen shows the banner and nothing after it.
+TEST(RobustnessTest, ReaderThatLeavesAfterOneLineEndsTheRunQuietly) {
+  for (const char* mode : {"/i", "/c"}) {
+    TempDir dir;
+    dir.Write("big.bas", NumberedLines(20000));
+    SrcmapProcess process({"big", mode, "/r32767", "/ocon"}, In(dir));
+    ASSERT_TRUE(process.CloseOutputAfterFirstLine(kSafetyNetMs)) << mode;
+    ASSERT_TRUE(process.WaitForExit(kSafetyNetMs)) << mode;
+    RunResult run = process.Wait();
+    EXPECT_EQ(run.status, 141) << mode;
+    // With /C the whole source is read, and counted, before the report.
+    EXPECT_EQ(RenderScreen(run.errors),
+              mode == std::string("/c")
+                  ? std::string(kBanner) + "BIG.BAS(20000)\n"
+                  : std::string(kBanner))
+        << mode;
+    EXPECT_EQ(MaskDates(run.screen),
+              "MM-DD-YYYY               BASIC Cross Reference of BIG.BAS    "
+              "          Page  1\n")
+        << mode;
+    EXPECT_EQ(dir.List(), Strings{"big.bas"}) << mode;
   }
 }
 
@@ -412,7 +441,7 @@ TEST(RobustnessTest, SpoolerThatQuitsEarlyIsReportedWithItsStatus) {
   options.env = {{"SRCMAP_TEST_LP_QUIT", "1"}, {"SRCMAP_TEST_LP_EXIT", "3"}};
   RunResult run = RunSrcmap({"prog"}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.screen,
+  EXPECT_EQ(run.errors,
             std::string(kBanner) +
                 "Printer not available: the print spooler lp failed (exit "
                 "status 3); use /OFile to write the report to a file\n");
@@ -432,6 +461,266 @@ TEST(RobustnessTest, ManyIncludeWordsInOneComment) {
   EXPECT_EQ(run.status, 0);
   EXPECT_LT(seconds, 10.0);
   std::printf("[ measured ] %.3f s for the comment\n", seconds);
+}
+
+// Starts a run on a FIFO holding `source` (kept open for writing, so the run
+// waits for more once it has read it all) and returns when the run is
+// blocked in that wait. `*fifo` is the writing end, for the test to close.
+void StartStalled(const TempDir& dir, const std::string& source,
+                  const Strings& args, std::unique_ptr<SrcmapProcess>* process,
+                  int* fifo) {
+  *fifo = FifoHolding(dir, "prog.bas", source);
+  ASSERT_GE(*fifo, 0);
+  *process = std::make_unique<SrcmapProcess>(args, In(dir));
+  ASSERT_TRUE((*process)->WaitForIo(
+      "rchar", static_cast<long long>(source.size()), kSafetyNetMs));
+  ASSERT_TRUE((*process)->WaitUntilBlocked(kSafetyNetMs));
+}
+
+// A device as the main source is refused before anything is read from it:
+// /dev/zero would never end its first line, and would fill the memory.
+TEST(RobustnessTest, DeviceAsTheSourceIsAFatalError) {
+  const struct {
+    const char* device;
+    const char* link;  // the source's name, a link to the device
+    Strings args;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero",
+       "Zero.Bas",
+       {"zero", "/oprog.lst"},
+       "Cannot read source file ZERO.BAS: Is a device\n"},
+      {"/dev/null",
+       "Null.Bas",
+       {"null", "/c", "/oprog.lst"},
+       "Cannot read source file NULL.BAS: Is a device\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("prog.lst", "old report\n");
+    ASSERT_EQ(::symlink(c.device, dir.File(c.link).c_str()), 0);
+    SrcmapProcess process(c.args, In(dir));
+    ASSERT_TRUE(process.WaitForExit(kSafetyNetMs)) << c.device;
+    RunResult run = process.Wait();
+    EXPECT_EQ(run.status, 1) << c.device;
+    EXPECT_EQ(run.errors, std::string(kBanner) + c.message) << c.device;
+    EXPECT_EQ(dir.List(), (Strings{c.link, "prog.lst"})) << c.device;
+    EXPECT_EQ(dir.Read("prog.lst"), "old report\n") << c.device;
+  }
+}
+
+// A stop signal while the run waits for its source ends it with status 128
+// + the signal: the report it would have replaced keeps its old content,
+// and nothing else is left beside it.
+TEST(RobustnessTest, StopSignalsLeaveOnlyTheOldReport) {
+  const struct {
+    const char* label;
+    int signal;
+    Strings args;
+    const char* report;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, {"prog", "/r32767", "/oprog.lst"}, "prog.lst"},
+      {"SIGHUP", SIGHUP, {"prog", "/r32767", "/oprog.lst"}, "prog.lst"},
+      {"SIGQUIT", SIGQUIT, {"prog", "/k", "/r32767", "/oprog.lst"}, "prog.lst"},
+      {"SIGTERM, HTML", SIGTERM, {"prog", "/h", "/r32767"}, "prog.html"},
+      {"SIGHUP with the key",
+       SIGHUP,
+       {"prog", "/r32767", "/oprog.lst"},
+       "prog.lst"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write(c.report, "old report\n");
+    std::unique_ptr<SrcmapProcess> process;
+    int fifo = -1;
+    // More than the report holds back before its first write.
+    StartStalled(dir, NumberedLines(3000), c.args, &process, &fifo);
+    ASSERT_TRUE(process) << c.label;
+    if (std::string(c.label).ends_with("with the key")) {
+      // Both come while the run is stopped: the key alone would put the
+      // report in place, the stop signal drops it whatever the order.
+      ::kill(process->pid(), SIGSTOP);
+      process->Signal(SIGINT);
+      process->Signal(c.signal);
+      ::kill(process->pid(), SIGCONT);
+    } else {
+      process->Signal(c.signal);
+    }
+    RunResult run = process->Wait();
+    ::close(fifo);
+    EXPECT_EQ(run.status, 128 + c.signal) << c.label;
+    EXPECT_FALSE(run.killed) << c.label << ": it did not clean up itself";
+    EXPECT_EQ(run.errors, kBanner) << c.label;
+    EXPECT_EQ(dir.List(), (Strings{"prog.bas", c.report})) << c.label;
+    EXPECT_EQ(dir.Read(c.report), "old report\n") << c.label;
+  }
+}
+
+// Reports in a directory where this user may make no file, run as an
+// unprivileged user: decided when the report is opened, not after the run.
+// An existing report that may be written is written in place (the same
+// file, its owner and rights kept) once it is complete, and keeps its old
+// content when the run fails; a new report there is refused with a line
+// that names the directory.
+TEST(RobustnessTest, ReportsInDirectoriesThatTakeNoNewFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  constexpr uid_t kNobody = 65534;
+  const std::string good = "X = 1\n";
+  const std::string failing = "X = 1\nREM $INCLUDE: 'sub'\n";
+  const struct {
+    const char* label;
+    mode_t dir_mode;
+    bool old_report;
+    uid_t owner;  // of the old report
+    mode_t mode;  // of the old report
+    const std::string& source;
+    int status;
+    const char* message;  // after the banner
+    bool replaced;        // the report holds the new content
+  } cases[] = {
+      {"read-only directory, own report", 0555, true, kNobody, 0640, good, 0,
+       "", true},
+      {"read-only directory, another's writable report", 0555, true, 0, 0666,
+       good, 0, "", true},
+      {"sticky directory, another's writable report", 01777, true, 0, 0666,
+       good, 0, "", true},
+      {"read-only directory, the run fails", 0555, true, kNobody, 0640, failing,
+       1, "Cannot read $INCLUDE file SUB: Is a directory\n", false},
+      {"read-only directory, a new report", 0555, false, 0, 0, good, 1,
+       "Cannot open output file OUT/PROG.LST: cannot create a file in out "
+       "(Permission denied)\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    dir.Write("prog.bas", c.source);
+    ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.File("scratch").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.File("scratch").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(dir.File("out").c_str(), 0755), 0);
+    const std::string report = dir.File("out/prog.lst");
+    struct stat before {};
+    if (c.old_report) {
+      dir.Write("out/prog.lst", "old report\n");
+      ASSERT_EQ(::chown(report.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(::chmod(report.c_str(), c.mode), 0);
+      ASSERT_EQ(::stat(report.c_str(), &before), 0);
+    }
+    ASSERT_EQ(::chmod(dir.File("out").c_str(), c.dir_mode), 0);
+    RunOptions options = In(dir);
+    options.as_nobody = true;
+    options.env = {{"TMPDIR", dir.File("scratch")}};
+    RunResult run = RunSrcmap({"prog", "/i", "/oout/prog.lst"}, options);
+    EXPECT_EQ(run.status, c.status) << c.label;
+    EXPECT_EQ(run.errors, std::string(kBanner) + c.message) << c.label;
+    EXPECT_EQ(dir.List(), (Strings{"out", "prog.bas", "scratch", "sub"}))
+        << c.label;
+    ASSERT_EQ(::chmod(dir.File("out").c_str(), 0755), 0);
+    EXPECT_EQ(TempDir::Entries(dir.File("scratch")), Strings{}) << c.label;
+    if (!c.old_report) {
+      EXPECT_EQ(TempDir::Entries(dir.File("out")), Strings{}) << c.label;
+      continue;
+    }
+    EXPECT_EQ(TempDir::Entries(dir.File("out")), Strings{"prog.lst"})
+        << c.label;
+    const std::string content = dir.Read("out/prog.lst");
+    if (c.replaced) {
+      EXPECT_NE(content.find("   1 X = 1\n"), std::string::npos) << c.label;
+    } else {
+      EXPECT_EQ(content, "old report\n") << c.label;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(report.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.label;
+    EXPECT_EQ(after.st_uid, c.owner) << c.label;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.label;
+  }
+}
+
+// Killed outright, the run leaves no temporary file: it has no name until
+// the report is complete.
+TEST(RobustnessTest, KilledRunLeavesNoTemporaryFile) {
+  for (bool replacing : {true, false}) {
+    TempDir dir;
+    if (!UnnamedFilesWork(dir.path())) {
+      GTEST_SKIP() << "this file system makes no unnamed files";
+    }
+    if (replacing) dir.Write("prog.lst", "old report\n");
+    std::unique_ptr<SrcmapProcess> process;
+    int fifo = -1;
+    StartStalled(dir, NumberedLines(3000), {"prog", "/r32767", "/oprog.lst"},
+                 &process, &fifo);
+    ASSERT_TRUE(process) << replacing;
+    process->Signal(SIGKILL);
+    RunResult run = process->Wait();
+    ::close(fifo);
+    EXPECT_EQ(run.status, 128 + SIGKILL);
+    EXPECT_TRUE(run.killed);
+    if (replacing) {
+      EXPECT_EQ(dir.List(), (Strings{"prog.bas", "prog.lst"}));
+      EXPECT_EQ(dir.Read("prog.lst"), "old report\n");
+    } else {
+      EXPECT_EQ(dir.List(), (Strings{"prog.bas"}));
+    }
+  }
+}
+
+// The key is noticed while the run is busy with reads that never block:
+// the read of one line of gigabytes, and the cross reference of one name
+// with millions of references written to a file. Each case waits until the
+// run has read (or written) that far into the work, well short of its end.
+TEST(RobustnessTest, InterruptEndsBusyWorkOnRegularFilesAtOnce) {
+  std::string one_name;
+  for (int i = 0; i < 10000000; ++i) one_name += "X\n";
+  const struct {
+    const char* label;
+    long long sparse_size;  // a source of NUL bytes, one line, no disk used
+    const std::string* source;
+    Strings args;
+    long long read_first;     // bytes read before the case is under way
+    long long written_first;  // then bytes written
+  } cases[] = {
+      {"reading a long line",
+       4LL << 30,
+       nullptr,
+       {"prog", "/l", "/onul"},
+       32 << 20,
+       0},
+      {"writing one name's references to a file",
+       0,
+       &one_name,
+       {"prog", "/c", "/oprog.lst"},
+       static_cast<long long>(one_name.size()),
+       8 << 20},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.source != nullptr) {
+      dir.Write("prog.bas", *c.source);
+    } else {
+      int fd = ::open(dir.File("prog.bas").c_str(), O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(fd, 0);
+      const bool sparse = ::ftruncate(fd, c.sparse_size) == 0;
+      ::close(fd);
+      if (!sparse) GTEST_SKIP() << "no room for a sparse file";
+    }
+    SrcmapProcess process(c.args, In(dir));
+    ASSERT_TRUE(process.WaitForIo("rchar", c.read_first, kSafetyNetMs))
+        << c.label;
+    const long long written = IoCounter(process.pid(), "wchar");
+    ASSERT_TRUE(
+        process.WaitForIo("wchar", written + c.written_first, kSafetyNetMs))
+        << c.label;
+    const double seconds = SecondsToEndAfterInterrupt(process);
+    RunResult run = process.Wait();
+    EXPECT_EQ(run.status, 130) << c.label;
+    EXPECT_NE(run.errors.find("Program Aborted..\n"), std::string::npos)
+        << c.label;
+    EXPECT_LT(seconds, kInterruptBoundSeconds) << c.label;
+    std::printf("[ measured ] %s: ended %.3f s after the key\n", c.label,
+                seconds);
+  }
 }
 
 }  // namespace

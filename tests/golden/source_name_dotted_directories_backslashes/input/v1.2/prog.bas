@@ -1,0 +1,2 @@
+10 PRINT "in v1.2"
+20 GOTO 10

@@ -53,12 +53,12 @@ struct LineChecks {
 
   // "Missing Line Numbers": every label other than 0 that starts no line,
   // with the lines that refer to it.
-  LineCheckSection Missing{
-      SectionKind::kMissingLines, "Missing Line Numbers", {}};
+  LineCheckSection Missing{SectionKind::kMissingLines, "Missing Line Numbers",
+                           {}};
   // "Duplicate Line Numbers": every label that starts more than one line,
   // with those lines.
-  LineCheckSection Duplicate{
-      SectionKind::kDuplicateLines, "Duplicate Line Numbers", {}};
+  LineCheckSection Duplicate{SectionKind::kDuplicateLines,
+                             "Duplicate Line Numbers", {}};
 
   LineCheckCounts Counts() const {
     return {static_cast<std::int64_t>(Missing.Entries.size()),

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/fd_io.h"
 #include "platform/file_names.h"
@@ -27,16 +30,42 @@ constexpr char kEndOfText = 26;  // Ctrl-Z
 
 bool IsLineBreak(char c) { return c == '\n' || c == '\r' || c == kEndOfText; }
 
+#if defined(__SSE2__)
+
+// The first LF, CR or Ctrl-Z in [from, to), or `to`. Every byte of the
+// source passes through here, so the text is tested sixteen bytes at a
+// step: the three comparisons give one mask whose lowest set bit is the
+// break.
+const char* FindLineBreak(const char* from, const char* to) {
+  const char* p = from;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eot = _mm_set1_epi8(kEndOfText);
+  for (; to - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i breaks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+        _mm_cmpeq_epi8(bytes, eot));
+    const int mask = _mm_movemask_epi8(breaks);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  for (; p < to; ++p) {
+    if (IsLineBreak(*p)) return p;
+  }
+  return to;
+}
+
+#else
+
 // True when one of the eight bytes of `word` is zero.
 constexpr std::uint64_t kLowBits = 0x0101010101010101u;
 bool HasZeroByte(std::uint64_t word) {
   return ((word - kLowBits) & ~word & (kLowBits << 7)) != 0;
 }
 
-// The first LF, CR or Ctrl-Z in [from, to), or `to`. Every byte of the
-// source passes through here, so the text is tested eight bytes at a time
-// (a byte equal to `c` is a zero byte of the word xor'ed with `c` in every
-// place) and only the eight that hold the break are tested one by one.
+// Without SSE2, the same eight bytes at a time (a byte equal to `c` is a
+// zero byte of the word xor'ed with `c` in every place); only the eight
+// that hold the break are tested one by one.
 const char* FindLineBreak(const char* from, const char* to) {
   const char* p = from;
   for (; to - p >= 8; p += 8) {
@@ -53,6 +82,8 @@ const char* FindLineBreak(const char* from, const char* to) {
   }
   return to;
 }
+
+#endif
 
 }  // namespace
 

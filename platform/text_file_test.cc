@@ -45,13 +45,14 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
   for (std::size_t i = 0; i < (3u << 20) + 12345; ++i) {
     huge_line += static_cast<char>('a' + i % 23);
   }
-  // Lines of 0 to 17 bytes made of near misses of the break bytes (one bit
+  // Lines of 0 to 33 bytes made of near misses of the break bytes (one bit
   // off, or the high bit set), ending in LF, CR and CR LF in turn: a break
-  // at every place of an eight-byte word.
+  // at every place of the first two sixteen-byte steps and of the bytes
+  // after them.
   std::string near_bytes;
   Lines near_lines;
   const std::string misses("\x0b\x0c\x0e\x19\x1b\x8a\x8d\x9a");
-  for (std::size_t length = 0; length < 18; ++length) {
+  for (std::size_t length = 0; length < 34; ++length) {
     std::string line;
     for (std::size_t i = 0; i < length; ++i) line += misses[(length + i) % 8];
     near_lines.push_back(line);

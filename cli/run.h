@@ -73,6 +73,10 @@ class Run {
   // The first failure among `status`, the report's, the screen's and an
   // interrupt.
   Status Check(const Status& status) const;
+  // True while the report and the screen have not failed and the interrupt
+  // key has not been pressed: the test made for every line before any
+  // Status is built.
+  bool Healthy() const;
   // /D: the line that sums up the checks, once the report is closed.
   void ShowLineChecks();
   // Hands the model the files the source reader opened since last asked,

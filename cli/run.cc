@@ -106,7 +106,7 @@ void Run::ShowLineChecks() {
 }
 
 Status Run::ProcessLines() {
-  std::string line;
+  std::string_view line;
   for (;;) {
     bool at_end = false;
     Status status = source_.ReadNextLine(&line, &at_end);
@@ -127,7 +127,7 @@ Status Run::ProcessLines() {
   return Check(Status::Ok());
 }
 
-Status Run::ProcessLine(const std::string& line) {
+Status Run::ProcessLine(std::string_view line) {
   ++LineNo;
   // The files and marks of included files that ended come before the line;
   // the mark of one the line opens after it.

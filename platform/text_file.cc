@@ -99,6 +99,7 @@ TextFileReader::TextFileReader(TextFileReader&& other) noexcept
       eof_(other.eof_),
       pending_cr_(other.pending_cr_),
       may_wait_(other.may_wait_),
+      carry_(std::move(other.carry_)),
       pieces_(std::move(other.pieces_)),
       before_wait_(std::move(other.before_wait_)) {}
 
@@ -116,6 +117,7 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
     eof_ = other.eof_;
     pending_cr_ = other.pending_cr_;
     may_wait_ = other.may_wait_;
+    carry_ = std::move(other.carry_);
     pieces_ = std::move(other.pieces_);
     before_wait_ = std::move(other.before_wait_);
   }
@@ -230,9 +232,12 @@ Status TextFileReader::JoinLine(std::string* line) {
   return Status::Ok();
 }
 
-Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
-  line->clear();
+// A line that lies within the buffer is handed out where it stands; only
+// one that spans buffers is copied, into carry_.
+Status TextFileReader::ReadLine(std::string_view* line, bool* at_end) {
+  carry_.clear();
   pieces_.clear();
+  *line = std::string_view();
   *at_end = false;
   if (fd_ < 0) {
     *at_end = true;
@@ -242,8 +247,9 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
     if (begin_ == end_) {
       if (eof_) {
         // The text ended: a last line without terminator is still a line.
-        Status joined = JoinLine(line);
-        *at_end = line->empty();
+        Status joined = JoinLine(&carry_);
+        *line = carry_;
+        *at_end = carry_.empty();
         return joined;
       }
       Status filled = Fill();
@@ -263,18 +269,30 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
     const char* from = buffer_.data() + begin_;
     const char* to = buffer_.data() + end_;
     const char* stop = FindLineBreak(from, to);
-    AddToLine(line, from, stop);
     begin_ = static_cast<std::size_t>(stop - buffer_.data());
-    if (stop == to) continue;
+    if (stop == to) {
+      AddToLine(&carry_, from, stop);
+      continue;
+    }
     ++begin_;
-    if (*stop == '\n') return JoinLine(line);
     if (*stop == '\r') {
       pending_cr_ = true;
-      return JoinLine(line);
+    } else if (*stop != '\n') {
+      // Ctrl-Z: nothing after it is read.
+      eof_ = true;
+      begin_ = end_;
     }
-    // Ctrl-Z: nothing after it is read.
-    eof_ = true;
-    begin_ = end_;
+    Status joined = Status::Ok();
+    if (carry_.empty() && pieces_.empty()) {
+      *line = std::string_view(from, static_cast<std::size_t>(stop - from));
+    } else {
+      AddToLine(&carry_, from, stop);
+      joined = JoinLine(&carry_);
+      *line = carry_;
+    }
+    // A Ctrl-Z that begins a line ends the text without one.
+    if (eof_) *at_end = line->empty();
+    return joined;
   }
 }
 
@@ -300,6 +318,7 @@ void TextFileReader::Close() {
     close(fd_);
     fd_ = -1;
   }
+  carry_.clear();
   pieces_.clear();
   std::vector<char>().swap(buffer_);
   begin_ = end_ = 0;

@@ -22,7 +22,7 @@ using Lines = std::vector<std::string>;
 
 Status ReadAll(TextFileReader* reader, Lines* lines) {
   for (;;) {
-    std::string line;
+    std::string_view line;
     bool at_end = false;
     Status status = reader->ReadLine(&line, &at_end);
     if (!status.ok()) return status;
@@ -30,7 +30,7 @@ Status ReadAll(TextFileReader* reader, Lines* lines) {
       EXPECT_TRUE(line.empty());
       return status;
     }
-    lines->push_back(line);
+    lines->emplace_back(line);
   }
 }
 
@@ -101,7 +101,7 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
     EXPECT_TRUE(ReadAll(&reader, &lines).ok()) << c.label;
     EXPECT_EQ(lines, c.lines) << c.label;
     // The end stays the end.
-    std::string line = "junk";
+    std::string_view line = "junk";
     bool at_end = false;
     EXPECT_TRUE(reader.ReadLine(&line, &at_end).ok()) << c.label;
     EXPECT_TRUE(at_end) << c.label;
@@ -186,7 +186,7 @@ TEST(TextFileReaderTest, MovedReaderGoesOnWhereItStopped) {
   dir.Write("b.bas", "\n2\n3");
   TextFileReader first;
   ASSERT_TRUE(first.Open(dir.File("A.BAS")).ok());
-  std::string line;
+  std::string_view line;
   bool at_end = false;
   ASSERT_TRUE(first.ReadLine(&line, &at_end).ok());
   EXPECT_EQ(line, "1");
@@ -241,14 +241,14 @@ TEST(TextFileReaderTest, ParkKeepsThePlace) {
     }
     Lines lines;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      std::string line;
+      std::string_view line;
       bool at_end = false;
       ASSERT_TRUE(reader.ReadLine(&line, &at_end).ok()) << name;
       ASSERT_FALSE(at_end) << name << " line " << i;
-      lines.push_back(line);
+      lines.emplace_back(line);
       if (i % 7 == 0) reader.Park();
     }
-    std::string line;
+    std::string_view line;
     bool at_end = false;
     EXPECT_TRUE(reader.ReadLine(&line, &at_end).ok()) << name;
     EXPECT_TRUE(at_end) << name;
@@ -289,7 +289,7 @@ TEST(TextFileReaderTest, InterruptStopsABlockedRead) {
   ASSERT_EQ(write(writer, "A\nB", 3), 3);
   TextFileReader reader;
   ASSERT_TRUE(reader.Open(dir.File("FIFO")).ok());
-  std::string line;
+  std::string_view line;
   bool at_end = false;
   {
     InterruptGuard guard;

@@ -517,7 +517,7 @@ TEST_F(IncludeTest, LowerCaseMetacommandOpensTheUpperCasedName) {
   EXPECT_EQ(reader->include_depth(), 1);
   EXPECT_EQ(screen_.Text(), "");
   EXPECT_EQ(Entries(table_), (std::vector<std::string>{"$INCLUDE:K:1"}));
-  std::string next;
+  std::string_view next;
   bool at_end = true;
   ASSERT_TRUE(reader->ReadNextLine(&next, &at_end).ok());
   EXPECT_FALSE(at_end);

@@ -33,7 +33,9 @@ Status SourceReader::OpenSource(const std::string& src_name) {
   return status;
 }
 
-Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
+Status SourceReader::ReadNextLine(std::string_view* line, bool* at_end) {
+  for (TextFileReader* below : to_park_) below->Park();
+  to_park_.clear();
   while (include_on_ && !include_stack_.empty()) {
     TextFileReader& top = include_stack_.back();
     Status status = top.ReadLine(line, at_end);
@@ -101,12 +103,9 @@ Status SourceReader::OpenInclude(const std::string& inc_name,
                           " " + inc_name + "; it was not overwritten");
   }
   if (!include_on_) return Status::Ok();  // closed again, unread
-  // The file being read waits underneath; it need not hold a buffer.
-  if (include_stack_.empty()) {
-    main_.Park();
-  } else {
-    include_stack_.back().Park();
-  }
+  // The file being read waits underneath; it need not hold a buffer once
+  // its line is done with.
+  to_park_.push_back(include_stack_.empty() ? &main_ : &include_stack_.back());
   include_stack_.push_back(std::move(file));
   const int index = ++files_opened_;
   files_.push_back(ReadFile{written_name.empty() ? inc_name : written_name,
@@ -118,6 +117,7 @@ Status SourceReader::OpenInclude(const std::string& inc_name,
 }
 
 void SourceReader::CloseSource() {
+  to_park_.clear();
   include_stack_.clear();
   include_files_.clear();
   main_.Close();

@@ -5,7 +5,9 @@
 #define SRCMAP_SOURCE_SOURCE_READER_H_
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -40,8 +42,10 @@ class SourceReader {
   // Opens the main file. NotFound when it does not exist.
   Status OpenSource(const std::string& src_name);
 
-  // Next line of all input into `line`; `*at_end` when there is none.
-  Status ReadNextLine(std::string* line, bool* at_end);
+  // The next line of all input in `*line`, valid until the next call (an
+  // include opened meanwhile leaves it as it is); `*at_end` when there is
+  // none.
+  Status ReadNextLine(std::string_view* line, bool* at_end);
 
   // Opens an included file: its lines come next with /I; without /I it is
   // closed again unread. The name is looked up in the reader's directory
@@ -94,7 +98,13 @@ class SourceReader {
 
   std::string src_name_;
   TextFileReader main_;
-  std::vector<TextFileReader> include_stack_;
+  // A deque: an include opened while a line of the file below is in use
+  // leaves that file (and the line it holds) where it is.
+  std::deque<TextFileReader> include_stack_;
+  // The files an include was opened above since the last line was read:
+  // they give their buffers back (see TextFileReader::Park) once the line
+  // they hold is done with.
+  std::vector<TextFileReader*> to_park_;
   FileId output_;
   std::string out_name_;
   // For each open include file: its file index and its name as written.

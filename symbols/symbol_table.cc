@@ -36,7 +36,15 @@ struct SortKey {
 // names order (fewer digits first, then digit by digit).
 bool ShortLabelKey(const SymbolName& name, std::uint64_t* key) {
   if (name[0] != ' ') return false;
-  std::size_t first = 1;
+  // The padding passed eight bytes at a time, then byte by byte.
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+  std::size_t first = 0;
+  std::uint64_t word;
+  while (first + sizeof word <= name.size() &&
+         (std::memcpy(&word, name.data() + first, sizeof word),
+          word == kEightSpaces)) {
+    first += sizeof word;
+  }
   while (first < name.size() && name[first] == ' ') ++first;
   const std::size_t length = name.size() - first;
   if (length == 0 || length > 15) return false;

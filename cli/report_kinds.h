@@ -47,9 +47,12 @@ std::span<const ReportKind> ReportKinds();
 // The row the settings choose.
 const ReportKind& ChooseReportKind(const Settings& settings);
 
-// The file an HTML report goes to when /O names none: `source_file`
-// (the source's name as spelled on disk) with its extension replaced by
-// ".html".
+// The file an output goes to when /O names none: `source_file` (the
+// source's name as spelled on disk) with its extension replaced by
+// `extension` (".json").
+std::string DefaultOutName(const std::string& source_file,
+                           std::string_view extension);
+// The same for the HTML report: ".html".
 std::string DefaultHtmlName(const std::string& source_file);
 
 }  // namespace srcmap

@@ -156,6 +156,13 @@ TEST(ReportModelTest, RolesOfNames) {
          "TYPE Rec\n  a AS INTEGER\nEND TYPE\n"}},
        {"def sub SetEmployee 0:1:5", "def function HighKeys 0:4:10",
         "def deffn FNTax 0:7:5", "def deffn Area 0:8:8", "def type Rec 0:9:6"}},
+      {"a keyword where the name should be defines nothing, nor the name "
+       "after it",
+       kBoth,
+       {{"PROG.BAS",
+         "SUB Draw (N%)\nEND SUB\nTYPE Point\n  X AS INTEGER\n"
+         "END TYPE\nFUNCTION Ok (A)\nEND FUNCTION\n"}},
+       {"def function Ok 0:6:10"}},
       {"each name a CONST statement defines, not the names of its values",
        kBoth,
        {{"PROG.BAS", "CONST A = 1, B = MAX(2, A), C = \"x,y\", D = A\n"}},

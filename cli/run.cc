@@ -132,14 +132,15 @@ Status Run::ProcessLine(std::string_view line) {
   // The files and marks of included files that ended come before the line;
   // the mark of one the line opens after it.
   KeepFiles();
-  const ModelLine placed{LineNo, source_.file_index(), source_.file_line()};
+  const ModelLine placed{LineNo, source_.file_index(), source_.file_line(),
+                         source_.line_offset()};
   output_->LineRead(model_, placed, line);
   if (!Healthy()) return Check(Status::Ok());
   // A line whose scan ends the run is still kept, as the listing shows it.
   Status status = scanner_.ScanLine(line, LineNo);
   if (!status.ok() || !Healthy()) status = Check(status);
   model_.AddLine(line, placed.LineNo, placed.File, placed.FileLine,
-                 scanner_.occurrences());
+                 scanner_.occurrences(), placed.FileOffset);
   KeepFiles();
   if (!status.ok()) return status;
   progress_.CountLine(LineNo);

@@ -5,6 +5,7 @@
 
 #include "cli/run.h"
 #include "cli/settings.h"
+#include "cli/version.h"
 #include "platform/clock.h"
 #include "platform/interrupt.h"
 #include "platform/output_channel.h"
@@ -14,8 +15,8 @@ namespace srcmap {
 namespace {
 
 constexpr char kBanner[] =
-    "Tarnwick, BASIC Cross Reference Utility  Version 1.22";
-constexpr char kVersion[] = "srcmap 1.22";
+    "Tarnwick, BASIC Cross Reference Utility  Version " SRCMAP_VERSION;
+constexpr char kVersion[] = "srcmap " SRCMAP_VERSION;
 
 // The run's last words on the screen.
 int Fail(Console& screen, const std::string& message) {

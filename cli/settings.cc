@@ -1,5 +1,6 @@
 #include "cli/settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -83,6 +84,54 @@ Status OptionNumber(const std::string& arg, int* n) {
   return Status::Ok();
 }
 
+// The options that each write their own output instead of the report, in
+// letter order: at most one of them may be given.
+struct OutputOption {
+  char Letter;
+  bool Settings::*Flag;
+  std::string_view What;  // the output, for the printer's message
+};
+constexpr OutputOption kOutputOptions[] = {
+    {'E', &Settings::EmacsTags, "TAGS file"},
+    {'G', &Settings::TagsFile, "tags file"},
+    {'H', &Settings::HtmlReport, "HTML report"},
+    {'J', &Settings::JsonReport, "JSON cross reference"},
+    {'Q', &Settings::QuickfixList, "quickfix list"},
+};
+
+const OutputOption* FindOutputOption(char letter) {
+  for (const OutputOption& option : kOutputOptions) {
+    if (option.Letter == letter) return &option;
+  }
+  return nullptr;
+}
+
+// Sets the output option `chosen` unless another one is set already: then
+// each one set gives its conflict message (the two letters in order) and
+// false.
+bool ChooseOutput(const OutputOption& chosen, Settings& s,
+                  std::vector<std::string>* messages) {
+  bool refused = false;
+  for (const OutputOption& other : kOutputOptions) {
+    if (other.Letter == chosen.Letter || !(s.*other.Flag)) continue;
+    const char first = std::min(other.Letter, chosen.Letter);
+    const char second = std::max(other.Letter, chosen.Letter);
+    messages->push_back(std::string("Conflicting Options /") + first + " /" +
+                        second);
+    refused = true;
+  }
+  if (!refused) s.*chosen.Flag = true;
+  return !refused;
+}
+
+// The output option that is set, if any.
+const OutputOption* ChosenOutput(const Settings& s) {
+  for (const OutputOption& option : kOutputOptions) {
+    if (s.*option.Flag) return &option;
+  }
+  return nullptr;
+}
+
 constexpr std::string_view kCrefListConflict = "Conflicting Options /C /L";
 // /D checks the labels the cross reference collects, which /L leaves out.
 constexpr std::string_view kCheckLinesConflict = "Conflicting Options /D /L";
@@ -158,8 +207,14 @@ Status ParseArguments(const std::vector<std::string>& args, Settings& s,
       case 'W':
         s.Wide = true;
         break;
+      case 'E':
+      case 'G':
       case 'H':
-        s.HtmlReport = true;
+      case 'J':
+      case 'Q':
+        if (!ChooseOutput(*FindOutputOption(letter), s, messages)) {
+          result = false;
+        }
         break;
       case 'O':
         s.OutName = arg.substr(2);
@@ -188,8 +243,17 @@ Status ParseArguments(const std::vector<std::string>& args, Settings& s,
   if (s.TabSize == 0) s.TabSize = kDefaultTabSize;
   if (s.MaxRefs == 0) s.MaxRefs = kDefaultMaxRefs;
   if (s.OutName.empty()) {
-    s.OutName = "PRN";
+    // The quickfix list is read by an editor from standard output.
+    s.OutName = s.QuickfixList ? "CON" : "PRN";
     s.OutNameTyped.clear();
+  }
+  if (EditorOutput(s)) {
+    // Read with the exact rules, the whole program, whatever /C and /L say;
+    // the quickfix list is made of the line checks.
+    s.ExactScan = true;
+    s.CrefOnly = false;
+    s.ListOnly = false;
+    if (s.QuickfixList) s.CheckLines = true;
   }
   *accepted = result;
   return Status::Ok();
@@ -228,10 +292,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     command.failure = status;
   } else if (!accepted) {
     command.action = CommandLine::Action::kShowUsage;
-  } else if (s.HtmlReport && s.OutName == "PRN" && !s.OutNameTyped.empty()) {
+  } else if (const OutputOption* output = ChosenOutput(s);
+             output != nullptr && s.OutName == "PRN" &&
+             !s.OutNameTyped.empty()) {
     command.action = CommandLine::Action::kFail;
-    command.failure = Status::Failed(
-        "The HTML report cannot go to the printer: name a file with /OFile");
+    command.failure =
+        Status::Failed("The " + std::string(output->What) +
+                       " cannot go to the printer: name a file with /OFile");
   } else if (s.MaxRefs < 0) {
     command.action = CommandLine::Action::kFail;
     command.failure = Status::Failed("Cannot make a symbol table for " +
@@ -241,6 +308,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     command.action = CommandLine::Action::kRun;
   }
   return command;
+}
+
+bool EditorOutput(const Settings& settings) {
+  return settings.TagsFile || settings.EmacsTags || settings.JsonReport ||
+         settings.QuickfixList;
 }
 
 const std::string& TypedOutName(const Settings& settings) {
@@ -271,7 +343,11 @@ std::vector<std::string> UsageLines() {
       "/Tn     = Tab Size (Default" + number(kDefaultTabSize) + ")",
       "/W      = Wide Listing (Default Narrow)",
       "/D      = Check Line Numbers",
+      "/E      = Emacs TAGS File",
+      "/G      = Tags File",
       "/H      = HTML Report",
+      "/J      = JSON Cross Reference",
+      "/Q      = Quickfix List",
       "/X      = Exact Scanning",
   };
 }

@@ -25,7 +25,17 @@ struct Settings {
   bool CheckLines = false;  // /D: report missing and duplicate line numbers
   bool HtmlReport = false;  // /H: one hyperlinked HTML document
   bool ExactScan = false;   // /X: read the tokens as an interpreter does
+  // The editor outputs, each written instead of the report and read with
+  // the exact rules: ExactScan is set with them, CrefOnly and ListOnly are
+  // not, and /Q sets CheckLines.
+  bool TagsFile = false;      // /G: a tags file for vim
+  bool EmacsTags = false;     // /E: a TAGS file for emacs
+  bool JsonReport = false;    // /J: the cross reference as one JSON document
+  bool QuickfixList = false;  // /Q: the findings as compiler-style lines
 };
+
+// True when one of the editor outputs (/G, /E, /J, /Q) was asked for.
+bool EditorOutput(const Settings& settings);
 
 // What the command line asks the run to do.
 struct CommandLine {
@@ -46,8 +56,9 @@ struct CommandLine {
 // Parses the process arguments (each one upper-cased and trimmed, empty ones
 // skipped). A first argument of --help or --version asks for just that.
 // Fails when a /P, /T or /R value lies outside -32768 to 32767 (an
-// overflow), when /R asks for a negative number of names, or when /H is
-// asked to go to the printer.
+// overflow), when /R asks for a negative number of names, or when /H or an
+// editor output is asked to go to the printer. /Q without /O goes to
+// standard output (OutName "CON").
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The name a report file is created under: OutNameTyped, or OutName when

@@ -53,14 +53,14 @@ TEST(ParseCommandLineTest, NamesOptionsAndMessages) {
        "SAVE IMAGE DEMO.BAS", "PRN"},
       {"option first is the name", {"/C", "prog"}, false,
        {"Illegal Option PROG"}, "/C.BAS", ""},
-      {"illegal option stops the parse", {"prog", "x", "/q"}, false,
+      {"illegal option stops the parse", {"prog", "x", "/v"}, false,
        {"Illegal Option X"}, "PROG.BAS", ""},
       {"conflict /c /l", {"prog", "/c", "/l"}, false,
        {"Conflicting Options /C /L"}, "PROG.BAS", "PRN"},
       {"conflict /l /c", {"prog", "/l", "/c"}, false,
        {"Conflicting Options /C /L"}, "PROG.BAS", "PRN"},
-      {"unknown options go on", {"prog", "/q", "/y", "/k"}, false,
-       {"Unknown Option /Q", "Unknown Option /Y"}, "PROG.BAS", "PRN"},
+      {"unknown options go on", {"prog", "/v", "/y", "/k"}, false,
+       {"Unknown Option /V", "Unknown Option /Y"}, "PROG.BAS", "PRN"},
       {"lone slash", {"prog", "/"}, false, {"Unknown Option /"}, "PROG.BAS",
        "PRN"},
       {"output name", {"prog", "/oout.lst"}, true, {}, "PROG.BAS", "OUT.LST"},
@@ -180,6 +180,74 @@ TEST(ParseCommandLineTest, LineChecksAndExactScanning) {
   }
 }
 
+// /E, /G, /H, /J and /Q each write their own output: one of them at most,
+// each conflict named by its two letters in order. Each reads with the
+// exact rules; /Q goes to standard output unless /O names another output.
+TEST(ParseCommandLineTest, EditorOutputs) {
+  const struct {
+    const char* label;
+    Args args;
+    bool accepted;
+    Messages messages;
+    std::string out_name;
+    std::string flags;  // the letters of the output options set
+    bool exact_scan;
+  } cases[] = {
+      {"none", {"prog"}, true, {}, "PRN", "", false},
+      {"/G", {"prog", "/g"}, true, {}, "PRN", "G", true},
+      {"/E", {"prog", "-E"}, true, {}, "PRN", "E", true},
+      {"/J", {"prog", "/j"}, true, {}, "PRN", "J", true},
+      {"/Q to standard output", {"prog", "/q"}, true, {}, "CON", "Q", true},
+      {"/Q to a file", {"prog", "/q", "/oerr.txt"}, true, {}, "ERR.TXT", "Q",
+       true},
+      {"/Q after an empty /O", {"prog", "/oa", "/o", "/q"}, true, {}, "CON",
+       "Q", true},
+      {"/G twice", {"prog", "/g", "/G"}, true, {}, "PRN", "G", true},
+      {"/G with what has no effect on it",
+       {"prog", "/g", "/c", "/w", "/p5", "/t8", "/i", "/k", "/d"}, true, {},
+       "PRN", "G", true},
+      {"/J with /L", {"prog", "/l", "/j"}, true, {}, "PRN", "J", true},
+      {"/G /J", {"prog", "/g", "/j"}, false, {"Conflicting Options /G /J"},
+       "PRN", "G", true},
+      {"/J /G: the letters in order", {"prog", "/j", "/g"}, false,
+       {"Conflicting Options /G /J"}, "PRN", "J", true},
+      {"/H /Q", {"prog", "/h", "/q"}, false, {"Conflicting Options /H /Q"},
+       "PRN", "H", false},
+      {"/E /H", {"prog", "/e", "/h"}, false, {"Conflicting Options /E /H"},
+       "PRN", "E", true},
+      {"three: each conflict with the one chosen",
+       {"prog", "/q", "/g", "/e"}, false,
+       {"Conflicting Options /G /Q", "Conflicting Options /E /Q"}, "CON", "Q",
+       true},
+      {"with /C /L as before", {"prog", "/c", "/j", "/l", "/q"}, false,
+       {"Conflicting Options /C /L", "Conflicting Options /J /Q"}, "PRN", "J",
+       true},
+  };
+  for (const auto& c : cases) {
+    Parsed p = Parse(c.args);
+    EXPECT_TRUE(p.status.ok()) << c.label;
+    EXPECT_EQ(p.accepted, c.accepted) << c.label;
+    EXPECT_EQ(p.messages, c.messages) << c.label;
+    EXPECT_EQ(p.settings.OutName, c.out_name) << c.label;
+    std::string flags;
+    if (p.settings.EmacsTags) flags += 'E';
+    if (p.settings.TagsFile) flags += 'G';
+    if (p.settings.HtmlReport) flags += 'H';
+    if (p.settings.JsonReport) flags += 'J';
+    if (p.settings.QuickfixList) flags += 'Q';
+    EXPECT_EQ(flags, c.flags) << c.label;
+    EXPECT_EQ(p.settings.ExactScan, c.exact_scan) << c.label;
+    const bool editor = flags.find_first_of("EGJQ") != std::string::npos;
+    EXPECT_EQ(EditorOutput(p.settings), editor) << c.label;
+    if (editor) {
+      EXPECT_FALSE(p.settings.CrefOnly || p.settings.ListOnly) << c.label;
+    }
+    if (p.settings.QuickfixList) {
+      EXPECT_TRUE(p.settings.CheckLines) << c.label;
+    }
+  }
+}
+
 TEST(ParseCommandLineTest, NumbersReadLikeVal) {
   static const struct {
     const char* arg;
@@ -221,11 +289,11 @@ TEST(ParseCommandLineTest, Actions) {
   } cases[] = {
       {"run", {"prog", "/r5"}, CommandLine::Action::kRun, ""},
       {"usage without a name", {}, CommandLine::Action::kShowUsage, ""},
-      {"usage after a rejected option", {"prog", "/q"},
+      {"usage after a rejected option", {"prog", "/v"},
        CommandLine::Action::kShowUsage, ""},
       {"negative /R", {"prog", "/r-3"}, CommandLine::Action::kFail,
        "Cannot make a symbol table for -3 names: /R needs a positive number"},
-      {"negative /R with the usage", {"prog", "/r-3", "/q"},
+      {"negative /R with the usage", {"prog", "/r-3", "/v"},
        CommandLine::Action::kShowUsage, ""},
       {"html report", {"prog", "/h"}, CommandLine::Action::kRun, ""},
       {"html report to a file", {"prog", "/H", "/oprog.htm"},
@@ -234,7 +302,22 @@ TEST(ParseCommandLineTest, Actions) {
        CommandLine::Action::kFail,
        "The HTML report cannot go to the printer: name a file with /OFile"},
       {"html report to the printer after a rejected option",
-       {"prog", "/h", "/oprn", "/q"}, CommandLine::Action::kShowUsage, ""},
+       {"prog", "/h", "/oprn", "/v"}, CommandLine::Action::kShowUsage, ""},
+      {"tags file to the printer", {"prog", "/g", "/oprn"},
+       CommandLine::Action::kFail,
+       "The tags file cannot go to the printer: name a file with /OFile"},
+      {"TAGS file to the printer", {"prog", "/oprn", "/e"},
+       CommandLine::Action::kFail,
+       "The TAGS file cannot go to the printer: name a file with /OFile"},
+      {"JSON to the printer", {"prog", "/j", "/oPRN"},
+       CommandLine::Action::kFail,
+       "The JSON cross reference cannot go to the printer: name a file with "
+       "/OFile"},
+      {"quickfix list to the printer", {"prog", "/q", "/oprn"},
+       CommandLine::Action::kFail,
+       "The quickfix list cannot go to the printer: name a file with /OFile"},
+      {"editor outputs to files", {"prog", "/g", "/otags.new"},
+       CommandLine::Action::kRun, ""},
       {"overflow", {"prog", "/p99999"}, CommandLine::Action::kFail,
        "Overflow in option /P99999: the value must lie between -32768 and "
        "32767"},

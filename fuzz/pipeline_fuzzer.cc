@@ -9,8 +9,11 @@
 //           bit 6 /X, bit 7 /D (which drops /L, as the command line
 //           refuses the two together)
 //   byte 1  page size (-5 to 20, 0 meaning 60)
-//   byte 2  bits 0-3 tab size (from kTabSizes), bit 7 /H (never on the
-//           printer, which the command line refuses)
+//   byte 2  bits 0-3 tab size (from kTabSizes), bits 4-6 1 = /G, 2 = /E,
+//           3 = /Q, 4 = /J (each with what the command line sets with it:
+//           /X, neither /C nor /L, and /D with /Q), bit 7 /H (never on the
+//           printer, which the command line refuses, nor with an editor
+//           output)
 //   byte 3  table capacity (3 to 50, or 1000 from 240 up)
 //
 // The run takes its names from a private directory under $TMPDIR (or /tmp)
@@ -24,9 +27,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <span>
 #include <string>
@@ -35,6 +40,7 @@
 
 #include "cli/run.h"
 #include "platform/ascii.h"
+#include "report/text_encoding.h"
 #include "symbols/symbol_name.h"
 #include "testing/string_sink.h"
 #include "testing/symbol_names.h"
@@ -115,7 +121,20 @@ Input Decode(const std::uint8_t* data, std::size_t size) {
   s.CheckLines = (b[0] & 0x80) != 0;
   if (s.CheckLines) s.ListOnly = false;
   s.HtmlReport = (b[2] & 0x80) != 0;
-  if (s.HtmlReport) in.printer = false;
+  if (!s.HtmlReport) {
+    const int editor = (b[2] >> 4) & 7;
+    s.TagsFile = editor == 1;
+    s.EmacsTags = editor == 2;
+    s.QuickfixList = editor == 3;
+    s.JsonReport = editor == 4;
+  }
+  if (srcmap::EditorOutput(s)) {
+    s.ExactScan = true;
+    s.ListOnly = false;
+    s.CrefOnly = false;
+    if (s.QuickfixList) s.CheckLines = true;
+  }
+  if (s.HtmlReport || srcmap::EditorOutput(s)) in.printer = false;
   s.PageSize = b[1] % 26 - 5;
   if (s.PageSize == 0) s.PageSize = 60;
   s.TabSize = kTabSizes[b[2] & 0x0F];
@@ -590,8 +609,12 @@ void CheckModel(const srcmap::ReportModel& model,
   }
   if (needs.Occurrences) {
     for (std::size_t i = 0; i < model.lines().size(); ++i) {
+      // Without the texts (the JSON document keeps none), no column is
+      // past the end of a line.
       const auto text_size =
-          static_cast<srcmap::ColumnNumber>(model.LineText(i).size());
+          needs.LineTexts
+              ? static_cast<srcmap::ColumnNumber>(model.LineText(i).size())
+              : std::numeric_limits<srcmap::ColumnNumber>::max() / 2;
       for (const srcmap::ModelOccurrence& kept : model.LineOccurrencesOf(i)) {
         const srcmap::PlacedOccurrence found = model.Placed(i, kept);
         Require(found.LineNo == model.lines()[i].LineNo &&
@@ -657,6 +680,169 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// A JSON value from `at` in `doc`, by the grammar; moves `at` past it.
+// Strings must be UTF-8 with no control code unescaped.
+bool JsonValue(std::string_view doc, std::size_t& at, int depth);
+
+bool JsonString(std::string_view doc, std::size_t& at) {
+  if (at >= doc.size() || doc[at] != '"') return false;
+  const std::size_t begin = ++at;
+  while (at < doc.size() && doc[at] != '"') {
+    const auto c = static_cast<unsigned char>(doc[at]);
+    if (c < 0x20) return false;
+    if (c == '\\') {
+      ++at;
+      if (at >= doc.size()) return false;
+      if (doc[at] == 'u') {
+        if (at + 4 >= doc.size()) return false;
+        for (int i = 1; i <= 4; ++i) {
+          if (!std::isxdigit(static_cast<unsigned char>(doc[at + i]))) {
+            return false;
+          }
+        }
+        at += 4;
+      } else if (std::string_view("\"\\/bfnrt").find(doc[at]) ==
+                 std::string_view::npos) {
+        return false;
+      }
+    }
+    ++at;
+  }
+  if (at >= doc.size()) return false;
+  const bool utf8 = srcmap::IsValidUtf8(doc.substr(begin, at - begin));
+  ++at;
+  return utf8;
+}
+
+void JsonSpace(std::string_view doc, std::size_t& at) {
+  while (at < doc.size() &&
+         std::string_view(" \n\r\t").find(doc[at]) != std::string_view::npos) {
+    ++at;
+  }
+}
+
+bool JsonValue(std::string_view doc, std::size_t& at, int depth) {
+  if (depth > 16) return false;
+  JsonSpace(doc, at);
+  if (at >= doc.size()) return false;
+  const char c = doc[at];
+  if (c == '"') return JsonString(doc, at);
+  if (c == '{' || c == '[') {
+    const char close = c == '{' ? '}' : ']';
+    ++at;
+    JsonSpace(doc, at);
+    if (at < doc.size() && doc[at] == close) return ++at, true;
+    for (;;) {
+      if (c == '{') {
+        JsonSpace(doc, at);
+        if (!JsonString(doc, at)) return false;
+        JsonSpace(doc, at);
+        if (at >= doc.size() || doc[at++] != ':') return false;
+      }
+      if (!JsonValue(doc, at, depth + 1)) return false;
+      JsonSpace(doc, at);
+      if (at >= doc.size()) return false;
+      if (doc[at] == close) return ++at, true;
+      if (doc[at++] != ',') return false;
+    }
+  }
+  if (doc.substr(at, 4) == "true") return at += 4, true;
+  if (doc.substr(at, 5) == "false") return at += 5, true;
+  const std::size_t begin = at;
+  if (at < doc.size() && doc[at] == '-') ++at;
+  while (at < doc.size() && std::isdigit(static_cast<unsigned char>(doc[at]))) {
+    ++at;
+  }
+  return at > begin && doc[at - 1] != '-';
+}
+
+// The output of /G, /E, /Q or /J: nothing after a failed run; otherwise
+// well formed, with a tag or finding for what the model and the screen
+// say there is.
+void CheckEditorOutput(const std::string& out, const srcmap::Settings& s,
+                       bool failed, const srcmap::ReportModel& model,
+                       const ShownChecks& shown) {
+  if (failed) {
+    Require(out.empty(), "a failed run writes no editor output");
+    return;
+  }
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < out.size();) {
+    const std::size_t end = out.find('\n', at);
+    Require(end != std::string::npos, "every line of the output ends");
+    lines.push_back(std::string_view(out).substr(at, end - at));
+    at = end + 1;
+  }
+  if (s.TagsFile) {
+    Require(lines.size() >= 5, "the pseudo-tags");
+    for (std::size_t i = 0; i < 5; ++i) {
+      Require(lines[i].substr(0, 6) == "!_TAG_", "a pseudo-tag");
+    }
+    Require(std::is_sorted(lines.begin() + 5, lines.end()),
+            "the tags sorted by bytes");
+    for (std::size_t i = 5; i < lines.size(); ++i) {
+      const std::string_view line = lines[i];
+      const std::size_t name_end = line.find('\t');
+      const std::size_t file_end = line.find('\t', name_end + 1);
+      const std::size_t address_end = line.find(";\"\tkind:", file_end + 1);
+      Require(name_end > 0 && name_end != std::string_view::npos &&
+                  file_end != std::string_view::npos &&
+                  address_end != std::string_view::npos &&
+                  address_end > file_end + 1,
+              "a tag: name, file, line number, kind");
+      for (std::size_t k = file_end + 1; k < address_end; ++k) {
+        Require(std::isdigit(static_cast<unsigned char>(line[k])) != 0,
+                "a tag's address is its line number");
+      }
+      Require(std::string_view("lftcv").find(line[address_end + 8]) !=
+                  std::string_view::npos,
+              "a tag's kind");
+    }
+  } else if (s.EmacsTags) {
+    std::size_t at = 0;
+    std::size_t sections = 0;
+    while (at < out.size()) {
+      Require(out.compare(at, 2, "\x0c\n") == 0, "a TAGS section starts");
+      const std::size_t head_end = out.find('\n', at + 2);
+      const std::size_t comma = out.rfind(',', head_end);
+      Require(head_end != std::string::npos && comma != std::string::npos &&
+                  comma > at + 2,
+              "a TAGS section names its file and size");
+      const std::size_t size = std::stoul(out.substr(comma + 1));
+      at = head_end + 1;
+      Require(at + size <= out.size(), "a TAGS section holds its size");
+      const std::string_view body = std::string_view(out).substr(at, size);
+      Require(body.empty() || body.back() == '\n', "TAGS entries end");
+      for (std::size_t e = 0; e < body.size();) {
+        const std::size_t end = body.find('\n', e);
+        const std::string_view entry = body.substr(e, end - e);
+        const std::size_t del = entry.find('\x7f');
+        const std::size_t soh = entry.find('\x01');
+        Require(del != std::string_view::npos && soh > del &&
+                    soh != std::string_view::npos &&
+                    entry.find(',', soh) != std::string_view::npos,
+                "a TAGS entry: text, name, line and offset");
+        e = end + 1;
+      }
+      at += size;
+      ++sections;
+    }
+    Require(sections == model.files().size(), "a TAGS section a file");
+  } else if (s.QuickfixList) {
+    for (std::string_view line : lines) {
+      Require(line.find(": warning: ") != std::string_view::npos,
+              "a quickfix line");
+    }
+    Require(lines.size() >= static_cast<std::size_t>(shown.missing) +
+                                static_cast<std::size_t>(shown.duplicate),
+            "a finding for each check entry at least");
+  } else if (s.JsonReport) {
+    std::size_t at = 0;
+    Require(JsonValue(out, at, 0), "the JSON document parses");
+    Require(out.substr(at) == "\n", "one JSON document, then a line end");
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const Input in = Decode(data, size);
@@ -706,6 +892,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const auto line_count = static_cast<srcmap::LineNumber>(lines_read);
 
   const std::string& out = sink.bytes();
+  if (srcmap::EditorOutput(s)) {
+    CheckEditorOutput(out, s, failed, run.model(), shown);
+    return 0;
+  }
   if (s.HtmlReport) {
     CheckSymbols(symbols, line_count, "", false, s.KeyWords);
     CheckHtmlReport(out, in, failed, line_count, symbols, shown);

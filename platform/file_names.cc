@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -104,10 +105,11 @@ Status OpenFailure(const char* role, const std::string& name, int error) {
 
 // Resolves `name` component by component, starting in `base` ("" is the
 // current directory) unless it starts at the root. Messages call the file
-// `shown`.
+// `shown`. With `exact_last` (for output only) the last component is taken
+// as it is written.
 Status Resolve(const std::string& name, const std::string& shown,
                const char* role, bool for_output, const std::string& base,
-               std::string* path) {
+               std::string* path, bool exact_last = false) {
   std::vector<std::string> parts = SplitComponents(name);
   std::string dir = StartsAtRoot(name) ? "/" : base;
   if (parts.empty()) {
@@ -121,7 +123,7 @@ Status Resolve(const std::string& name, const std::string& shown,
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
-    if (part == "." || part == "..") {
+    if (part == "." || part == ".." || (last && exact_last)) {
       dir = JoinPath(dir, part);
       continue;
     }
@@ -177,6 +179,11 @@ Status ResolveOutputName(const std::string& name, const std::string& shown,
   return Resolve(name, shown, role, true, "", path);
 }
 
+Status ResolveExactOutputName(const std::string& name, const std::string& shown,
+                              const char* role, std::string* path) {
+  return Resolve(name, shown, role, true, "", path, true);
+}
+
 Status ResolveIncludeName(const std::string& name,
                           const std::string& including_dir, const char* role,
                           std::string* path) {
@@ -201,6 +208,17 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return "";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string PathFrom(const std::string& path, const std::string& directory) {
+  namespace fs = std::filesystem;
+  if (fs::path(path).is_absolute()) return path;
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  if (error) return path;
+  const fs::path relative = (here / path).lexically_normal().lexically_relative(
+      (here / directory).lexically_normal());
+  return relative.empty() ? path : relative.string();
 }
 
 Status OpenRegularFile(const std::string& path, const std::string& name,

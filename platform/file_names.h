@@ -32,6 +32,11 @@ Status ResolveOutputName(const std::string& name, const char* role,
 Status ResolveOutputName(const std::string& name, const std::string& shown,
                          const char* role, std::string* path);
 
+// The same, with the last component spelled exactly as written: a file
+// whose name differs from it only in letter case is another file.
+Status ResolveExactOutputName(const std::string& name, const std::string& shown,
+                              const char* role, std::string* path);
+
 // Finds an $INCLUDE file: `name` relative to the current directory first,
 // then relative to `including_dir`, the directory of the file whose line
 // names it (see DirectoryOf). A name that starts at the root is looked up
@@ -50,6 +55,13 @@ Status ResolveIncludeName(const std::string& name,
 // The directory part of a path the resolvers returned: "" for a file in the
 // current directory, "/" for one in the root.
 std::string DirectoryOf(const std::string& path);
+
+// `path` as seen from `directory` (each absolute, or relative to the current
+// directory; "" is the current directory): "lib/tools.bi" from "" is
+// "lib/tools.bi", "main.bas" from "out" is "../main.bas". Both are taken as
+// written ("." and ".." resolved by their names, not by following links);
+// an absolute path stays as it is.
+std::string PathFrom(const std::string& path, const std::string& directory);
 
 // Opens `path` (resolved from `name`) for reading when it is a regular file.
 // A directory, FIFO, device or socket is a fatal error naming `name`

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -256,6 +257,31 @@ TEST(IncludeNamesTest, DirectoryOf) {
       {"Sub/./x.bi", "Sub/."},
   };
   for (const auto& c : cases) EXPECT_EQ(DirectoryOf(c.path), c.dir) << c.path;
+}
+
+// Paths as a file written in `directory` names them: relative to it, by the
+// names alone (nothing here needs to exist).
+TEST(PathFromTest, RelativeToTheDirectory) {
+  static const struct {
+    const char* path;
+    const char* directory;
+    const char* seen;
+  } cases[] = {
+      {"prog.bas", "", "prog.bas"},
+      {"lib/tools.bi", "", "lib/tools.bi"},
+      {"prog.bas", "out", "../prog.bas"},
+      {"lib/tools.bi", "out/deep", "../../lib/tools.bi"},
+      {"out/sub/x.bi", "out", "sub/x.bi"},
+      {"./lib/../prog.bas", ".", "prog.bas"},
+      {"prog.bas", "..", "here/prog.bas"},
+      {"/usr/share/basic/lib.bi", "out", "/usr/share/basic/lib.bi"},
+  };
+  const std::string here = std::filesystem::current_path().filename().string();
+  for (const auto& c : cases) {
+    std::string seen = c.seen;
+    if (seen.rfind("here/", 0) == 0) seen = here + seen.substr(4);
+    EXPECT_EQ(PathFrom(c.path, c.directory), seen) << c.path;
+  }
 }
 
 TEST(OpenRegularFileTest, OpensARegularFileForBlockingReads) {

@@ -169,6 +169,14 @@ Status OutputChannel::Open(const std::string& out_name,
   return OpenFile(out_name, protect);
 }
 
+Status OutputChannel::OpenExactName(const std::string& out_name,
+                                    const FileId& protect) {
+  exact_name_ = true;
+  Status status = Open(out_name, protect);
+  exact_name_ = false;
+  return status;
+}
+
 Status OutputChannel::OpenPrinter() {
   int error = StartSpooler(&spooler_pid_, &fd_);
   if (error != 0) {
@@ -184,7 +192,10 @@ Status OutputChannel::OpenPrinter() {
 Status OutputChannel::OpenFile(const std::string& typed_name,
                                const FileId& protect) {
   std::string path;
-  Status status = ResolveOutputName(typed_name, name_, "output file", &path);
+  Status status =
+      exact_name_
+          ? ResolveExactOutputName(typed_name, name_, "output file", &path)
+          : ResolveOutputName(typed_name, name_, "output file", &path);
   if (!status.ok()) return status_ = status;
   OutputTarget target;
   status = FindOutputTarget(path, name_, &target);

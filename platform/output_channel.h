@@ -41,6 +41,11 @@ class OutputChannel : public ReportSink {
   // source being read).
   Status Open(const std::string& out_name, const FileId& protect) override;
 
+  // The same, but a file is named exactly as `out_name` is written (see
+  // ResolveExactOutputName); devices are named in any letter case as before.
+  Status OpenExactName(const std::string& out_name,
+                       const FileId& protect) override;
+
   void Write(std::string_view bytes) override;
 
   // Flushes and closes; a report file is renamed into place. For the
@@ -76,6 +81,7 @@ class OutputChannel : public ReportSink {
   int console_fd_;
   std::function<void()> before_wait_;
   Kind kind_ = Kind::kNone;
+  bool exact_name_ = false;  // the file opened is named exactly as written
   std::string name_;  // upper-cased, for messages
   int fd_ = -1;
   int spooler_pid_ = -1;

@@ -67,6 +67,29 @@ TEST(OutputChannelTest, CreatesANewFileUnderTheNameAsGiven) {
   EXPECT_EQ(dir.Read("Out/NEW.LST"), "X\n");
 }
 
+// Named exactly, "tags" is another file than "TAGS": both stand side by
+// side, and each is replaced under its own name; the directories on the
+// way are still matched without case, and devices keep their names.
+TEST(OutputChannelTest, ExactNameLeavesOtherCasesAlone) {
+  testing::TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("Out").c_str(), 0755), 0);
+  dir.Write("Out/TAGS", "emacs tags");
+  for (const char* contents : {"vim tags", "new vim tags"}) {
+    OutputChannel channel(kNoConsole);
+    Status status = channel.OpenExactName(dir.File("OUT/tags"), FileId());
+    ASSERT_TRUE(status.ok()) << status.message();
+    channel.Write(contents);
+    EXPECT_TRUE(channel.Close().ok());
+    EXPECT_EQ(dir.Read("Out/tags"), contents);
+    EXPECT_EQ(dir.Read("Out/TAGS"), "emacs tags");
+  }
+  OutputChannel null_device(kNoConsole);
+  ASSERT_TRUE(null_device.OpenExactName("nul", FileId()).ok());
+  null_device.Write("nothing");
+  EXPECT_TRUE(null_device.Close().ok());
+  EXPECT_FALSE(dir.Exists("nul"));
+}
+
 TEST(OutputChannelTest, RefusesToOverwriteTheSource) {
   testing::TempDir dir;
   dir.Write("prog.bas", "10 END\n");

@@ -18,6 +18,12 @@ class ReportSink {
   // Opens the report on `out_name`, spelled as the user typed it; never on
   // the file `protect` (the source being read).
   virtual Status Open(const std::string& out_name, const FileId& protect) = 0;
+  // Opens as Open does, on a file named exactly `out_name`: an existing file
+  // whose name differs only in letter case is not the one replaced.
+  virtual Status OpenExactName(const std::string& out_name,
+                               const FileId& protect) {
+    return Open(out_name, protect);
+  }
   // Bytes as they are: the writer chooses the line ends and printer codes.
   virtual void Write(std::string_view bytes) = 0;
   // True when the report goes to the printer: CR LF line ends, and the

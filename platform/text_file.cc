@@ -96,6 +96,8 @@ TextFileReader::TextFileReader(TextFileReader&& other) noexcept
       buffer_(std::move(other.buffer_)),
       begin_(std::exchange(other.begin_, 0)),
       end_(std::exchange(other.end_, 0)),
+      offset_(other.offset_),
+      line_offset_(other.line_offset_),
       eof_(other.eof_),
       pending_cr_(other.pending_cr_),
       may_wait_(other.may_wait_),
@@ -114,6 +116,8 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     begin_ = std::exchange(other.begin_, 0);
     end_ = std::exchange(other.end_, 0);
+    offset_ = other.offset_;
+    line_offset_ = other.line_offset_;
     eof_ = other.eof_;
     pending_cr_ = other.pending_cr_;
     may_wait_ = other.may_wait_;
@@ -133,6 +137,7 @@ void TextFileReader::Reset(const std::string& name, const char* role) {
   role_ = role;
   id_ = FileId();
   begin_ = end_ = 0;
+  offset_ = line_offset_ = 0;
   eof_ = false;
   pending_cr_ = false;
   may_wait_ = false;
@@ -239,6 +244,7 @@ Status TextFileReader::ReadLine(std::string_view* line, bool* at_end) {
   pieces_.clear();
   *line = std::string_view();
   *at_end = false;
+  line_offset_ = offset_;
   if (fd_ < 0) {
     *at_end = true;
     return Status::Ok();
@@ -263,6 +269,7 @@ Status TextFileReader::ReadLine(std::string_view* line, bool* at_end) {
       pending_cr_ = false;
       if (buffer_[begin_] == '\n') {
         ++begin_;
+        line_offset_ = ++offset_;
         continue;
       }
     }
@@ -270,11 +277,13 @@ Status TextFileReader::ReadLine(std::string_view* line, bool* at_end) {
     const char* to = buffer_.data() + end_;
     const char* stop = FindLineBreak(from, to);
     begin_ = static_cast<std::size_t>(stop - buffer_.data());
+    offset_ += stop - from;
     if (stop == to) {
       AddToLine(&carry_, from, stop);
       continue;
     }
     ++begin_;
+    ++offset_;
     if (*stop == '\r') {
       pending_cr_ = true;
     } else if (*stop != '\n') {

@@ -52,6 +52,9 @@ class TextFileReader {
     before_wait_ = std::move(hook);
   }
 
+  // The byte offset in the file at which the line last read begins.
+  std::int64_t line_offset() const { return line_offset_; }
+
   void Close();
   // Gives the buffer's memory back while other files are read (includes can
   // nest thousands deep); reading later goes on where it stopped.
@@ -82,6 +85,8 @@ class TextFileReader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::int64_t offset_ = 0;       // bytes of the file taken so far
+  std::int64_t line_offset_ = 0;  // where the line last read begins
   bool eof_ = false;       // no more bytes to read from the file
   bool pending_cr_ = false;  // the last line ended at a CR: skip one LF
   bool may_wait_ = false;    // not a regular file: a read may wait

@@ -109,6 +109,38 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
   }
 }
 
+// Each line's offset is where its first byte stands in the file, whatever
+// ended the line before it, across the buffer's end too.
+TEST(TextFileReaderTest, LineOffsets) {
+  const std::string before_boundary(8191, 'a');
+  const struct {
+    const char* label;
+    std::string bytes;
+    std::vector<std::int64_t> offsets;
+  } cases[] = {
+      {"LF", "AB\nC\n\nD", {0, 3, 5, 6}},
+      {"CR LF", "AB\r\nC\r\n\r\nD\r\n", {0, 4, 7, 9}},
+      {"lone CR and LF CR", "A\rB\n\rC", {0, 2, 4, 5}},
+      {"CR LF across buffers", before_boundary + "\r\nB\r\nC", {0, 8193, 8196}},
+      {"Ctrl-Z", "A\nB\x1a" "C\n", {0, 2}},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    dir.Write("in.bas", c.bytes);
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open(dir.File("in.bas")).ok()) << c.label;
+    std::vector<std::int64_t> offsets;
+    for (;;) {
+      std::string_view line;
+      bool at_end = false;
+      ASSERT_TRUE(reader.ReadLine(&line, &at_end).ok()) << c.label;
+      if (at_end) break;
+      offsets.push_back(reader.line_offset());
+    }
+    EXPECT_EQ(offsets, c.offsets) << c.label;
+  }
+}
+
 TEST(TextFileReaderTest, HookRunsBeforeReadsThatMayWait) {
   testing::TempDir dir;
   dir.Write("in.bas", "A\n");

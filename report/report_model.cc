@@ -41,11 +41,14 @@ std::int32_t ReportModel::ModuleOf(std::int32_t file) const {
 
 void ReportModel::AddLine(std::string_view text, LineNumber line_no,
                           std::int32_t file, LineNumber file_line,
-                          const LineOccurrences& occurrences) {
+                          const LineOccurrences& occurrences,
+                          std::int64_t file_offset) {
   if (file >= 0 && static_cast<std::size_t>(file) < files_.size()) {
     ++files_[static_cast<std::size_t>(file)].Lines;
   }
-  if (needs_.Lines) lines_.push_back(ModelLine{line_no, file, file_line});
+  if (needs_.Lines) {
+    lines_.push_back(ModelLine{line_no, file, file_line, file_offset});
+  }
   if (needs_.LineTexts) {
     text_ += text;
     text_ends_.push_back(text_.size());

@@ -66,6 +66,7 @@ struct ModelLine {
   LineNumber LineNo = 0;    // the running number the listing shows
   std::int32_t File = 0;    // index in ReportModel::files()
   LineNumber FileLine = 0;  // from 1, within its file
+  std::int64_t FileOffset = 0;  // where it begins in its file, in bytes
 };
 
 // Where an included file's lines begin or end among the listed lines.
@@ -122,8 +123,10 @@ class ReportModel {
   std::int32_t AddFile(std::string name, std::string path, std::int32_t parent);
   // A line read from `file` (its `file_line`-th), listed as `line_no`, with
   // the occurrences the scan found on it.
+  // `file_offset` is where the line begins in its file, in bytes.
   void AddLine(std::string_view text, LineNumber line_no, std::int32_t file,
-               LineNumber file_line, const LineOccurrences& occurrences);
+               LineNumber file_line, const LineOccurrences& occurrences,
+               std::int64_t file_offset = 0);
   // An included file begins or ends after the lines added so far.
   void AddIncludeMark(bool begins, std::int32_t file, std::string_view name);
   // All lines are in: groups the definitions for the look-ups.

@@ -177,6 +177,12 @@ void LineScanner::FindRole() {
     return;
   }
   if (state_.IsKeyword) {
+    // A keyword where the one name of SUB, FUNCTION or TYPE should stand
+    // (SUB Draw: DRAW is a statement) leaves the statement without a
+    // definition; the name after it is none.
+    if (roles.Expecting == RoleState::Expect::kOne) {
+      roles.Expecting = RoleState::Expect::kNothing;
+    }
     FollowStatement(at_start);
     return;
   }

@@ -43,6 +43,7 @@ Status SourceReader::ReadNextLine(std::string_view* line, bool* at_end) {
       OpenFile& open = include_files_.back();
       file_index_ = open.File;
       if (status.ok()) file_line_ = ++open.Line;
+      line_offset_ = top.line_offset();
       return status;
     }
     top.Close();
@@ -56,6 +57,7 @@ Status SourceReader::ReadNextLine(std::string_view* line, bool* at_end) {
   file_index_ = 0;
   Status status = main_.ReadLine(line, at_end);
   if (status.ok() && !*at_end) file_line_ = ++main_line_;
+  line_offset_ = main_.line_offset();
   return status;
 }
 

@@ -74,6 +74,8 @@ class SourceReader {
   // The file the last line read came from: 0 for the main file, then 1, 2,
   // ... for the included files in the order they were opened.
   int file_index() const { return file_index_; }
+  // The byte offset in its file at which the last line read begins.
+  std::int64_t line_offset() const { return line_offset_; }
   // The number of the last line read within its own file, from 1.
   std::int64_t file_line() const { return file_line_; }
   // Every file opened for reading so far, indexed as file_index() counts.
@@ -115,6 +117,7 @@ class SourceReader {
   };
   std::vector<OpenFile> include_files_;
   int file_index_ = 0;
+  std::int64_t line_offset_ = 0;
   std::int64_t file_line_ = 0;
   std::int64_t main_line_ = 0;  // lines read from the main file so far
   std::vector<ReadFile> files_;

@@ -147,8 +147,8 @@ TEST_F(SourceReaderTest, IncludedLinesComeWhereTheyAreNamed) {
   EXPECT_EQ(Screen(), "");
 }
 
-// Each line delivered as "file:text", and the include marks between them as
-// "+name" and "-name".
+// Each line delivered as "file:text/offset" (the offset in its own file),
+// and the include marks between them as "+name" and "-name".
 TEST_F(SourceReaderTest, LinesKnowTheirFileAndIncludesLeaveMarks) {
   dir_.Write("Main.Bas", "m1\nINC a.Bi\nm3\nINC c.bi");
   dir_.Write("a.bi", "a1\nINC C.BI\na3\n");
@@ -173,7 +173,8 @@ TEST_F(SourceReaderTest, LinesKnowTheirFileAndIncludesLeaveMarks) {
     take_marks();
     if (at_end) break;
     seen.push_back(std::to_string(reader.file_index()) + ":" +
-                   std::string(line));
+                   std::string(line) + "/" +
+                   std::to_string(reader.line_offset()));
     if (line.rfind("INC ", 0) == 0) {
       const std::string written(line.substr(4));
       std::string upper = written;
@@ -182,9 +183,11 @@ TEST_F(SourceReaderTest, LinesKnowTheirFileAndIncludesLeaveMarks) {
       take_marks();
     }
   }
-  EXPECT_EQ(seen, (Lines{"0:m1", "0:INC a.Bi", "+a.Bi@1", "1:a1", "1:INC C.BI",
-                         "+C.BI@2", "2:c1", "-C.BI@2", "1:a3", "-a.Bi@1",
-                         "0:m3", "0:INC c.bi", "+c.bi@3", "3:c1", "-c.bi@3"}));
+  EXPECT_EQ(seen,
+            (Lines{"0:m1/0", "0:INC a.Bi/3", "+a.Bi@1", "1:a1/0",
+                   "1:INC C.BI/3", "+C.BI@2", "2:c1/0", "-C.BI@2", "1:a3/12",
+                   "-a.Bi@1", "0:m3/12", "0:INC c.bi/15", "+c.bi@3", "3:c1/0",
+                   "-c.bi@3"}));
   EXPECT_FALSE(reader.has_include_marks());
   reader.CloseSource();
 }

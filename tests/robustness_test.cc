@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -429,6 +430,41 @@ TEST(RobustnessTest, ReaderThatLeavesAfterOneLineEndsTheRunQuietly) {
               "          Page  1\n")
         << mode;
     EXPECT_EQ(dir.List(), Strings{"big.bas"}) << mode;
+  }
+}
+
+// A tags file, TAGS file or JSON document of a run that the interrupt key
+// stopped would lack part of the program without a word: none is left, and
+// an older one keeps its content. The source is a FIFO that never ends, so
+// the run is still reading when the key comes.
+TEST(RobustnessTest, InterruptLeavesNoEditorOutput) {
+  const struct {
+    const char* option;
+    const char* file;
+  } cases[] = {
+      {"/G", "tags"},
+      {"/E", "TAGS"},
+      {"/J", "prog.json"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write(c.file, "from an earlier run\n");
+    int fifo = FifoHolding(dir, "prog.bas", NumberedLines(100));
+    ASSERT_GE(fifo, 0) << c.option;
+    SrcmapProcess process({"prog", c.option}, In(dir));
+    ASSERT_TRUE(process.WaitForScreen(kBanner, kSafetyNetMs)) << c.option;
+    ASSERT_TRUE(process.WaitUntilBlocked(kSafetyNetMs)) << c.option;
+    SecondsToEndAfterInterrupt(process);
+    RunResult run = process.Wait();
+    ::close(fifo);
+    EXPECT_EQ(run.status, 130) << c.option;
+    EXPECT_EQ(run.errors, std::string(kBanner) + "Program Aborted..\n")
+        << c.option;
+    EXPECT_EQ(run.screen, "") << c.option;
+    EXPECT_EQ(dir.Read(c.file), "from an earlier run\n") << c.option;
+    Strings files{c.file, "prog.bas"};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(dir.List(), files) << c.option;
   }
 }
 

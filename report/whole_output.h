@@ -1,0 +1,42 @@
+// The part that the editor outputs share: an output written whole once the
+// program has been read, or not at all. A run that does not end (the
+// interrupt key, a fatal error) leaves none, and a file it would replace
+// keeps its content: a tags file or document that lacks part of the
+// program would send an editor or a script astray without a word.
+#ifndef SRCMAP_REPORT_WHOLE_OUTPUT_H_
+#define SRCMAP_REPORT_WHOLE_OUTPUT_H_
+
+#include <string>
+
+#include "platform/report_sink.h"
+#include "report/report_output.h"
+
+namespace srcmap {
+
+class WholeOutput : public ReportOutput {
+ public:
+  // Writes through `sink`; with `exact_name` a file is opened under exactly
+  // the name given (see ReportSink::OpenExactName).
+  explicit WholeOutput(ReportSink& sink, bool exact_name = false)
+      : sink_(sink), exact_name_(exact_name) {}
+
+  Status Open(const std::string& out_name, const FileId& protect) override {
+    return exact_name_ ? sink_.OpenExactName(out_name, protect)
+                       : sink_.Open(out_name, protect);
+  }
+  Status Close() override { return sink_.Close(); }
+  void Abort(const ReportModel&) override { sink_.Discard(); }
+  void Discard() override { sink_.Discard(); }
+  const Status& status() const override { return sink_.status(); }
+
+ protected:
+  ReportSink& sink() { return sink_; }
+
+ private:
+  ReportSink& sink_;
+  bool exact_name_;
+};
+
+}  // namespace srcmap
+
+#endif  // SRCMAP_REPORT_WHOLE_OUTPUT_H_

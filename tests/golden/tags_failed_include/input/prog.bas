@@ -1,0 +1,4 @@
+CONST A = 1
+' $INCLUDE: '.'
+SUB Never
+END SUB

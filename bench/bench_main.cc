@@ -235,9 +235,14 @@ std::vector<Input> Inputs(const Options& options) {
   const int64_t lines = options.quick ? 2000 : 32767;
   const int64_t mib = options.quick ? 64 * 1024 : 1024 * 1024;
   std::vector<Input> inputs = {
-      {"BIG.BAS", "structured", lines}, {"NUM.BAS", "numbered", lines},
-      {"SMALL.BAS", "structured", 60},  {"STR4.BAS", "string", 4 * mib},
-      {"payroll.bas", "", 0},           {"payroll.bi", "", 0},
+      {"BIG.BAS", "structured", lines},
+      {"NUM.BAS", "numbered", lines},
+      {"SMALL.BAS", "structured", 60},
+      {"STR4.BAS", "string", 4 * mib},
+      {"payroll.bas", "", 0},
+      {"payroll.bi", "", 0},
+      {"ONE.BAS", "one-name", options.quick ? 100000 : 4000000},
+      {"HUGE.BAS", "structured", options.quick ? 50000 : 1000000},
   };
   for (std::string_view style : srcmap::bench::StyleNames()) {
     if (srcmap::bench::IsSizedByLines(style)) continue;
@@ -252,6 +257,8 @@ std::vector<Case> Cases(const Options& options,
                         const std::vector<Input>& inputs) {
   const std::string size = options.quick ? "2,000 lines" : "32,767 lines";
   const std::string mib = options.quick ? "64 KiB" : "1 MiB";
+  const std::string one_name = options.quick ? "100,000" : "4,000,000";
+  const std::string huge = options.quick ? "50,000" : "1,000,000";
   std::vector<Case> cases = {
       {"structured",
        "structured, " + size + ", /K /R32767",
@@ -301,6 +308,24 @@ std::vector<Case> Cases(const Options& options,
            {"/K", "/R32767", "/H"},
            1,
            "/H"},
+          {"one name", "one name on " + one_name + " lines", {"ONE.BAS"}, {}},
+          {"one name/H", "the same, /H", {"ONE.BAS"}, {"/H"}, 1, "/H"},
+          {"huge",
+           "structured, " + huge + " lines, /K /R32767",
+           {"HUGE.BAS"},
+           {"/K", "/R32767"}},
+          {"huge/H",
+           "the same, /H",
+           {"HUGE.BAS"},
+           {"/K", "/R32767", "/H"},
+           1,
+           "/H"},
+          {"numbered/D",
+           "numbered, /R32767 /D",
+           {"NUM.BAS"},
+           {"/R32767", "/D"},
+           1,
+           "/D"},
       });
   return cases;
 }
@@ -325,6 +350,21 @@ bool WriteInputs(const Options& options, const std::vector<Input>& inputs,
     if (!out) return false;
   }
   return true;
+}
+
+// WriteInputs in a child process: a child started later begins with the
+// memory its parent holds, which the peak memory of every measured run
+// would count, and the large inputs would leave this process holding more.
+bool WriteInputsApart(const Options& options, const std::vector<Input>& inputs,
+                      const std::string& dir) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) _exit(WriteInputs(options, inputs, dir) ? 0 : 1);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Runs `argv` once and adds the outcome to `series`; for srcmap, a screen
@@ -445,6 +485,20 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
       return x && y ? Ratio(x->srcmap, y->srcmap) : std::nullopt;
     };
   };
+  // Case `a`'s `figure` (its peak memory, its output's size) against case
+  // `b`'s.
+  auto figure_ratio = [find](std::string a, std::string b,
+                             long Series::*figure) {
+    return [find, a, b, figure]() -> std::optional<double> {
+      const Result* x = find(a);
+      const Result* y = find(b);
+      if (!x || !y) return std::nullopt;
+      if (x->srcmap.failed() || y->srcmap.failed()) return kFailed;
+      if (y->srcmap.*figure == 0) return std::nullopt;
+      return static_cast<double>(x->srcmap.*figure) /
+             static_cast<double>(y->srcmap.*figure);
+    };
+  };
   // The worst ratio to wc -w of the 1 MiB lines whose style is (`among`)
   // or is not (!`among`) one of `styles`.
   auto worst_line = [&cases, find](std::vector<std::string> styles,
@@ -492,16 +546,14 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
        time("structured/X", "structured")},
       {"/H: at most 2x the time of the text report", 2.0,
        time("structured/H", "structured")},
+      {"/H peak memory, one name's references: at most 2x the text report's",
+       2.0, figure_ratio("one name/H", "one name", &Series::max_rss_kib)},
+      {"/H peak memory, the large program: at most 3x the text report's", 3.0,
+       figure_ratio("huge/H", "huge", &Series::max_rss_kib)},
+      {"/D: peak memory at most 1.2x the text report's (numbered)", 1.2,
+       figure_ratio("numbered/D", "numbered", &Series::max_rss_kib)},
       {"/H: at most 4x the size of the text report", 4.0,
-       [find]() -> std::optional<double> {
-         const Result* h = find("structured/H");
-         const Result* t = find("structured");
-         if (!h || !t) return std::nullopt;
-         if (h->srcmap.failed() || t->srcmap.failed()) return kFailed;
-         if (t->srcmap.output_bytes == 0) return std::nullopt;
-         return static_cast<double>(h->srcmap.output_bytes) /
-                static_cast<double>(t->srcmap.output_bytes);
-       }},
+       figure_ratio("structured/H", "structured", &Series::output_bytes)},
   };
 }
 
@@ -580,6 +632,54 @@ void PrintTargets(const Options& options, const std::vector<Target>& targets) {
                                                    : "not met";
     std::printf(row, target.text.c_str(), shown.c_str(), status);
   }
+}
+
+// Loads the report of the structured case's /H run in headless Chromium
+// and prints the time, beside the time the text report takes to write:
+// reported, not a target. Needs node, chromium and the browser test's
+// driver (the browser test installs it in the build folder).
+void PrintLoadTime(const Options& options, const std::string& dir,
+                   const std::vector<Case>& cases,
+                   const std::vector<Result>& results) {
+  std::optional<size_t> html, text;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (!results[i].available || results[i].srcmap.failed()) continue;
+    if (cases[i].key == "structured/H") html = i;
+    if (cases[i].key == "structured") text = i;
+  }
+  if (!html) return;
+  std::printf("\n");
+  const std::optional<std::string> node = FindOnPath("node");
+  std::error_code ec;
+  const std::string driver =
+      std::string(SRCMAP_BROWSER_DIR) + "/node_modules/playwright-core";
+  if (!node || !std::filesystem::exists(driver, ec)) {
+    std::printf(
+        "Load time in headless Chromium: not measured (needs node and the "
+        "driver that the browser test installs in %s)\n",
+        SRCMAP_BROWSER_DIR);
+    return;
+  }
+  // The report under a name the browser reads as HTML.
+  const std::string page = dir + "/structured.html";
+  std::filesystem::copy_file(dir + "/R" + std::to_string(*html) + ".LST", page,
+                             std::filesystem::copy_options::overwrite_existing,
+                             ec);
+  RunResult run =
+      RunChild({*node, SRCMAP_LOAD_TIME_SCRIPT, SRCMAP_BROWSER_DIR, page}, dir,
+               dir + "/load.out", options.timeout_seconds);
+  std::string shown = ReadFile(dir + "/load.out");
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) {
+    shown.pop_back();
+  }
+  if (ec || !run.started || run.timed_out || run.exit_status != 0 ||
+      shown.empty()) {
+    shown = "not measured (the browser did not load it)";
+  }
+  std::printf(
+      "Load time in headless Chromium of the structured case's /H report: "
+      "%s (reported, not a target; the text report takes %s to write)\n",
+      shown.c_str(), text ? Cell(results[*text].srcmap, true).c_str() : "-");
 }
 
 constexpr std::string_view kUsage =
@@ -675,7 +775,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = pattern;
   const std::vector<Input> inputs = Inputs(options);
-  if (!WriteInputs(options, inputs, dir)) {
+  if (!WriteInputsApart(options, inputs, dir)) {
     std::fprintf(stderr,
                  "srcmap_bench: cannot write the inputs in %s (or read %s)\n",
                  dir.c_str(), SRCMAP_EXAMPLES);
@@ -717,6 +817,7 @@ int main(int argc, char** argv) {
   }
   PrintResults(options, cases, results, tools);
   PrintTargets(options, Targets(cases, results));
+  PrintLoadTime(options, dir, cases, results);
   if (options.keep) {
     std::printf("\nkept %s\n", dir.c_str());
   } else {

@@ -386,7 +386,7 @@ std::string OneLine(const LineStyle& style, uint64_t seed, int64_t bytes) {
 }  // namespace
 
 std::vector<std::string_view> StyleNames() {
-  std::vector<std::string_view> names = {"structured", "numbered"};
+  std::vector<std::string_view> names = {"structured", "numbered", "one-name"};
   for (const LineStyle& style : kLineStyles) names.push_back(style.name);
   return names;
 }
@@ -397,13 +397,20 @@ bool IsStyle(std::string_view style) {
 }
 
 bool IsSizedByLines(std::string_view style) {
-  return style == "structured" || style == "numbered";
+  return style == "structured" || style == "numbered" || style == "one-name";
 }
 
 std::string Generate(const GenerateOptions& options) {
   if (options.style == "structured")
     return Structured(options.seed, options.lines);
   if (options.style == "numbered") return Numbered(options.seed, options.lines);
+  if (options.style == "one-name") {
+    std::string text;
+    text.reserve(
+        static_cast<std::size_t>(2 * std::max<int64_t>(options.lines, 0)));
+    for (int64_t n = 0; n < options.lines; ++n) text += "X\n";
+    return text;
+  }
   for (const LineStyle& style : kLineStyles) {
     if (style.name == options.style)
       return OneLine(style, options.seed, options.bytes);

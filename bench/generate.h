@@ -13,7 +13,9 @@ namespace srcmap::bench {
 // Programs: "structured" (SUBs with blocks, strings, comments and a few
 // thousand names) and "numbered" (every labelled line numbered in steps of
 // ten; every jump goes back, so labels are met in ascending order, and the
-// labels and names together never outnumber the lines). One-line styles:
+// labels and names together never outnumber the lines) and "one-name"
+// (the name X alone on every line: one entry of as many references as
+// there are lines). One-line styles:
 // "heads", "nodelim", "nodelim-words", "string", "comment", "labels",
 // "numbers", "tabs", "keywords", "statements".
 struct GenerateOptions {

@@ -46,7 +46,7 @@ TEST(GenerateTest, SameSeedSameBytes) {
 }
 
 TEST(GenerateTest, ProgramsHoldExactlyTheLinesAskedFor) {
-  for (std::string_view style : {"structured", "numbered"}) {
+  for (std::string_view style : {"structured", "numbered", "one-name"}) {
     for (int64_t lines : {1, 2, 39, 41, 1000, 32767}) {
       std::string text = Make(style, lines);
       ASSERT_FALSE(text.empty()) << style << " " << lines;

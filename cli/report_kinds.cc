@@ -39,6 +39,7 @@ ReportContent ContentOf(const Settings& settings) {
   content.KeyWords = settings.KeyWords;
   content.Listing = !settings.CrefOnly;
   content.CrossRef = !settings.ListOnly;
+  content.Modules = settings.WholeProgram;
   return content;
 }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/ascii.h"
 #include "platform/interrupt.h"
 #include "testing/string_sink.h"
+#include "testing/symbol_names.h"
 #include "testing/test_support.h"
 
 namespace srcmap {
@@ -25,25 +27,38 @@ namespace {
 using testing::StringSink;
 using testing::TempDir;
 
+// How a ModelRun reports: the HTML report has the definitions kept (its
+// lines it keeps itself), the text report nothing; /D adds the line checks.
+enum class Report { kHtml, kText };
+
 // A run of the program PROG.BAS in a directory of its own, kept so that
-// its model can be read. The HTML report is asked for: it keeps every
-// occurrence.
+// its model can be read: kept whole, or with `whole` false only what the
+// report asks for.
 class ModelRun {
  public:
   ModelRun(const std::map<std::string, std::string>& files, bool exact,
-           bool key_words = false) {
+           bool key_words = false, Report report = Report::kHtml,
+           bool check_lines = false, bool whole = true) {
     for (const auto& [name, text] : files) dir_.Write(name, text);
     settings_.SrcName = "PROG.BAS";
-    settings_.OutName = "PROG.HTML";
-    settings_.HtmlReport = true;
+    settings_.OutName = report == Report::kHtml ? "PROG.HTML" : "PROG.LST";
+    settings_.HtmlReport = report == Report::kHtml;
     settings_.IncludeOn = true;
     settings_.ExactScan = exact;
     settings_.KeyWords = key_words;
+    settings_.CheckLines = check_lines;
     fd_ = ::open(dir_.File("screen").c_str(),
                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     screen_ = std::make_unique<Console>(fd_);
     run_ = std::make_unique<Run>(
-        settings_, RunContext{*screen_, sink_, Date{2024, 3, 7}, dir_.path()});
+        settings_, RunContext{*screen_, sink_, Date{2024, 3, 7}, dir_.path(),
+                              whole ? ModelNeeds{.Lines = true,
+                                                 .LineTexts = true,
+                                                 .Occurrences = true,
+                                                 .Definitions = true,
+                                                 .IncludeMarks = true,
+                                                 .LabelStarts = true}
+                                    : ModelNeeds{}});
     InterruptGuard interrupt_guard;
     status_ = run_->ProduceReport();
   }
@@ -215,6 +230,43 @@ TEST(ReportModelTest, RolesOfNames) {
   }
 }
 
+// The procedures CALL and CALLS name are marked as called, under both rule
+// sets; a CALL ABSOLUTE or CALL INTERRUPT phrase is noted as a call even
+// when keywords are not recorded.
+TEST(ReportModelTest, CalledProcedures) {
+  const std::map<std::string, std::string> files = {
+      {"PROG.BAS",
+       "CALL Foo(1)\nCALLS Bar\nIF x THEN CALL Baz ELSE Qux 1\n"
+       "CALL ABSOLUTE(0): CALL INTERRUPT(33)\nPRINT Foo\n"}};
+  for (bool exact : {false, true}) {
+    for (bool key_words : {false, true}) {
+      ModelRun run(files, exact, key_words);
+      ASSERT_TRUE(run.status().ok()) << run.status().message();
+      // A phrase as the place of its continuation word.
+      std::vector<std::string> called;
+      const std::span<const ModelOccurrence> all = run.model().occurrences();
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (!all[i].Called) continue;
+        const PlacedOccurrence found =
+            run.model().Placed(run.model().LineIndexOf(i), all[i]);
+        called.push_back(found.Kind == OccurrenceKind::kPhrase
+                             ? "phrase " + std::to_string(found.FileLine) +
+                                   ":" +
+                                   std::to_string(found.ContinuationColumn) +
+                                   (found.Record == 0 ? " (no record)" : "")
+                             : std::string(TrimSpaces(std::string_view(
+                                   found.Name.data(), found.Name.size()))));
+      }
+      const char* none = key_words ? "" : " (no record)";
+      EXPECT_EQ(called,
+                (std::vector<std::string>{"Foo", "Bar", "Baz",
+                                          std::string("phrase 4:6") + none,
+                                          std::string("phrase 4:24") + none}))
+          << (exact ? "exact" : "classic") << (key_words ? " /K" : "");
+    }
+  }
+}
+
 // The files read, each line's place in its file, and the columns of a
 // joined phrase's words.
 TEST(ReportModelTest, FilesLinesAndColumns) {
@@ -304,6 +356,107 @@ TEST(ReportModelTest, DefinitionsAreFoundWithoutTypeSuffixOrCase) {
                                    model.FindDefinitions("HighKeys")[1])]
                                .Name);
   EXPECT_EQ(model.DefinitionsOf(record).size(), 2u);
+}
+
+// "label: line line ..." for each entry of a check section.
+std::vector<std::string> ShownEntries(const LineCheckSection& section) {
+  std::vector<std::string> shown;
+  for (const LineCheckEntry& entry : section.Entries) {
+    std::string text(entry.Label);
+    text += ':';
+    for (LineNumber line : srcmap::testing::EveryLine(entry.Lines)) {
+      text += ' ';
+      text += std::to_string(line);
+    }
+    shown.push_back(text);
+  }
+  return shown;
+}
+
+// With /D the model keeps each line label that starts its line, grouped by
+// label in reading order; the text report keeps nothing else, the HTML
+// report also the definitions the starts point to. The checks read the
+// same starts either way.
+TEST(ReportModelTest, LabelStartsForTheLineChecks) {
+  // 30 and 20 are referred to before they start a line, so their records
+  // come in another order than their lines; 20 and 30 start more than one.
+  const std::map<std::string, std::string> files = {
+      {"PROG.BAS",
+       "10 GOTO 30\n30 GOSUB 20\n20 RETURN\n' $INCLUDE: 'inc.bi'\n"
+       "30 END\n40 GOTO 50\n"},
+      {"inc.bi", "20 REM again\n30 REM and again\n"}};
+  for (const Report report : {Report::kText, Report::kHtml}) {
+    for (bool exact : {false, true}) {
+      std::string label = report == Report::kText ? "text" : "html";
+      label += exact ? " (exact)" : " (classic)";
+      ModelRun run(files, exact, false, report, true, false);
+      ASSERT_TRUE(run.status().ok()) << label << ": " << run.status().message();
+      const ReportModel& model = run.model();
+      const bool html = report == Report::kHtml;
+      EXPECT_EQ(model.needs().Definitions, html) << label;
+      // Neither has the model keep the lines: the HTML report keeps its own.
+      EXPECT_TRUE(model.occurrences().empty()) << label;
+      EXPECT_TRUE(model.lines().empty()) << label;
+
+      std::vector<std::string> starts;
+      std::int32_t last_record = 0;
+      for (const LabelStart& start : model.label_starts()) {
+        EXPECT_GE(start.Record, last_record) << label << ": in record order";
+        last_record = start.Record;
+        const SymbolName& name = model.symbols().Node(start.Record).Name;
+        std::string shown(
+            TrimSpaces(std::string_view(name.data(), name.size())));
+        shown += '@';
+        shown += std::to_string(start.LineNo);
+        starts.push_back(shown);
+        if (html) {
+          ASSERT_GE(start.Definition, 0) << label;
+          const PlacedOccurrence& defined =
+              model.definitions()[static_cast<std::size_t>(start.Definition)];
+          EXPECT_EQ(defined.LineNo, start.LineNo) << label;
+          EXPECT_EQ(defined.Record, start.Record) << label;
+        } else {
+          EXPECT_EQ(start.Definition, -1) << label;
+        }
+      }
+      std::sort(starts.begin(), starts.end());
+      EXPECT_EQ(starts,
+                (std::vector<std::string>{"10@1", "20@3", "20@5", "30@2",
+                                          "30@6", "30@7", "40@8"}))
+          << label;
+      const std::int32_t r30 = model.symbols().Find(testing::Label("30"));
+      std::vector<LineNumber> lines30;
+      for (const LabelStart& start : model.LabelStartsOf(r30)) {
+        lines30.push_back(start.LineNo);
+      }
+      EXPECT_EQ(lines30, (std::vector<LineNumber>{2, 6, 7})) << label;
+
+      const LineChecks* checks = model.line_checks();
+      ASSERT_NE(checks, nullptr) << label;
+      EXPECT_EQ(ShownEntries(checks->Missing),
+                std::vector<std::string>{"50: 8"})
+          << label;
+      EXPECT_EQ(ShownEntries(checks->Duplicate),
+                (std::vector<std::string>{"20: 3 5", "30: 2 6 7"}))
+          << label;
+      for (const LineCheckEntry& entry : checks->Duplicate.Entries) {
+        if (!html) {
+          EXPECT_TRUE(entry.Definitions.empty()) << label;
+          continue;
+        }
+        const std::vector<LineNumber> lines =
+            srcmap::testing::EveryLine(entry.Lines);
+        ASSERT_EQ(entry.Definitions.size(), lines.size()) << label;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          const PlacedOccurrence& defined =
+              model.definitions()[static_cast<std::size_t>(
+                  entry.Definitions[i])];
+          EXPECT_EQ(defined.LineNo, lines[i]) << label;
+          EXPECT_EQ(defined.Record, entry.Record) << label;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

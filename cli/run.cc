@@ -11,11 +11,19 @@ std::string BaseName(const std::string& src_name) {
 
 namespace {
 
-// What the run keeps: what the output needs, and with /D the definitions
-// that the line checks are found from.
-ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings) {
+// What the run keeps: what the output needs, what the caller asks for, and
+// with /D the label starts that the line checks are found from.
+ModelNeeds NeedsOf(const ReportOutput& output, const Settings& settings,
+                   const ModelNeeds& keep) {
   ModelNeeds needs = output.Needs();
-  if (settings.CheckLines && !settings.ListOnly) needs.Definitions = true;
+  needs |= keep;
+  if (settings.CheckLines && !settings.ListOnly) needs.LabelStarts = true;
+  // Every report of a whole program has the procedure index, found from
+  // every occurrence.
+  if (settings.WholeProgram && !settings.ListOnly) {
+    needs.Procedures = needs.LineTexts = needs.Occurrences = true;
+    needs.Definitions = true;
+  }
   return needs;
 }
 
@@ -29,14 +37,16 @@ Run::Run(const Settings& settings, const RunContext& context)
       kind_(ChooseReportKind(settings)),
       output_(kind_.Make(
           settings, OutputContext{context.report, base_name_, context.date})),
-      needs_(NeedsOf(*output_, settings)),
+      needs_(NeedsOf(*output_, settings, context.keep)),
       progress_(context.screen, settings.CrefOnly, base_name_),
       source_(settings.IncludeOn, progress_, context.directory),
       scanner_(symbols_, source_, progress_, settings.KeyWords,
-               settings.ListOnly, needs_.Occurrences || needs_.Definitions,
+               settings.ListOnly,
+               needs_.Occurrences || needs_.Definitions || needs_.LabelStarts,
                settings.ExactScan),
       model_(symbols_, needs_, settings.KeyWords, base_name_) {
-  source_.KeepIncludeMarks(model_.needs().Lines);
+  source_.KeepIncludeMarks(model_.needs().Lines || model_.needs().IncludeMarks);
+  source_.HonourIncludeOnce(settings.ExactScan || settings.WholeProgram);
 }
 
 void Run::AbortReport() {
@@ -51,7 +61,7 @@ void Run::KeepNewFiles() {
   const std::vector<ReadFile>& files = source_.files();
   for (auto file = model_.files().size(); file < files.size(); ++file) {
     const ReadFile& read = files[file];
-    if (file == 0) {
+    if (read.Parent < 0) {
       model_.AddModule(read.Name, read.Path);
     } else {
       model_.AddFile(read.Name, read.Path, read.Parent);
@@ -59,7 +69,8 @@ void Run::KeepNewFiles() {
   }
   if (!source_.has_include_marks()) return;
   for (const IncludeMark& mark : source_.TakeIncludeMarks()) {
-    model_.AddIncludeMark(mark.Begins, mark.File, mark.Name);
+    output_->MarkRead(model_, model_.AddIncludeMark(mark.Begins, mark.File,
+                                                    mark.Name, mark.Skipped));
   }
 }
 
@@ -77,7 +88,10 @@ Status Run::Check(const Status& status) const {
 }
 
 Status Run::ProduceReport() {
-  Status status = symbols_.Create(settings_.MaxRefs);
+  // A whole program, or a program read with the exact rules, may hold more
+  // names than /R asks for: the table then grows as needed.
+  Status status = symbols_.Create(
+      settings_.MaxRefs, settings_.WholeProgram || settings_.ExactScan);
   if (!status.ok()) return status;
   status = source_.OpenSource(settings_.SrcName);
   if (!status.ok()) return status;
@@ -141,6 +155,7 @@ Status Run::ProcessLine(std::string_view line) {
   if (!status.ok() || !Healthy()) status = Check(status);
   model_.AddLine(line, placed.LineNo, placed.File, placed.FileLine,
                  scanner_.occurrences(), placed.FileOffset);
+  output_->LineScanned(model_, placed, line, scanner_.occurrences());
   KeepFiles();
   if (!status.ok()) return status;
   progress_.CountLine(LineNo);

@@ -32,6 +32,9 @@ struct RunContext {
   // The directory that relative source and include names are taken from;
   // the current one when empty.
   std::string directory;
+  // What the model keeps besides what the output needs: for the tests and
+  // the fuzzer, which read the model whole.
+  ModelNeeds keep = {};
 };
 
 // The source name without drive and directory: the text after the last

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "source/source_reader.h"
 
 namespace srcmap {
 namespace {
@@ -150,6 +151,7 @@ Status ParseArguments(const std::vector<std::string>& args, Settings& s,
       // before it may have one ("../SRC/PROG", "V1.2/PROG").
       const std::size_t name_start = arg.find_last_of("\\/") + 1;
       if (arg.find('.', name_start) == std::string::npos) s.SrcName += ".BAS";
+      s.WholeProgram = IsModuleListName(s.SrcName);
       result = true;
       continue;
     }

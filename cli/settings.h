@@ -25,6 +25,8 @@ struct Settings {
   bool CheckLines = false;  // /D: report missing and duplicate line numbers
   bool HtmlReport = false;  // /H: one hyperlinked HTML document
   bool ExactScan = false;   // /X: read the tokens as an interpreter does
+  // The source is a module list (a .MAK file): a whole program of modules.
+  bool WholeProgram = false;
   // The editor outputs, each written instead of the report and read with
   // the exact rules: ExactScan is set with them, CrefOnly and ListOnly are
   // not, and /Q sets CheckLines.

@@ -315,9 +315,9 @@ struct HtmlFacts {
   std::string xref_text;         // the cross reference's text, tags dropped
 };
 
-constexpr std::string_view kElements[] = {"html",  "head", "meta", "title",
-                                          "style", "body", "h1",   "h2",
-                                          "div",   "span", "a"};
+constexpr std::string_view kElements[] = {
+    "html", "head", "meta", "title", "style", "body", "h1",
+    "h2",   "nav",  "p",    "div",   "span",  "a"};
 constexpr std::string_view kAttributes[] = {
     "lang", "charset", "name", "content", "id", "class", "href"};
 
@@ -358,10 +358,40 @@ void CheckText(std::string_view text, std::string* plain) {
   }
 }
 
+// An attribute value with its escapes read.
+std::string Unescaped(std::string_view value) {
+  std::string plain;
+  CheckText(value, &plain);
+  return plain;
+}
+
+// A fragment with its %XX sequences read, as the browser finds its id.
+std::string PercentDecoded(std::string_view fragment) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    Require(c >= 'a' && c <= 'f', "a % in a link is followed by hex digits");
+    return c - 'a' + 10;
+  };
+  std::string plain;
+  for (std::size_t i = 0; i < fragment.size(); ++i) {
+    if (fragment[i] != '%') {
+      plain.push_back(fragment[i]);
+      continue;
+    }
+    Require(i + 2 < fragment.size(), "a % in a link has two hex digits");
+    plain.push_back(
+        static_cast<char>(hex(fragment[i + 1]) * 16 + hex(fragment[i + 2])));
+    i += 2;
+  }
+  return plain;
+}
+
 // The document is well formed enough for a browser to read it as meant:
 // only the elements and attributes the writer uses, properly nested, no
 // link inside a link, no script and no event attribute; ids unique, and
-// every href="#x" has its id="x".
+// every href="#x" has its id="x". The letter bar's text is not the cross
+// reference's.
 HtmlFacts CheckHtml(std::string_view doc) {
   constexpr std::string_view kDoctype = "<!DOCTYPE html>\n";
   constexpr std::string_view kEnd = "</body>\n</html>\n";
@@ -374,11 +404,13 @@ HtmlFacts CheckHtml(std::string_view doc) {
   std::vector<std::string> hrefs;
   std::vector<std::string_view> open;
   bool in_xref = false;
+  std::size_t letters_depth = 0;  // the open letter bar's depth, 0: none
   std::size_t at = kDoctype.size();
   while (at < doc.size()) {
     std::size_t lt = doc.find('<', at);
     if (lt == std::string_view::npos) lt = doc.size();
-    CheckText(doc.substr(at, lt - at), in_xref ? &facts.xref_text : nullptr);
+    CheckText(doc.substr(at, lt - at),
+              in_xref && letters_depth == 0 ? &facts.xref_text : nullptr);
     if (lt == doc.size()) break;
     at = lt + 1;
     const bool closing = at < doc.size() && doc[at] == '/';
@@ -392,11 +424,13 @@ HtmlFacts CheckHtml(std::string_view doc) {
       Require(at < doc.size() && doc[at] == '>', "a closing tag ends at once");
       ++at;
       Require(!open.empty() && open.back() == name, "elements nest properly");
+      if (open.size() == letters_depth) letters_depth = 0;
       open.pop_back();
       if (in_xref) facts.xref_text.push_back(' ');
       continue;
     }
     if (name == "h2") in_xref = true;
+    bool letters = false;
     for (;;) {
       Require(at < doc.size(), "a tag ends");
       if (doc[at] == '>') {
@@ -415,16 +449,19 @@ HtmlFacts CheckHtml(std::string_view doc) {
       const std::size_t value_at = attr_end + 2;
       const std::size_t value_end = doc.find('"', value_at);
       Require(value_end != std::string_view::npos, "attribute value ends");
-      const std::string value(doc.substr(value_at, value_end - value_at));
-      Require(value.find_first_of("<>&") == std::string::npos,
-              "attribute values need no escapes");
+      const std::string value =
+          Unescaped(doc.substr(value_at, value_end - value_at));
       if (attr == "id") {
         Require(ids.insert(value).second, "ids are unique");
         facts.ids.push_back(value);
       } else if (attr == "href") {
         Require(value.size() > 1 && value[0] == '#',
                 "links go to ids of the document");
-        hrefs.push_back(value.substr(1));
+        Require(value.find_first_of("\"<>&") == std::string::npos,
+                "links need no escapes");
+        hrefs.push_back(PercentDecoded(std::string_view(value).substr(1)));
+      } else if (attr == "class" && value == "letters") {
+        letters = true;
       }
       at = value_end + 1;
     }
@@ -435,6 +472,7 @@ HtmlFacts CheckHtml(std::string_view doc) {
     }
     if (name == "meta") continue;  // a void element
     open.push_back(name);
+    if (letters) letters_depth = open.size();
     if (name == "style") {
       const std::size_t end = doc.find("</style>", at);
       Require(end != std::string_view::npos, "the style ends");
@@ -476,44 +514,47 @@ std::vector<srcmap::LineNumber> EntryLines(std::string_view doc,
   return lines;
 }
 
-// The HTML report: a well-formed document; with the listing, lines L1 to
-// the last line kept in order; with the cross reference, one entry for each
-// record and the names in order; with /D, one Missing entry per label that
-// the screen counts, holding exactly the label's references, and one
-// Duplicate entry per label that starts two or more lines, those lines in
-// order and among its references.
+// The HTML report: a well-formed document, or none after a failure; with
+// the listing, lines L1 to the last line kept in order; with the cross
+// reference, one entry for each record and the names in order; with /D, one
+// Missing entry per label that the screen counts, holding exactly the
+// label's references, and one Duplicate entry per label that starts two or
+// more lines, those lines in order and among its references.
 void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
                      srcmap::LineNumber lines_read,
                      const srcmap::SymbolTable& symbols,
                      const ShownChecks& shown) {
   const srcmap::Settings& s = in.settings;
+  // Stopped, the document is dropped rather than left cut off.
+  if (failed) {
+    Require(doc.empty(), "a stopped HTML report leaves no document");
+    return;
+  }
   const HtmlFacts facts = CheckHtml(doc);
   srcmap::LineNumber listed = 0;
   int entries = 0;
   std::vector<std::string> missing;
   std::vector<std::string> duplicate;
+  static constexpr std::string_view kPlaces[] = {
+      "index", "listing", "keywords", "references", "missing", "duplicate"};
   for (const std::string& id : facts.ids) {
-    const std::string_view rest = std::string_view(id).substr(1);
-    switch (id[0]) {
-      case 'L':
-        Require(id == "L" + std::to_string(++listed), "lines L1, L2, ...");
-        break;
-      case 'S': {
-        ++entries;
-        const int record = std::atoi(std::string(rest).c_str());
-        Require(rest == std::to_string(record) && record >= 1 &&
-                    record <= symbols.NodeCount(),
-                "entries are records");
-        break;
-      }
-      case 'M':
-        missing.emplace_back(rest);
-        break;
-      case 'D':
-        duplicate.emplace_back(rest);
-        break;
-      default:
-        Require(false, "ids are lines and entries");
+    const std::string_view text = id;
+    auto rest_after = [&text](std::string_view prefix) {
+      return text.substr(0, prefix.size()) == prefix &&
+             text.size() > prefix.size();
+    };
+    if (OneOf(text, kPlaces)) continue;
+    if (text[0] == 'L' && text.size() > 1 &&
+        text.find_first_not_of("0123456789", 1) == std::string_view::npos) {
+      Require(id == "L" + std::to_string(++listed), "lines L1, L2, ...");
+    } else if (rest_after("ref-") || rest_after("kw-")) {
+      ++entries;
+    } else if (rest_after("missing-")) {
+      missing.emplace_back(text.substr(8));
+    } else if (rest_after("duplicate-")) {
+      duplicate.emplace_back(text.substr(10));
+    } else {
+      Require(false, "ids are places, lines and entries");
     }
   }
   if (s.CrefOnly) {
@@ -521,9 +562,9 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
   } else {
     Require(listed == lines_read, "the listing holds every line read");
   }
-  if (s.ListOnly || failed) {
+  if (s.ListOnly) {
     Require(entries == 0 && missing.empty() && duplicate.empty(),
-            "no cross reference with /L or after a failure");
+            "no cross reference with /L");
     return;
   }
   Require(entries == symbols.NodeCount(), "every record has its entry");
@@ -544,7 +585,7 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
             "label 0 is never missing");
     const std::vector<srcmap::LineNumber> refs =
         srcmap::testing::EveryLine(symbols.RefList(record));
-    Require(EntryLines(doc, "M" + label) ==
+    Require(EntryLines(doc, "missing-" + label) ==
                 std::vector<srcmap::LineNumber>(refs.begin(), refs.end()),
             "a missing label lists its references");
   }
@@ -555,7 +596,8 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
     srcmap::SetLabelToken(name, label);
     const int record = symbols.Find(name);
     Require(record != 0, "a duplicate label has its record");
-    const std::vector<srcmap::LineNumber> lines = EntryLines(doc, "D" + label);
+    const std::vector<srcmap::LineNumber> lines =
+        EntryLines(doc, "duplicate-" + label);
     Require(lines.size() >= 2, "a duplicate starts two lines or more");
     const std::vector<srcmap::LineNumber> refs =
         srcmap::testing::EveryLine(symbols.RefList(record));
@@ -572,8 +614,10 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
 // The report model the run built: every line read belongs to a file and
 // counts there, in reading order; every kept occurrence lies on its line,
 // names its record's name, and has a role that agrees with what it
-// defines; every definition is found again by its name; the entries come
-// in their sections' kinds.
+// defines; every definition is found again by its name; the label starts
+// come in record order, each found again by its record, and are exactly the
+// kept line labels that start their lines; the entries come in their
+// sections' kinds.
 void CheckModel(const srcmap::ReportModel& model,
                 const srcmap::SymbolTable& symbols, std::size_t lines_read,
                 bool key_words) {
@@ -653,6 +697,39 @@ void CheckModel(const srcmap::ReportModel& model,
       Require(std::find(group.begin(), group.end(),
                         static_cast<std::int32_t>(i)) != group.end(),
               "a definition is found by its name");
+    }
+  }
+  if (needs.LabelStarts) {
+    const auto starts = model.label_starts();
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      const srcmap::LabelStart& start = starts[i];
+      Require(start.Record > 0 && start.Record <= symbols.NodeCount() &&
+                  srcmap::IsLabelKind(symbols.Node(start.Record).Kind),
+              "a label start names a label's record");
+      Require(i == 0 || starts[i - 1].Record < start.Record ||
+                  (starts[i - 1].Record == start.Record &&
+                   starts[i - 1].LineNo < start.LineNo),
+              "label starts by record, each label's in reading order");
+      const auto same = model.LabelStartsOf(start.Record);
+      Require(!same.empty() && same.data() <= &start &&
+                  &start < same.data() + same.size(),
+              "a label start is found by its record");
+      Require(
+          start.Definition < 0 ||
+              (needs.Definitions &&
+               static_cast<std::size_t>(start.Definition) <
+                   model.definitions().size() &&
+               model.definitions()[static_cast<std::size_t>(start.Definition)]
+                       .LineNo == start.LineNo),
+          "a label start's definition stands on its line");
+    }
+    if (needs.Occurrences) {
+      std::size_t kept = 0;
+      for (const srcmap::ModelOccurrence& found : model.occurrences()) {
+        if (found.StartsLine && found.Record > 0) ++kept;
+      }
+      Require(kept == starts.size(),
+              "every kept label that starts its line is a label start");
     }
   }
   srcmap::SectionKind section = srcmap::SectionKind::kKeywords;
@@ -827,7 +904,13 @@ void CheckEditorOutput(const std::string& out, const srcmap::Settings& s,
       at += size;
       ++sections;
     }
-    Require(sections == model.files().size(), "a TAGS section a file");
+    // A file read more than once (included twice, or by every module) has
+    // one section.
+    std::set<std::string> paths;
+    for (const srcmap::SourceFile& file : model.files()) {
+      paths.insert(file.Path);
+    }
+    Require(sections == paths.size(), "a TAGS section a file");
   } else if (s.QuickfixList) {
     for (std::string_view line : lines) {
       Require(line.find(": warning: ") != std::string_view::npos,
@@ -857,7 +940,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   srcmap::testing::StringSink sink(in.printer);
   srcmap::Console screen(screen_fd);
   srcmap::Run run(
-      s, srcmap::RunContext{screen, sink, srcmap::Date{2024, 2, 29}, work_dir});
+      s, srcmap::RunContext{screen, sink, srcmap::Date{2024, 2, 29}, work_dir,
+                            srcmap::ModelNeeds{.Lines = true,
+                                         .LineTexts = true,
+                                         .Occurrences = true,
+                                         .Definitions = true,
+                                         .IncludeMarks = true,
+                                         .LabelStarts = true}});
   const Status status = run.ProduceReport();
   const bool failed = !status.ok();
   if (failed) {
@@ -888,7 +977,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Require(failed || s.IncludeOn || lines_read == expected.size(),
           "no include read without /I");
   if (s.ListOnly) Require(symbols.NodeCount() == 0, "nothing recorded with /L");
-  Require(symbols.NodeCount() <= s.MaxRefs, "table within its capacity");
+  // With /X the table grows past its first size.
+  Require(s.ExactScan || symbols.NodeCount() <= s.MaxRefs,
+          "table within its capacity");
   const auto line_count = static_cast<srcmap::LineNumber>(lines_read);
 
   const std::string& out = sink.bytes();

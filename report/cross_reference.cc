@@ -79,10 +79,16 @@ void VisitCrossReference(
 
 void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
                          bool key_words, const std::string& base_name) {
+  WriteCrossReference(
+      report, [&](const SectionVisitor& section, const EntryVisitor& entry) {
+        VisitCrossReference(symbols, key_words, base_name, section, entry);
+      });
+}
+
+void WriteCrossReference(ReportWriter& report, const CrossReferenceWalk& walk) {
   report.StartNewPage();
   std::optional<ReportSection> section;
-  VisitCrossReference(
-      symbols, key_words, base_name,
+  walk(
       [&](const SectionHeading& heading) {
         section.emplace(report, heading.Title);
         section->Start();

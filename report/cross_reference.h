@@ -44,6 +44,9 @@ struct CrossReferenceEntry {
   std::string_view Name;    // as shown: no padding on either side
   RefRuns RefList;          // its lines, in order
   EntryKind Kind = EntryKind::kName;
+  // The module the entry is local to (see ModulePart); -1 for an entry of
+  // the whole program.
+  std::int32_t Module = -1;
 };
 
 // The entry kind of a record's SymbolKind.
@@ -58,9 +61,18 @@ void VisitCrossReference(
     const std::function<void(const SectionHeading& heading)>& section,
     const std::function<void(const CrossReferenceEntry& entry)>& entry);
 
+// The visitors of a walk over the cross reference, and a walk that calls
+// them in report order (as VisitCrossReference does).
+using SectionVisitor = std::function<void(const SectionHeading& heading)>;
+using EntryVisitor = std::function<void(const CrossReferenceEntry& entry)>;
+using CrossReferenceWalk =
+    std::function<void(const SectionVisitor&, const EntryVisitor&)>;
+
 // The paginated text of the cross reference, on a new page.
 void WriteCrossReference(ReportWriter& report, const SymbolTable& symbols,
                          bool key_words, const std::string& base_name);
+// The same for the entries `walk` visits.
+void WriteCrossReference(ReportWriter& report, const CrossReferenceWalk& walk);
 
 // One titled section of entries: a name, then line numbers in five-column
 // fields from column 20, folded over as many lines as they need. The

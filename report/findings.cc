@@ -51,16 +51,20 @@ CheckedLabels FindCheckedLabels(const ReportModel& model) {
   const LineChecks* checks = model.line_checks();
   if (checks == nullptr) return checked;
   for (const LineCheckEntry& entry : checks->Missing.Entries) {
-    checked.Missing[entry.Record];
+    checked.Missing[CheckedLabels::KeyOf(entry.Record, entry.Module)];
   }
   for (const LineCheckEntry& entry : checks->Duplicate.Entries) {
-    checked.Duplicate[entry.Record];
+    checked.Duplicate[CheckedLabels::KeyOf(entry.Record, entry.Module)];
   }
   for (std::size_t line = 0; line < model.lines().size(); ++line) {
     for (const ModelOccurrence& kept : model.LineOccurrencesOf(line)) {
       if (kept.Kind != OccurrenceKind::kLineLabel || kept.Record == 0) continue;
       auto& labels = kept.StartsLine ? checked.Duplicate : checked.Missing;
-      auto places = labels.find(kept.Record);
+      const std::int32_t module =
+          model.ModuleParts(kept.Record).empty()
+              ? -1
+              : model.ModuleOf(model.lines()[line].File);
+      auto places = labels.find(CheckedLabels::KeyOf(kept.Record, module));
       if (places != labels.end()) {
         places->second.push_back(model.Placed(line, kept));
       }
@@ -109,6 +113,19 @@ std::vector<Finding> CollectFindings(const ReportModel& model) {
           model, places[i],
           DuplicateLineText(LabelOf(places[i]), first_file, first.FileLine)));
     }
+  }
+  const ProcedureIndex& procedures = model.procedures();
+  const ProcedureNames names = model.PlaceNames();
+  for (const ProcedureFinding& found : procedures.Findings) {
+    Finding finding;
+    finding.File =
+        model.files()[static_cast<std::size_t>(found.Place.File)].Path;
+    finding.Line = found.Place.FileLine;
+    finding.Column = found.Place.Column;
+    finding.Grade = found.Warning() ? Severity::kWarning : Severity::kNote;
+    finding.Text = FindingText(procedures, found, names.Modules);
+    finding.LineNo = found.Place.LineNo;
+    findings.push_back(std::move(finding));
   }
   std::sort(
       findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {

@@ -44,17 +44,26 @@ std::string DuplicateLineText(std::string_view label,
 // label with a Missing Line Numbers entry its references, for one with a
 // Duplicate Line Numbers entry the labels that start its lines; each in
 // reading order. Empty without the checks.
+// A label local to a module of a whole program (see ModulePart) is
+// checked in that module: its places are found under KeyOf(record,
+// module), every other label's under KeyOf(record, -1).
 struct CheckedLabels {
   using Places = std::vector<PlacedOccurrence>;
-  std::unordered_map<std::int32_t, Places> Missing;
-  std::unordered_map<std::int32_t, Places> Duplicate;
+  std::unordered_map<std::int64_t, Places> Missing;
+  std::unordered_map<std::int64_t, Places> Duplicate;
+
+  static std::int64_t KeyOf(std::int32_t record, std::int32_t module) {
+    return static_cast<std::int64_t>(record) * (std::int64_t{1} << 32) +
+           (static_cast<std::int64_t>(module) + 1);
+  }
 };
 // Needs the model's occurrences.
 CheckedLabels FindCheckedLabels(const ReportModel& model);
 
 // Every finding of the run, in reading order: each reference to a missing
-// line label, each line that starts a label used before. Needs the model's
-// occurrences and line checks.
+// line label, each line that starts a label used before, and in a whole
+// program the procedure findings. Needs the model's occurrences and line
+// checks.
 std::vector<Finding> CollectFindings(const ReportModel& model);
 
 }  // namespace srcmap

@@ -1,44 +1,86 @@
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "platform/ascii.h"
-#include "report/cross_reference.h"
+#include "platform/interrupt.h"
+#include "report/html_ids.h"
 #include "report/text_encoding.h"
 
 namespace srcmap {
 
 namespace {
 
+// What a link on a kept line leads to.
+enum LinkTo : std::uint8_t {
+  kToName,        // Target is the name's record: the line of its one
+                  // definition, or its entry
+  kToEntry,       // Target is the record: its entry (a definition itself,
+                  // or a keyword)
+  kToLabel,       // Target is the label's record: the first line it starts
+  kToNamedName,   // Target indexes the names without a record: as kToName
+  kToNamedLabel,  // likewise, as kToLabel
+};
+
 // Lines and entries are grouped in blocks of this many rows, which the
 // browser lays out only when they come into view: a document of 32,767 lines
 // opens in a fraction of the time.
 constexpr int kChunkRows = 100;
 
-// The document is handed to the sink in pieces of about this size.
+// The document is handed to the sink in pieces of about this size, and the
+// interrupt key and the sink's state are looked at after each piece: one
+// entry of millions of references or one line of millions of bytes is
+// written piece by piece, never formatted whole first.
 constexpr std::size_t kFlushSize = 1 << 16;
 
 constexpr std::string_view kStyle =
+    ":root{color-scheme:light dark}\n"
     "body{margin:0;padding:1em 2em;background:#fff;color:#1b1b1b;"
     "font:14px/1.4 ui-monospace,\"DejaVu Sans Mono\",monospace}\n"
     "h1{font-size:1.25em;margin:0 0 1em}\n"
     "h2{font-size:1.1em;margin:1.5em 0 .5em}\n"
-    // A block of rows, until laid out, is taken as 100 lines of 1.4em.
-    ".c{content-visibility:auto;contain-intrinsic-size:auto 140em}\n"
-    ".listing .c>div{white-space:pre}\n"
+    "nav{margin:0 0 1em}\n"
+    "nav div{margin:.2em 0;padding-left:12ch;text-indent:-12ch}\n"
+    // A block of rows, until laid out, is taken as 100 lines of 1.4em. It
+    // clips what overflows it, so a block of the listing is as wide as its
+    // longest line, and the page scrolls sideways to that line's end.
+    ".c{content-visibility:auto;contain-intrinsic-size:auto none auto 140em}\n"
+    ".listing .c{width:max-content;min-width:100%}\n"
+    ".listing .c>div{white-space:pre;padding-right:2ch}\n"
     ".listing .n{display:inline-block;min-width:5ch;text-align:right;"
     "color:#6b6b6b}\n"
-    ".listing .include{color:#6b6b6b;font-style:italic}\n"
+    ".listing .f,.listing .include,.legend,.letters span{color:#6b6b6b}\n"
+    ".listing .include{font-style:italic}\n"
+    // An entry: its name, then its line numbers, folded under column 21.
     ".xref .c>div{white-space:pre-wrap;padding-left:20ch;text-indent:-20ch}\n"
-    ".xref .name{display:inline-block;min-width:19ch}\n"
+    ".xref .name{display:inline-block;min-width:19ch;text-indent:0}\n"
+    ".letters{margin:0 0 .5em}\n"
     "a{color:#0b57d0;text-decoration:none}\n"
     "a:hover{text-decoration:underline}\n"
-    ".listing a[href^=\"#L\"]{color:#a14a00;font-weight:bold}\n"
+    // A link that jumps within the listing (to a label's line, or to where
+    // a name is defined) is told apart from one to the cross reference.
+    ".listing a[href^=\"#L\"]{color:#a14a00}\n"
+    // A keyword's link looks like the text around it until pointed at.
+    ".listing a[href^=\"#kw-\"]{color:inherit}\n"
+    // In an entry, the lines that define or declare its name.
+    ".def{font-weight:bold;text-decoration:underline}\n"
+    ".decl{text-decoration:underline dotted}\n"
     ".missing{color:#b3261e;font-weight:bold}\n"
-    ":target{background:#fde68a}\n";
+    ":target{background:#fde68a}\n"
+    "@media (prefers-color-scheme:dark){\n"
+    "body{background:#161616;color:#e2e2e2}\n"
+    ".listing .n,.listing .f,.listing .include,.legend,.letters span"
+    "{color:#9e9e9e}\n"
+    "a{color:#8ab4f8}\n"
+    ".listing a[href^=\"#L\"]{color:#f5a15c}\n"
+    ".missing{color:#f4877d}\n"
+    ":target{background:#524300}\n"
+    "}\n";
 
 // The bytes that a listing writes as they are: all but the tab, the
 // characters HTML escapes and the control codes; in a file read as code
@@ -55,11 +97,35 @@ constexpr std::array<bool, 256> CopiedBytes(bool utf8) {
 constexpr std::array<bool, 256> kCopiedInUtf8 = CopiedBytes(true);
 constexpr std::array<bool, 256> kCopiedIn437 = CopiedBytes(false);
 
-// `n` in decimal, in `digits`.
+// `n` in decimal, in `digits`. Line numbers are written two digits at a
+// time: the document holds hundreds of thousands of them.
 std::string_view FormatNumber(std::int64_t n, char (&digits)[24]) {
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
-  (void)error;
-  return std::string_view(digits, static_cast<std::size_t>(end - digits));
+  if (n < 0) {
+    auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+    (void)error;
+    return std::string_view(digits, static_cast<std::size_t>(end - digits));
+  }
+  static constexpr char kPairs[] =
+      "000102030405060708091011121314151617181920212223242526272829303132333435"
+      "36"
+      "373839404142434445464748495051525354555657585960616263646566676869707172"
+      "73"
+      "7475767778798081828384858687888990919293949596979899";
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  auto value = static_cast<std::uint64_t>(n);
+  while (value >= 100) {
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    at -= 2;
+    std::memcpy(at, kPairs + 2 * value, 2);
+  } else {
+    *--at = static_cast<char>('0' + value);
+  }
+  return std::string_view(at, static_cast<std::size_t>(end - at));
 }
 
 // MM-DD-YYYY.
@@ -70,6 +136,11 @@ std::string FormatDate(const Date& date) {
   return text;
 }
 
+// A name as recorded, without the padding of its 40-character form.
+std::string_view ShownName(const SymbolName& name) {
+  return TrimSpaces(std::string_view(name.data(), name.size()));
+}
+
 // The spaces a tab at `col` (from 0) expands to: up to the next multiple of
 // `tab_size`, none when that is not positive.
 std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
@@ -77,55 +148,226 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
   return tab_size - col % tab_size;
 }
 
+// What a procedure's entry in the index is called by.
+std::string_view ProcedureWord(DefinitionKind kind) {
+  switch (kind) {
+    case DefinitionKind::kSub:
+      return "SUB ";
+    case DefinitionKind::kFunction:
+      return "FUNCTION ";
+    case DefinitionKind::kDefFn:
+      return "DEF ";
+    default:
+      return "";
+  }
+}
+
+// The definitions the index lists: procedures, and labels that are names.
+bool IsProcedure(const PlacedOccurrence& found) {
+  return found.Role == OccurrenceRole::kDefinition &&
+         (found.Defines == DefinitionKind::kSub ||
+          found.Defines == DefinitionKind::kFunction ||
+          found.Defines == DefinitionKind::kDefFn);
+}
+bool IsNamedLabel(const PlacedOccurrence& found) {
+  return found.Role == OccurrenceRole::kDefinition &&
+         found.Defines == DefinitionKind::kLabel &&
+         found.Kind == OccurrenceKind::kName;
+}
+
 }  // namespace
 
 HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
                        HtmlContent content)
-    : sink_(sink),
+    : WholeOutput(sink),
       base_name_(std::move(base_name)),
       date_(date),
       content_(content) {
-  out_.reserve(2 * kFlushSize);
-}
-
-std::string HtmlReport::MissingId(std::string_view label) {
-  std::string id(1, 'M');
-  id += label;
-  return id;
-}
-
-std::string HtmlReport::DuplicateId(std::string_view label) {
-  std::string id(1, 'D');
-  id += label;
-  return id;
+  Grow(2 * kFlushSize);
 }
 
 ModelNeeds HtmlReport::Needs() const {
   ModelNeeds needs;
-  if (content_.Listing) {
-    needs.Lines = true;
-    needs.LineTexts = true;
-    needs.Occurrences = true;
-    needs.Definitions = true;
-  }
+  needs.Definitions = true;
+  needs.IncludeMarks = content_.Listing;
   return needs;
 }
 
-Status HtmlReport::Open(const std::string& out_name, const FileId& protect) {
-  Status status = sink_.Open(out_name, protect);
-  opened_ = status.ok();
-  return status;
+std::int64_t HtmlReport::NamedIndex(const SymbolName& name) {
+  auto [it, added] = named_index_.try_emplace(
+      std::string(ShownName(name)), static_cast<std::int64_t>(named_.size()));
+  if (added) named_.push_back(it->first);
+  return it->second;
+}
+
+void HtmlReport::LineScanned(const ReportModel& model, const ModelLine& line,
+                             std::string_view text,
+                             std::span<const Occurrence> occurrences) {
+  (void)model;
+  if (!content_.Listing) return;
+  const auto file = static_cast<std::size_t>(std::max(line.File, 0));
+  if (file >= file_is_utf8_.size()) {
+    file_is_utf8_.resize(file + 1, true);
+    file_first_line_.resize(file + 1, 0);
+  }
+  if (file_is_utf8_[file] && !IsValidUtf8(text)) file_is_utf8_[file] = false;
+  if (file_first_line_[file] == 0) file_first_line_[file] = line.LineNo;
+
+  bool joined = false;
+  for (const Occurrence& found : occurrences) {
+    KeptLink link{found.Column, found.Length, found.Record, kToName};
+    const bool label = found.Kind == OccurrenceKind::kLineLabel;
+    const bool keyword = found.Kind == OccurrenceKind::kKeyword ||
+                         found.Kind == OccurrenceKind::kPhrase;
+    if (found.Record == 0) {
+      // No entry to link to: a label or a definition can still be reached.
+      if (keyword || found.StartsLine) continue;
+      link.Target = NamedIndex(found.Name);
+      link.To = label ? kToNamedLabel : kToNamedName;
+    } else if (keyword) {
+      link.To = kToEntry;
+    } else if (label) {
+      link.To = found.StartsLine ? kToEntry : kToLabel;
+    } else if (found.Role == OccurrenceRole::kDefinition) {
+      link.To = kToEntry;
+    }
+    line_links_.push_back(link);
+    if (found.Kind == OccurrenceKind::kPhrase && found.ContinuationLength > 0) {
+      // Every word of a joined phrase is a link to its entry.
+      line_links_.push_back(KeptLink{found.ContinuationColumn,
+                                     found.ContinuationLength, found.Record,
+                                     kToEntry});
+      joined = true;
+    }
+  }
+  if (joined) {
+    std::stable_sort(line_links_.begin(), line_links_.end(),
+                     [](const KeptLink& a, const KeptLink& b) {
+                       return a.Column < b.Column;
+                     });
+  }
+  lines_.Add(KeptLine{line.LineNo, line.File, line.FileLine, text},
+             line_links_);
+  line_links_.clear();
+}
+
+void HtmlReport::Prepare(const ReportModel& model) {
+  const SymbolTable& symbols = model.symbols();
+  records_.assign(static_cast<std::size_t>(symbols.NodeCount()) + 1,
+                  RecordFacts());
+  parts_.clear();
+  // Each entry's link, and the first entry under each letter.
+  letter_links_.assign(26, std::string());
+  others_link_.clear();
+  sections_.clear();
+  model.VisitEntries(
+      [this](const SectionHeading& heading) { sections_.push_back(heading); },
+      [&](const CrossReferenceEntry& entry) {
+        const SectionKind kind = entry.Kind == EntryKind::kKeyword
+                                     ? SectionKind::kKeywords
+                                     : SectionKind::kReferences;
+        const auto record = static_cast<std::size_t>(entry.Record);
+        if (record >= records_.size()) return;
+        if (entry.Module >= 0) {
+          PartFacts& part = parts_[PartKey(entry.Record, entry.Module)];
+          part.Id = EntryId(kind, entry.Name);
+          part.Open = "<a href=\"";
+          AppendFragmentLink(&part.Open, part.Id);
+          part.Open += "\">";
+          return;
+        }
+        RecordFacts& facts = records_[record];
+        facts.Id = EntryId(kind, entry.Name);
+        AppendFragmentLink(&facts.Link, facts.Id);
+        facts.Open = "<a href=\"" + facts.Link;
+        facts.Open += "\">";
+        const std::string& link = facts.Link;
+        if (kind != SectionKind::kReferences) return;
+        const std::string_view letter = LetterOf(entry.Name);
+        std::string& first =
+            letter.empty()
+                ? others_link_
+                : letter_links_[static_cast<std::size_t>(letter[0] - 'A')];
+        if (first.empty()) first = link;
+      });
+  // Where each name is defined: the line of its one definition (names
+  // compare as the model's look-up does); a label: the first line it
+  // starts. And, by record, the lines that define or declare it.
+  const std::span<const PlacedOccurrence> definitions = model.definitions();
+  marks_.clear();
+  for (std::size_t record = 1; record < records_.size(); ++record) {
+    const SymbolNode& node = symbols.Node(static_cast<int>(record));
+    if (IsKeywordKind(node.Kind)) continue;
+    const bool label = IsLabelKind(node.Kind);
+    int found = 0;
+    LineNumber line = 0;
+    for (const std::int32_t at :
+         model.DefinitionsOf(static_cast<std::int32_t>(record))) {
+      const PlacedOccurrence& definition =
+          definitions[static_cast<std::size_t>(at)];
+      if (definition.Role != OccurrenceRole::kDefinition) continue;
+      if (label != (definition.Kind == OccurrenceKind::kLineLabel)) continue;
+      if (found++ == 0) line = definition.LineNo;
+    }
+    records_[record].Target = label || found == 1 ? line : 0;
+  }
+  // A label local to modules: the first line it starts in each module.
+  for (auto& [key, part] : parts_) {
+    const auto record = static_cast<std::int32_t>(key >> 32);
+    const auto module = static_cast<std::int32_t>(key & 0xFFFFFFFFu);
+    const bool label = IsLabelKind(symbols.Node(record).Kind);
+    int found = 0;
+    for (const std::int32_t at : model.DefinitionsOf(record)) {
+      const PlacedOccurrence& definition =
+          definitions[static_cast<std::size_t>(at)];
+      if (definition.Role != OccurrenceRole::kDefinition ||
+          definition.Record != record ||
+          model.ModuleOfLine(definition.LineNo) != module) {
+        continue;
+      }
+      if (found++ == 0) part.Target = definition.LineNo;
+    }
+    if (!label && found != 1) part.Target = 0;
+  }
+  for (const PlacedOccurrence& found : definitions) {
+    if (found.Record <= 0 ||
+        static_cast<std::size_t>(found.Record) >= records_.size()) {
+      continue;
+    }
+    marks_.push_back(Mark{found.Record, found.LineNo,
+                          found.Role == OccurrenceRole::kDefinition});
+  }
+  std::stable_sort(
+      marks_.begin(), marks_.end(),
+      [](const Mark& a, const Mark& b) { return a.Record < b.Record; });
+  if (const LineChecks* checks = model.line_checks()) {
+    for (const LineCheckEntry& entry : checks->Missing.Entries) {
+      const auto record = static_cast<std::size_t>(entry.Record);
+      if (record < records_.size()) {
+        std::string& open =
+            entry.Module >= 0
+                ? parts_[PartKey(entry.Record, entry.Module)].Missing
+                : records_[record].Missing;
+        open = "<a class=\"missing\" href=\"";
+        AppendFragmentLink(&open,
+                           EntryId(SectionKind::kMissingLines, entry.Label));
+        open += "\">";
+      }
+    }
+  }
 }
 
 void HtmlReport::WriteReport(const ReportModel& model) {
-  started_ = true;
-  const LineChecks* checks = model.line_checks();
-  if (checks != nullptr) MarkMissing(*checks);
+  Prepare(model);
   WriteHead();
+  WriteIndex(model);
   if (content_.Listing) WriteListing(model);
   if (content_.CrossRef) {
     WriteCrossReference(model);
-    if (checks != nullptr) WriteLineChecks(*checks);
+    if (const LineChecks* checks = model.line_checks()) {
+      WriteLineChecks(*checks);
+    }
+    if (model.needs().Procedures) WriteProcedureIndex(model);
     EndSection();
   }
   Put("</body>\n</html>\n");
@@ -134,23 +376,7 @@ void HtmlReport::WriteReport(const ReportModel& model) {
 
 Status HtmlReport::Close() {
   Flush(true);
-  return sink_.Close();
-}
-
-void HtmlReport::Abort(const ReportModel& model) {
-  if (!opened_) return;
-  if (!started_) {
-    // Stopped while the program was read: the lines read so far, as the
-    // text report keeps its listing so far. There is no cross reference,
-    // so names are plain text; label links go to lines kept.
-    started_ = true;
-    link_entries_ = false;
-    WriteHead();
-    if (content_.Listing) WriteListing(model);
-    Put("</body>\n</html>\n");
-  }
-  Flush(true);
-  sink_.Abort();
+  return WholeOutput::Close();
 }
 
 void HtmlReport::WriteHead() {
@@ -168,6 +394,80 @@ void HtmlReport::WriteHead() {
   Put("</h1>\n");
 }
 
+void HtmlReport::WriteIndex(const ReportModel& model) {
+  Put("<nav id=\"index\">\n<div>Contents: ");
+  bool first = true;
+  auto item = [&](std::string_view id, std::string_view text) {
+    if (!first) Put(" · ");
+    first = false;
+    Put("<a href=\"#");
+    Put(id);
+    Put("\">");
+    PutEscaped(text);
+    Put("</a>");
+  };
+  if (content_.Listing) item("listing", "Listing");
+  if (content_.CrossRef) {
+    for (const SectionHeading& heading : sections_) {
+      item(SectionId(heading.Kind), heading.Title);
+    }
+    if (const LineChecks* checks = model.line_checks()) {
+      for (const LineCheckSection* section :
+           {&checks->Missing, &checks->Duplicate}) {
+        if (!section->Entries.empty()) {
+          item(SectionId(section->Kind), section->Title);
+        }
+      }
+    }
+    if (model.needs().Procedures && !model.procedures().Entries.empty()) {
+      item("procedures", "Procedure Index");
+      if (!model.procedures().Findings.empty()) {
+        item("procedure-findings", "Procedure Findings");
+      }
+    }
+  }
+  Put("</div>\n");
+  if (!content_.Listing) {
+    Put("</nav>\n");
+    return;
+  }
+  // The included files, each linked to its first line.
+  const std::span<const SourceFile> files = model.files();
+  bool any = false;
+  for (std::size_t file = 0; file < files.size(); ++file) {
+    if (files[file].Parent < 0) continue;
+    Put(any ? " · " : "<div>Files: ");
+    any = true;
+    const LineNumber line =
+        file < file_first_line_.size() ? file_first_line_[file] : 0;
+    if (line != 0) {
+      Put("<a href=\"#L");
+      PutNumber(line);
+      Put("\">");
+    }
+    PutEscaped(files[file].Name);
+    if (line != 0) Put("</a>");
+  }
+  if (any) Put("</div>\n");
+  // The procedures, then the labels that are names, in program order.
+  for (const bool procedures : {true, false}) {
+    any = false;
+    for (const PlacedOccurrence& found : model.definitions()) {
+      if (!(procedures ? IsProcedure(found) : IsNamedLabel(found))) continue;
+      Put(any ? " · " : procedures ? "<div>Procedures: " : "<div>Labels: ");
+      any = true;
+      Put("<a href=\"#L");
+      PutNumber(found.LineNo);
+      Put("\">");
+      Put(ProcedureWord(found.Defines));
+      PutEscaped(ShownName(found.Name));
+      Put("</a>");
+    }
+    if (any) Put("</div>\n");
+  }
+  Put("</nav>\n");
+}
+
 void HtmlReport::StartRow() {
   if (rows_in_chunk_ == kChunkRows) {
     Put("</div>\n");
@@ -183,40 +483,27 @@ void HtmlReport::EndRows() {
 }
 
 void HtmlReport::WriteListing(const ReportModel& model) {
-  const std::span<const ModelLine> lines = model.lines();
   const std::span<const ModelMark> marks = model.include_marks();
-  // A file is shown as UTF-8 when every line of it is valid UTF-8, else as
-  // code page 437.
-  file_is_utf8_.assign(model.files().size(), true);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto file = static_cast<std::size_t>(lines[i].File);
-    if (file >= file_is_utf8_.size()) file_is_utf8_.resize(file + 1, true);
-    if (file_is_utf8_[file] && !IsValidUtf8(model.LineText(i))) {
-      file_is_utf8_[file] = false;
-    }
-  }
-  // By record: the first line each label starts.
-  label_line_.assign(static_cast<std::size_t>(model.symbols().NodeCount()) + 1,
-                     0);
-  for (const PlacedOccurrence& found : model.definitions()) {
-    const auto record = static_cast<std::size_t>(found.Record);
-    if (found.Kind != OccurrenceKind::kLineLabel || found.Record <= 0 ||
-        record >= label_line_.size()) {
-      continue;
-    }
-    LineNumber& first = label_line_[record];
-    if (first == 0) first = found.LineNo;
-  }
-  Put("<div class=\"listing\">\n");
+  Put("<div id=\"listing\" class=\"listing\">\n");
   std::size_t mark = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  KeptLines::Reader reader(lines_);
+  KeptLine line;
+  std::int32_t module = -1;
+  for (std::size_t i = 0; reader.Next(&line, &line_links_); ++i) {
     for (; mark < marks.size() && marks[mark].BeforeLine == i; ++mark) {
       StartRow();
       WriteMark(marks[mark]);
     }
+    if (content_.Modules && model.ModuleOf(line.File) != module) {
+      module = model.ModuleOf(line.File);
+      StartRow();
+      Put("<div class=\"include\">Module ");
+      PutEscaped(model.modules()[static_cast<std::size_t>(module)].Name);
+      Put("</div>\n");
+    }
     StartRow();
-    WriteLine(model, i);
-    Flush(false);
+    WriteLine(model, line, line_links_);
+    if (Flush(false)) return;
   }
   for (; mark < marks.size(); ++mark) {
     StartRow();
@@ -227,81 +514,138 @@ void HtmlReport::WriteListing(const ReportModel& model) {
 }
 
 void HtmlReport::WriteMark(const ModelMark& mark) {
-  Put(mark.Begins ? "<div class=\"include\">Begin of "
-                  : "<div class=\"include\">End of ");
+  Put(mark.Skipped  ? "<div class=\"include\">Not read again: "
+      : mark.Begins ? "<div class=\"include\">Begin of "
+                    : "<div class=\"include\">End of ");
   std::int64_t col = 0;
   WriteText(mark.Name, 0, mark.Name.size(), IsValidUtf8(mark.Name), &col);
+  if (mark.Skipped) Put(" ($INCLUDEONCE, already read)");
   Put("</div>\n");
 }
 
-LineNumber HtmlReport::LabelLine(const ReportModel& model,
-                                 const ModelOccurrence& found,
-                                 std::string_view written) const {
-  const auto record = static_cast<std::size_t>(found.Record);
-  if (found.Record != 0 && record < label_line_.size()) {
-    return label_line_[record];
+bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link,
+                          std::int32_t module) {
+  const auto target = static_cast<std::size_t>(link.Target);
+  static const RecordFacts kNone;
+  const bool named = link.To == kToNamedName || link.To == kToNamedLabel;
+  const RecordFacts& facts =
+      !named && target < records_.size() ? records_[target] : kNone;
+  if (!named && !parts_.empty()) {
+    // A label local to its module: its part of the module the line is in.
+    const auto part =
+        parts_.find(PartKey(static_cast<std::int32_t>(link.Target), module));
+    if (part != parts_.end()) {
+      const PartFacts& local = part->second;
+      if ((link.To == kToName || link.To == kToLabel) && local.Target != 0) {
+        char digits[24];
+        const std::string_view number = FormatNumber(local.Target, digits);
+        Put("<a href=\"#L");
+        Put(number);
+        Put("\">");
+        return true;
+      }
+      if (link.To == kToLabel && !local.Missing.empty()) {
+        Put(local.Missing);
+        return true;
+      }
+      if (!content_.CrossRef || link.To == kToLabel || local.Open.empty()) {
+        return false;
+      }
+      Put(local.Open);
+      return true;
+    }
   }
-  // A name the table holds no record of (with /L, or once it was full),
-  // in the form the scan records it.
-  SymbolName name;
-  SetLabelToken(name, written);
-  for (std::int32_t at :
-       model.FindDefinitions(std::string_view(name.data(), name.size()))) {
-    const PlacedOccurrence& start =
-        model.definitions()[static_cast<std::size_t>(at)];
-    if (start.Kind == OccurrenceKind::kLineLabel) return start.LineNo;
+  LineNumber line = 0;
+  switch (link.To) {
+    case kToName:
+    case kToLabel:
+      line = facts.Target;
+      break;
+    case kToNamedName:
+    case kToNamedLabel: {
+      // A name without a record: its definition, found by name.
+      int found = 0;
+      for (const std::int32_t at : model.FindDefinitions(named_[target])) {
+        const PlacedOccurrence& definition =
+            model.definitions()[static_cast<std::size_t>(at)];
+        const bool label = definition.Kind == OccurrenceKind::kLineLabel;
+        if (definition.Role != OccurrenceRole::kDefinition ||
+            label != (link.To == kToNamedLabel)) {
+          continue;
+        }
+        if (found++ == 0) line = definition.LineNo;
+      }
+      if (link.To == kToNamedName && found != 1) line = 0;
+      break;
+    }
+    default:
+      break;
   }
-  return 0;
+  if (line != 0) {
+    // The pieces gathered and appended once, as for the entries.
+    char digits[24];
+    const std::string_view number = FormatNumber(line, digits);
+    char tag[48] = "<a href=\"#L";
+    char* at = tag + 11;
+    std::memcpy(at, number.data(), number.size());
+    at += number.size();
+    *at++ = '"';
+    *at++ = '>';
+    Put(std::string_view(tag, static_cast<std::size_t>(at - tag)));
+    return true;
+  }
+  if (link.To == kToLabel && !facts.Missing.empty()) {
+    Put(facts.Missing);
+    return true;
+  }
+  if (!content_.CrossRef || link.To == kToLabel || named ||
+      facts.Open.empty()) {
+    return false;  // names no line, or has no entry in the document
+  }
+  Put(facts.Open);
+  return true;
 }
 
-void HtmlReport::WriteLine(const ReportModel& model, std::size_t index) {
-  const ModelLine& line = model.lines()[index];
-  const std::string_view text = model.LineText(index);
-  const bool utf8 = file_is_utf8_[static_cast<std::size_t>(line.File)];
+void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
+                           std::span<const KeptLink> links) {
+  const std::string_view text = line.Text;
+  const auto file = static_cast<std::size_t>(std::max(line.File, 0));
+  const bool utf8 = file < file_is_utf8_.size() && file_is_utf8_[file];
+  const std::int32_t module = parts_.empty() ? -1 : model.ModuleOf(line.File);
   char digits[24];
   const std::string_view number = FormatNumber(line.LineNo, digits);
-  Put("<div id=\"L");
-  Put(number);
-  Put("\"><span class=\"n\">");
-  Put(number);
-  Put("</span> ");
+  char head[96];
+  char* at_head = head;
+  auto add = [&at_head](std::string_view piece) {
+    std::memcpy(at_head, piece.data(), piece.size());
+    at_head += piece.size();
+  };
+  add("<div id=\"L");
+  add(number);
+  add("\"><span class=\"n\">");
+  add(number);
+  add("</span> ");
+  Put(std::string_view(head, static_cast<std::size_t>(at_head - head)));
+  const std::span<const SourceFile> files = model.files();
+  if (file < files.size() && files[file].Parent >= 0) {
+    // A line of an included file: where it stands in that file.
+    Put("<span class=\"f\">");
+    PutEscaped(files[file].Name);
+    Put(":");
+    PutNumber(line.FileLine);
+    Put("</span> ");
+  }
 
   std::int64_t col = 0;  // columns written, for the tab stops
   std::size_t at = 0;    // the next byte of the text to write
-  for (const ModelOccurrence& found : model.LineOccurrencesOf(index)) {
-    const bool to_label =
-        found.Kind == OccurrenceKind::kLineLabel && !found.StartsLine;
-    // A name links to its entry; one without an entry is plain text.
-    if (!to_label && (!content_.CrossRef || found.Record == 0)) continue;
-    const std::size_t begin = static_cast<std::size_t>(found.Column - 1);
-    const std::size_t end = begin + static_cast<std::size_t>(found.Length);
-    if (begin < at || end > text.size() || found.Length <= 0) continue;
+  for (const KeptLink& link : links) {
+    const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
+    const std::size_t end = begin + static_cast<std::size_t>(link.Length);
+    if (begin < at || end > text.size() || link.Length <= 0) continue;
     WriteText(text, at, begin, utf8, &col);
-    const LineNumber label_line =
-        to_label ? LabelLine(model, found, text.substr(begin, end - begin)) : 0;
-    const auto record = static_cast<std::size_t>(found.Record);
-    if (!to_label && link_entries_) {
-      Put("<a href=\"#S");
-      PutNumber(found.Record);
-      Put("\">");
-    } else if (to_label && label_line != 0) {
-      Put("<a href=\"#L");
-      PutNumber(label_line);
-      Put("\">");
-    } else if (to_label && found.Record != 0 &&
-               record < label_missing_.size() && label_missing_[record]) {
-      Put("<a class=\"missing\" href=\"#");
-      const SymbolName& name = model.symbols().Node(found.Record).Name;
-      Put(MissingId(TrimSpaces(std::string_view(name.data(), name.size()))));
-      Put("\">");
-    } else {
-      // Names no line, or has no entry in the document: plain text.
-      WriteText(text, begin, end, utf8, &col);
-      at = end;
-      continue;
-    }
+    const bool linked = OpenLink(model, link, module);
     WriteText(text, begin, end, utf8, &col);
-    Put("</a>");
+    if (linked) Put("</a>");
     at = end;
   }
   WriteText(text, at, text.size(), utf8, &col);
@@ -313,20 +657,23 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
   const bool* const copied = utf8 ? kCopiedInUtf8.data() : kCopiedIn437.data();
   std::size_t i = from;
   while (i < to) {
+    // A long line goes out piece by piece.
+    if (Flush(false)) return;
+    const std::size_t limit = std::min(to, i + kFlushSize);
     // The run of bytes written as they are, in one piece.
     std::size_t run = i;
-    while (run < to && copied[static_cast<unsigned char>(text[run])]) ++run;
+    while (run < limit && copied[static_cast<unsigned char>(text[run])]) ++run;
     if (run > i) {
-      out_.append(text.data() + i, run - i);
+      Put(std::string_view(text.data() + i, run - i));
       *col += static_cast<std::int64_t>(run - i);
       i = run;
-      if (i == to) break;
+      if (i == to || run == limit) continue;
     }
     const auto byte = static_cast<unsigned char>(text[i++]);
     if (byte == '\t') {
       const std::int64_t n = TabSpaces(*col, content_.TabSize);
       if (n > 0) {
-        out_.append(static_cast<std::size_t>(n), ' ');
+        PutSpaces(static_cast<std::size_t>(n));
         *col += n;
       }
       continue;
@@ -352,21 +699,43 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
   }
 }
 
-void HtmlReport::MarkMissing(const LineChecks& checks) {
-  label_missing_.clear();
-  for (const LineCheckEntry& entry : checks.Missing.Entries) {
-    const auto record = static_cast<std::size_t>(entry.Record);
-    if (label_missing_.size() <= record) label_missing_.resize(record + 1);
-    label_missing_[record] = true;
-  }
+void HtmlReport::StartSection(std::string_view id, std::string_view title,
+                              bool letters) {
+  EndSection();
+  Put("<h2 id=\"");
+  Put(id);
+  Put("\">");
+  PutEscaped(title);
+  Put("</h2>\n");
+  if (letters) WriteLetterBar();
+  Put("<div class=\"xref\">\n");
+  in_section_ = true;
 }
 
-void HtmlReport::StartSection(std::string_view title) {
-  EndSection();
-  Put("<h2>");
-  PutEscaped(title);
-  Put("</h2>\n<div class=\"xref\">\n");
-  in_section_ = true;
+void HtmlReport::WriteLetterBar() {
+  Put("<div class=\"letters\">");
+  for (std::size_t letter = 0; letter < letter_links_.size(); ++letter) {
+    const char shown[] = {static_cast<char>('A' + letter), '\0'};
+    if (letter_links_[letter].empty()) {
+      Put("<span>");
+      Put(shown);
+      Put("</span> ");
+    } else {
+      Put("<a href=\"");
+      Put(letter_links_[letter]);
+      Put("\">");
+      Put(shown);
+      Put("</a> ");
+    }
+  }
+  if (others_link_.empty()) {
+    Put("<span>others</span>");
+  } else {
+    Put("<a href=\"");
+    Put(others_link_);
+    Put("\">others</a>");
+  }
+  Put("</div>\n");
 }
 
 void HtmlReport::EndSection() {
@@ -376,61 +745,175 @@ void HtmlReport::EndSection() {
 }
 
 void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
-                            RefRuns lines) {
+                            RefRuns lines, std::span<const Mark> marks) {
   StartRow();
   Put("<div id=\"");
-  Put(id);
+  PutEscaped(id);
   Put("\"><span class=\"name\">");
   PutEscaped(name);
   Put("</span>");
+  std::size_t mark = 0;
   for (const RefRun run : lines) {
+    const LineNumber line = run.Line;
     char digits[24];
-    const std::string_view number = FormatNumber(run.Line, digits);
-    // A reference's pieces are gathered here and appended once: the
-    // entries of a large program hold hundreds of thousands of them, and an
-    // append per piece costs a call each.
-    char link[80];
-    char* at = link;
-    auto add = [&at](std::string_view piece) {
-      for (char c : piece) *at++ = c;
-    };
-    if (content_.Listing) {
-      add(" <a href=\"#L");
-      add(number);
-      add("\">");
-      add(number);
-      add("</a>");
-    } else {
-      add(" ");
-      add(number);
+    const std::string_view number = FormatNumber(line, digits);
+    // A line met several times shows as often; a mark goes to as many of
+    // its first occurrences as the line has marks.
+    for (std::int64_t n = 0; n < run.Count; ++n) {
+      while (mark < marks.size() && marks[mark].LineNo < line) ++mark;
+      std::string_view marked;
+      if (mark < marks.size() && marks[mark].LineNo == line) {
+        marked = marks[mark].Definition ? " class=\"def\"" : " class=\"decl\"";
+        ++mark;
+      }
+      // A reference's pieces are gathered here and appended once: the
+      // entries of a large program hold hundreds of thousands of them, and
+      // an append per piece costs a call each.
+      char link[96];
+      char* at = link;
+      auto add = [&at](std::string_view piece) {
+        for (char c : piece) *at++ = c;
+      };
+      if (content_.Listing) {
+        add(" <a");
+        add(marked);
+        add(" href=\"#L");
+        add(number);
+        add("\">");
+        add(number);
+        add("</a>");
+      } else if (!marked.empty()) {
+        add(" <span");
+        add(marked);
+        add(">");
+        add(number);
+        add("</span>");
+      } else {
+        add(" ");
+        add(number);
+      }
+      Put(std::string_view(link, static_cast<std::size_t>(at - link)));
+      if (Flush(false)) return;
     }
-    const std::string_view piece(link, static_cast<std::size_t>(at - link));
-    for (std::int64_t n = 0; n < run.Count; ++n) Put(piece);
   }
   Put("</div>\n");
-  Flush(false);
 }
 
 void HtmlReport::WriteCrossReference(const ReportModel& model) {
+  if (!marks_.empty()) {
+    Put("<p class=\"legend\">In an entry, <span class=\"def\">bold "
+        "underlined</span> line numbers are where the name is defined (a "
+        "label, SUB, FUNCTION, DEF FN, TYPE or CONST), <span class=\"decl\">"
+        "underlined</span> ones where it is declared (DECLARE, DIM, REDIM, "
+        "COMMON, SHARED or STATIC).</p>\n");
+  }
   model.VisitEntries(
-      [this](const SectionHeading& heading) { StartSection(heading.Title); },
+      [this](const SectionHeading& heading) {
+        StartSection(SectionId(heading.Kind), heading.Title,
+                     heading.Kind == SectionKind::kReferences);
+      },
       [this](const CrossReferenceEntry& entry) {
-        char digits[24];
-        std::string id(1, 'S');
-        id += FormatNumber(entry.Record, digits);
-        WriteEntry(id, entry.Name, entry.RefList);
+        if (stopped_) return;
+        const auto record = static_cast<std::size_t>(entry.Record);
+        if (record >= records_.size()) return;
+        const std::string& id =
+            entry.Module >= 0 ? parts_[PartKey(entry.Record, entry.Module)].Id
+                              : records_[record].Id;
+        // The marks of this record: its part of marks_.
+        const auto begin = std::lower_bound(
+            marks_.begin(), marks_.end(), entry.Record,
+            [](const Mark& m, std::int32_t r) { return m.Record < r; });
+        auto end = begin;
+        while (end != marks_.end() && end->Record == entry.Record) ++end;
+        WriteEntry(id, entry.Name, entry.RefList,
+                   std::span<const Mark>(begin, end));
       });
 }
 
 void HtmlReport::WriteLineChecks(const LineChecks& checks) {
   for (const LineCheckSection* found : {&checks.Missing, &checks.Duplicate}) {
     if (found->Entries.empty()) continue;
-    StartSection(found->Title);
+    StartSection(SectionId(found->Kind), found->Title);
     for (const LineCheckEntry& entry : found->Entries) {
-      WriteEntry(found == &checks.Missing ? MissingId(entry.Label)
-                                          : DuplicateId(entry.Label),
-                 entry.Label, entry.Lines);
+      if (stopped_) return;
+      WriteEntry(EntryId(found->Kind, entry.Label), entry.Label, entry.Lines,
+                 {});
     }
+  }
+}
+
+void HtmlReport::WriteProcedureIndex(const ReportModel& model) {
+  const ProcedureIndex& index = model.procedures();
+  if (index.Entries.empty()) return;
+  const ProcedureNames names = model.PlaceNames();
+  // A place links to its line of the listing.
+  auto put_place = [&](const ProcedurePlace& place) {
+    if (content_.Listing) {
+      Put("<a href=\"#L");
+      PutNumber(place.LineNo);
+      Put("\">");
+    }
+    PutEscaped(PlaceText(place, names));
+    if (content_.Listing) Put("</a>");
+  };
+  auto put_row = [&](std::string_view title,
+                     const std::vector<ProcedurePlace>& places) {
+    if (places.empty()) return;
+    Put("; ");
+    Put(title);
+    const char* separator = " ";
+    for (const ProcedurePlace& place : places) {
+      Put(separator);
+      put_place(place);
+      separator = ", ";
+    }
+  };
+  StartSection("procedures", "Procedure Index");
+  for (std::size_t i = 0; i < index.Entries.size(); ++i) {
+    const ProcedureEntry& entry = index.Entries[i];
+    StartRow();
+    Put("<div id=\"P");
+    PutNumber(static_cast<std::int64_t>(i) + 1);
+    Put("\"><span class=\"name\">");
+    // The name links to its entry of the cross reference.
+    SymbolName name;
+    SetWordToken(name, entry.Name);
+    const auto record = static_cast<std::size_t>(model.symbols().Find(name));
+    const std::string* open = record != 0 && record < records_.size() &&
+                                      !records_[record].Open.empty()
+                                  ? &records_[record].Open
+                                  : nullptr;
+    if (open != nullptr) Put(*open);
+    PutEscaped(entry.Name);
+    if (open != nullptr) Put("</a>");
+    Put("</span>");
+    if (!entry.Definitions.empty() || !entry.Declarations.empty()) {
+      Put(" ");
+      Put(ProcedureKindName(entry.Kind));
+    }
+    put_row("defined", entry.Definitions);
+    put_row("declared", entry.Declarations);
+    if (!entry.CallingModules.empty()) {
+      Put("; called from");
+      const char* separator = " ";
+      for (std::int32_t module : entry.CallingModules) {
+        Put(separator);
+        PutEscaped(names.Modules[static_cast<std::size_t>(module)]);
+        separator = ", ";
+      }
+    }
+    Put("</div>\n");
+    if (Flush(false)) return;
+  }
+  if (index.Findings.empty()) return;
+  StartSection("procedure-findings", "Procedure Findings");
+  for (const ProcedureFinding& finding : index.Findings) {
+    StartRow();
+    Put("<div><span class=\"name\">");
+    put_place(finding.Place);
+    Put("</span> ");
+    PutEscaped(FindingText(index, finding, names.Modules));
+    Put("</div>\n");
   }
 }
 
@@ -444,10 +927,30 @@ void HtmlReport::PutEscaped(std::string_view text) {
   WriteText(text, 0, text.size(), IsValidUtf8(text), &col);
 }
 
-void HtmlReport::Flush(bool always) {
-  if (out_.empty() || (!always && out_.size() < kFlushSize)) return;
-  sink_.Write(out_);
-  out_.clear();
+void HtmlReport::PutSpaces(std::size_t count) {
+  if (count > out_room_ - out_size_) Grow(count);
+  std::memset(out_.get() + out_size_, ' ', count);
+  out_size_ += count;
+}
+
+void HtmlReport::Grow(std::size_t more) {
+  const std::size_t room = std::max(2 * out_room_, out_size_ + more);
+  auto grown = std::make_unique_for_overwrite<char[]>(room);
+  if (out_size_ > 0) std::memcpy(grown.get(), out_.get(), out_size_);
+  out_ = std::move(grown);
+  out_room_ = room;
+}
+
+bool HtmlReport::Flush(bool always) {
+  if (stopped_) {
+    out_size_ = 0;
+    return true;
+  }
+  if (!always && out_size_ < kFlushSize) return false;
+  if (out_size_ > 0) sink().Write(std::string_view(out_.get(), out_size_));
+  out_size_ = 0;
+  stopped_ = !sink().status().ok() || InterruptRequested();
+  return stopped_;
 }
 
 }  // namespace srcmap

@@ -1,25 +1,31 @@
-// The report as one self-contained HTML document: the listing with every
-// recorded name linked to its cross-reference entry and every line-number
-// reference linked to its line, then the cross reference with every line
-// number linked back to the listing. No pages, no script, no outside files.
+// The report as one self-contained HTML document: an index, the listing
+// with every recorded name linked to where it is defined or to its
+// cross-reference entry and every line-number reference linked to its
+// line, then the cross reference with every line number linked back to the
+// listing. No pages, no script, no outside files.
 #ifndef SRCMAP_REPORT_HTML_REPORT_H_
 #define SRCMAP_REPORT_HTML_REPORT_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/counts.h"
 #include "platform/report_sink.h"
 #include "platform/status.h"
-#include "platform/text_file.h"
+#include "report/cross_reference.h"
+#include "report/kept_lines.h"
 #include "report/line_checks.h"
 #include "report/report_model.h"
 #include "report/report_output.h"
+#include "report/whole_output.h"
 #include "symbols/occurrence.h"
 #include "symbols/symbol_table.h"
 
@@ -28,84 +34,143 @@ namespace srcmap {
 // What the document holds, from the run's settings.
 struct HtmlContent : ReportContent {};
 
-class HtmlReport : public ReportOutput {
+class HtmlReport : public WholeOutput {
  public:
   // Writes through `sink`; `base_name` titles the document, dated `date`.
   HtmlReport(ReportSink& sink, std::string base_name, Date date,
              HtmlContent content);
 
-  // With the listing: every line, its text, its occurrences and the
-  // definitions (for the label links).
+  // The definitions (for the links to them and the marks in the entries)
+  // and, with the listing, the include marks. The lines themselves are
+  // kept here, packed (see LineScanned).
   ModelNeeds Needs() const override;
-  // Opens the document on `out_name` (see ReportSink::Open).
-  Status Open(const std::string& out_name, const FileId& protect) override;
-  // Writes the whole document: the listing, then the cross reference. With
-  // the model's line checks (/D), the check sections follow the
-  // references, and a reference to a label with a Missing Line Numbers
+  // Keeps the line for the listing, with where the scan found its names.
+  void LineScanned(const ReportModel& model, const ModelLine& line,
+                   std::string_view text,
+                   std::span<const Occurrence> occurrences) override;
+  // Writes the whole document: the index, the listing, then the cross
+  // reference; with the model's line checks (/D) the check sections follow
+  // the references, and a reference to a label with a Missing Line Numbers
   // entry is marked and linked to that entry. Lines are written only now,
-  // because a reference may name a label that starts a later line.
+  // because a name may be defined, and a label start, on a later line.
   void WriteReport(const ReportModel& model) override;
+  // Hands on the rest of the document and closes. Stopped (see
+  // WholeOutput), the document is dropped, since a cut-off one would hold
+  // links to what it never wrote.
   Status Close() override;
-  // After an interrupt or a failure: what was written is kept; stopped
-  // before WriteReport, the document holds the lines read so far.
-  void Abort(const ReportModel& model) override;
-  void Discard() override { sink_.Discard(); }
-  const Status& status() const override { return sink_.status(); }
-
-  // Ids: listing line n is "L" and n; the entry of record r is "S" and r;
-  // the Missing Line Numbers entry of a label (/D) is MissingId(label), its
-  // Duplicate Line Numbers entry DuplicateId(label).
-  static std::string MissingId(std::string_view label);
-  static std::string DuplicateId(std::string_view label);
 
  private:
+  // What the writer knows of each record, found before anything is written.
+  struct RecordFacts {
+    std::string Id;         // its entry's id, empty when it has none
+    std::string Link;       // "#" and that id, ready for an href
+    std::string Open;       // the start tag of a link to the entry
+    LineNumber Target = 0;  // a name: its one definition's line; a label:
+                            // the first line it starts; 0: none
+    std::string Missing;    // a label: the link to its Missing Line
+                            // Numbers entry, if it has one
+  };
+  // The same for the part of a record's entry local to one module (a label
+  // met in several modules of a whole program), keyed by PartKey.
+  struct PartFacts {
+    std::string Id;
+    std::string Open;
+    LineNumber Target = 0;
+    std::string Missing;
+  };
+  static std::uint64_t PartKey(std::int32_t record, std::int32_t module) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(record))
+            << 32) |
+           static_cast<std::uint32_t>(module);
+  }
+  // A definition or declaration of a record on a line, for the marks in
+  // its entry.
+  struct Mark {
+    std::int32_t Record;
+    LineNumber LineNo;
+    bool Definition;  // else a declaration
+  };
+
+  // Kept-line links to names without a record (/L, a full table): the
+  // name, and whether it is a line label.
+  std::int64_t NamedIndex(const SymbolName& name);
+  void Prepare(const ReportModel& model);
   void WriteHead();
+  void WriteIndex(const ReportModel& model);
   void WriteListing(const ReportModel& model);
   // Before each line, mark or entry: opens a new block of rows when needed.
   void StartRow();
   // Closes the open block of rows, if any.
   void EndRows();
-  void WriteLine(const ReportModel& model, std::size_t index);
+  void WriteLine(const ReportModel& model, const KeptLine& line,
+                 std::span<const KeptLink> links);
   void WriteMark(const ModelMark& mark);
+  // Opens the link a kept link on a line of `module` leads to; false when
+  // it leads nowhere and is plain text.
+  bool OpenLink(const ReportModel& model, const KeptLink& link,
+                std::int32_t module);
+  // A whole program: the procedure index and its findings.
+  void WriteProcedureIndex(const ReportModel& model);
   void WriteCrossReference(const ReportModel& model);
+  void WriteLetterBar();
   void WriteLineChecks(const LineChecks& checks);
-  // The first line the label `found` (`written` so) refers to starts, 0
-  // when none.
-  LineNumber LabelLine(const ReportModel& model, const ModelOccurrence& found,
-                       std::string_view written) const;
-  // Notes, by record, which labels have a Missing Line Numbers entry.
-  void MarkMissing(const LineChecks& checks);
-  // Starts a section of entries under `title`, ending the one before.
-  void StartSection(std::string_view title);
+  // Starts a section with the id `id` under `title`, ending the one
+  // before; `letters` puts the letter bar first.
+  void StartSection(std::string_view id, std::string_view title,
+                    bool letters = false);
   // Ends the open section, if any.
   void EndSection();
-  // One entry of a section, with the element id `id`; each line as often
-  // as its run says.
-  void WriteEntry(std::string_view id, std::string_view name, RefRuns lines);
+  // One entry of a section, with the element id `id`, each line as often as
+  // its run says; the lines of `marks` (in line order) are marked as
+  // definitions or declarations.
+  void WriteEntry(std::string_view id, std::string_view name, RefRuns lines,
+                  std::span<const Mark> marks);
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,
                  bool utf8, std::int64_t* col);
-  void Put(std::string_view bytes) { out_ += bytes; }
+  // Appends to what is formatted. Inline and plain: it is called for every
+  // piece of every line and entry.
+  void Put(std::string_view bytes) {
+    if (bytes.size() > out_room_ - out_size_) Grow(bytes.size());
+    std::memcpy(out_.get() + out_size_, bytes.data(), bytes.size());
+    out_size_ += bytes.size();
+  }
+  void PutSpaces(std::size_t count);
+  // Makes room for `more` bytes after what is formatted.
+  void Grow(std::size_t more);
   void PutNumber(std::int64_t n);
   void PutEscaped(std::string_view text);
-  void Flush(bool always);
+  // Hands what is formatted to the sink once it has grown to a piece (or
+  // `always`); true when the document is to stop: the key was pressed or
+  // a write failed. Once stopped, nothing more is handed on.
+  bool Flush(bool always);
 
-  ReportSink& sink_;
   std::string base_name_;
   Date date_;
   HtmlContent content_;
-  std::string out_;  // written to the sink in large pieces
-  bool opened_ = false;   // the sink was opened
-  bool started_ = false;  // the document is being written
-  int rows_in_chunk_ = 0;  // rows in the open block, 0 when none is open
-  bool in_section_ = false;   // a section of entries is open
-  bool link_entries_ = true;  // names link to entries that will be written
+  // What is formatted, written to the sink in large pieces.
+  std::unique_ptr<char[]> out_;
+  std::size_t out_size_ = 0;
+  std::size_t out_room_ = 0;
+  bool stopped_ = false;     // the key was pressed or a write failed
+  int rows_in_chunk_ = 0;    // rows in the open block, 0 when none is open
+  bool in_section_ = false;  // a section of entries is open
 
-  std::vector<bool> file_is_utf8_;  // by file: its lines read as UTF-8
-  // By record: the first line its label starts (0: none), and whether it
-  // has a Missing Line Numbers entry.
-  std::vector<LineNumber> label_line_;
-  std::vector<bool> label_missing_;
+  KeptLines lines_;
+  std::vector<KeptLink> line_links_;         // the links of the line being kept
+  std::vector<bool> file_is_utf8_;           // by file: its lines read as UTF-8
+  std::vector<LineNumber> file_first_line_;  // by file: 0 when none
+  std::vector<std::string> named_;           // names of links without a record
+  std::unordered_map<std::string, std::int64_t> named_index_;
+
+  std::vector<RecordFacts> records_;  // by record, 0 unused
+  std::unordered_map<std::uint64_t, PartFacts> parts_;
+  std::vector<SectionHeading> sections_;  // of the cross reference
+  std::vector<Mark> marks_;               // by record, then line
+  // The letter bar: the link of the first entry under each letter, A to Z,
+  // and of the first under none ("others"); empty when there is none.
+  std::vector<std::string> letter_links_;
+  std::string others_link_;
 };
 
 }  // namespace srcmap

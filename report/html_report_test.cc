@@ -1,5 +1,6 @@
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ namespace {
 
 using testing::StringSink;
 
-// A name noted on a line: `text` at `column`, with its record (0: none).
+// A name noted on a line: `text` at `column`; recorded in the table unless
+// `record` is 0.
 Occurrence Noted(const std::string& text, std::int64_t column,
                  std::uint8_t kind, int record, bool starts_line = false) {
   Occurrence found;
@@ -34,20 +36,37 @@ Occurrence Noted(const std::string& text, std::int64_t column,
   return found;
 }
 
+// What the writer asks the model to keep, and the label starts that the
+// line checks are found from (the run adds them with /D).
+ModelNeeds NeedsWithLineChecks(ModelNeeds needs) {
+  needs.LabelStarts = true;
+  return needs;
+}
+
 // The document of one program: the writer, and the model it is written
-// from, keeping what the writer asks for.
+// from, keeping what the writer asks for and what the line checks need.
 struct Document {
   explicit Document(HtmlContent content = HtmlContent(), int capacity = 10)
       : html(sink, "PROG.BAS", Date{2024, 3, 7}, content),
-        model(symbols, html.Needs(), content.KeyWords, "PROG.BAS") {
+        model(symbols, NeedsWithLineChecks(html.Needs()), content.KeyWords,
+              "PROG.BAS") {
     EXPECT_TRUE(symbols.Create(capacity).ok());
     model.AddModule("PROG.BAS", "PROG.BAS");
   }
-  // The next line, from `file`.
+  // The next line, from `file`, as the run hands it on: each occurrence
+  // with a record (any but 0) is recorded in the table first.
   void AddLine(std::string_view text, int file = 0,
-               const LineOccurrences& occurrences = {}) {
+               LineOccurrences occurrences = {}) {
     ++line_no;
+    for (Occurrence& found : occurrences) {
+      if (found.Record == 0) continue;
+      symbols.InsertSymbol(found.Name, found.Symbol, line_no);
+      found.Record = symbols.Find(found.Name);
+    }
+    const ModelLine placed{line_no, file, line_no};
+    html.LineRead(model, placed, text);
     model.AddLine(text, line_no, file, line_no, occurrences);
+    html.LineScanned(model, placed, text, occurrences);
   }
   // The whole document, written and closed.
   void Write() {
@@ -107,7 +126,7 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
         {"20 END", 0, {Noted("20", 1, kLineLabel, 1, true)}}},
        {},
        {Line(1, "GOTO <a href=\"#L2\">20</a>"),
-        Line(2, "<a href=\"#S1\">20</a> END")}},
+        Line(2, "<a href=\"#ref-20\">20</a> END")}},
       {"without /D, a missing line is plain text",
        {{"GOTO 99", 0, {Noted("99", 6, kLineLabel, 1)}}},
        {},
@@ -117,7 +136,7 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
          0,
          {Noted("X", 1, kIdentifier, 3), Noted("Y", 5, kIdentifier, 0)}}},
        {},
-       {Line(1, "<a href=\"#S3\">X</a> = Y")}},
+       {Line(1, "<a href=\"#ref-X\">X</a> = Y")}},
       {"no entry links without the cross reference",
        {{"10 X = 1",
          0,
@@ -135,11 +154,11 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
          {Noted("AB", 1, kIdentifier, 1), Noted("B", 2, kIdentifier, 2),
           Noted("BCD", 2, kIdentifier, 3)}}},
        {},
-       {Line(1, "<a href=\"#S1\">AB</a>")}},
+       {Line(1, "<a href=\"#ref-AB\">AB</a>")}},
       {"tabs count from the line's first byte; a link keeps the columns",
        {{"\tX\t1", 0, {Noted("X", 2, kIdentifier, 1)}}},
        {},
-       {Line(1, "    <a href=\"#S1\">X</a>   1")}},
+       {Line(1, "    <a href=\"#ref-X\">X</a>   1")}},
       {"a negative tab size writes nothing for a tab",
        {{"A\tB", 0, {}}},
        negative_tabs,
@@ -168,46 +187,37 @@ TEST(HtmlReportTest, LineChecksMarkMissingLabelsAndFollowTheReferences) {
     LineOccurrences occurrences;
   } lines[] = {
       {"GOTO 99: GOTO 0",
-       {Noted("99", 6, kLineLabel, 0), Noted("0", 15, kLineLabel, 0)}},
+       {Noted("99", 6, kLineLabel, 1), Noted("0", 15, kLineLabel, 1)}},
       {"20 GOTO 20",
-       {Noted("20", 1, kLineLabel, 0, true), Noted("20", 9, kLineLabel, 0)}},
+       {Noted("20", 1, kLineLabel, 1, true), Noted("20", 9, kLineLabel, 1)}},
       {"20 GOTO 77",
-       {Noted("20", 1, kLineLabel, 0, true), Noted("77", 9, kLineLabel, 0)}},
+       {Noted("20", 1, kLineLabel, 1, true), Noted("77", 9, kLineLabel, 1)}},
   };
   Document document(HtmlContent(), 3);  // no room for 77
-  SymbolTable& symbols = document.symbols;
   ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
-  std::int32_t line_no = 0;
-  for (auto& line : lines) {
-    ++line_no;
-    LineOccurrences occurrences = line.occurrences;
-    for (Occurrence& found : occurrences) {
-      symbols.InsertSymbol(found.Name, found.Symbol, line_no);
-      found.Record = symbols.Find(found.Name);
-    }
-    document.AddLine(line.text, 0, occurrences);
-  }
+  for (auto& line : lines) document.AddLine(line.text, 0, line.occurrences);
   document.model.FinishReading();
   document.model.SetLineChecks(FindLineChecks(document.model));
   const LineChecks& checks = *document.model.line_checks();
   document.Write();
 
   const std::string& doc = document.sink.bytes();
-  const int r20 = symbols.Find(testing::Label("20"));
-  const std::string s20 = "<a href=\"#S" + std::to_string(r20) + "\">20</a>";
+  const std::string s20 = "<a href=\"#ref-20\">20</a>";
   const std::string listing =
-      Line(1, "GOTO <a class=\"missing\" href=\"#M99\">99</a>: GOTO 0") + "\n" +
-      Line(2, s20 + " GOTO <a href=\"#L2\">20</a>") + "\n" +
+      Line(1, "GOTO <a class=\"missing\" href=\"#missing-99\">99</a>: GOTO 0") +
+      "\n" + Line(2, s20 + " GOTO <a href=\"#L2\">20</a>") + "\n" +
       Line(3, s20 + " GOTO 77") + "\n";
   EXPECT_NE(doc.find(listing), std::string::npos) << doc;
   const std::string sections =
       "</div>\n</div>\n"
-      "<h2>Missing Line Numbers</h2>\n<div class=\"xref\">\n<div class=\"c\">\n"
-      "<div id=\"M99\"><span class=\"name\">99</span> <a href=\"#L1\">1</a>"
-      "</div>\n</div>\n</div>\n"
-      "<h2>Duplicate Line Numbers</h2>\n<div class=\"xref\">\n"
+      "<h2 id=\"missing\">Missing Line Numbers</h2>\n<div class=\"xref\">\n"
       "<div class=\"c\">\n"
-      "<div id=\"D20\"><span class=\"name\">20</span> <a href=\"#L2\">2</a> "
+      "<div id=\"missing-99\"><span class=\"name\">99</span> "
+      "<a href=\"#L1\">1</a></div>\n</div>\n</div>\n"
+      "<h2 id=\"duplicate\">Duplicate Line Numbers</h2>\n<div class=\"xref\">\n"
+      "<div class=\"c\">\n"
+      "<div id=\"duplicate-20\"><span class=\"name\">20</span> "
+      "<a href=\"#L2\">2</a> "
       "<a href=\"#L3\">3</a></div>\n</div>\n</div>\n</body>\n</html>\n";
   ASSERT_GE(doc.size(), sections.size());
   EXPECT_EQ(doc.substr(doc.size() - sections.size()), sections) << doc;
@@ -227,7 +237,8 @@ TEST(HtmlReportTest, IncludeMarksStandBetweenTheirLines) {
   document.Write();
   const std::string& doc = document.sink.bytes();
   const std::string expected =
-      "<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "A") +
+      "<div id=\"listing\" class=\"listing\">\n<div class=\"c\">\n" +
+      Line(1, "A") +
       "\n<div class=\"include\">Begin of Sub/&lt;x&gt;.bi</div>\n"
       "<div class=\"include\">End of Sub/&lt;x&gt;.bi</div>\n" +
       Line(2, "B") +
@@ -249,7 +260,8 @@ TEST(HtmlReportTest, RowsComeInBlocks) {
   document.Write();
   const std::string& doc = document.sink.bytes();
   EXPECT_NE(
-      doc.find("<div class=\"listing\">\n<div class=\"c\">\n" + Line(1, "X")),
+      doc.find("<div id=\"listing\" class=\"listing\">\n<div class=\"c\">\n" +
+               Line(1, "X")),
       std::string::npos);
   EXPECT_NE(doc.find(Line(99, "X") + "\n</div>\n<div class=\"c\">\n" +
                      Line(100, "X")),
@@ -264,26 +276,91 @@ TEST(HtmlReportTest, NothingIsWrittenWhenTheReportNeverOpened) {
   EXPECT_EQ(document.sink.bytes(), "");
 }
 
-TEST(HtmlReportTest, StoppedWhileReadingKeepsTheLinesSoFar) {
-  Document document;
-  ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
-  document.AddLine("GOTO 20", 0, {Noted("20", 6, kLineLabel, 1)});
-  // No cross reference follows: names are plain, label links stay.
-  document.AddLine("X = 1", 0, {Noted("X", 1, kIdentifier, 2)});
-  document.AddLine(
-      "30 GOTO 30", 0,
-      {Noted("30", 1, kLineLabel, 3, true), Noted("30", 9, kLineLabel, 3)});
-  document.model.FinishReading();
-  document.html.Abort(document.model);
-  const std::string& doc = document.sink.bytes();
-  EXPECT_FALSE(document.sink.closed());
-  EXPECT_NE(doc.find("<h1>03-07-2024 BASIC Cross Reference of PROG.BAS</h1>\n"
-                     "<div class=\"listing\">\n<div class=\"c\">\n" +
-                     Line(1, "GOTO 20") + "\n" + Line(2, "X = 1") + "\n" +
-                     Line(3, "30 GOTO <a href=\"#L3\">30</a>") +
-                     "\n</div>\n</div>\n</body>\n</html>\n"),
-            std::string::npos)
-      << doc;
+// Stopped at any point, the document is dropped rather than left cut off
+// with links to entries it never wrote.
+TEST(HtmlReportTest, StoppedDocumentIsDropped) {
+  for (const bool written : {false, true}) {
+    Document document;
+    ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
+    document.AddLine("GOTO 20", 0, {Noted("20", 6, kLineLabel, 1)});
+    document.model.FinishReading();
+    if (written) document.html.WriteReport(document.model);
+    document.html.Abort(document.model);
+    EXPECT_TRUE(document.sink.discarded()) << written;
+    EXPECT_FALSE(document.sink.closed()) << written;
+    EXPECT_EQ(document.sink.bytes(), "") << written;
+  }
+}
+
+// A sink that notes the size of every piece it is handed and, from the
+// `fail_at`-th piece on (0: never), fails as a full disk does.
+class PieceSink : public StringSink {
+ public:
+  explicit PieceSink(std::size_t fail_at = 0) : fail_at_(fail_at) {}
+  void Write(std::string_view bytes) override {
+    if (!failed_.ok()) {
+      ++after_failure_;
+      return;
+    }
+    largest_ = std::max(largest_, bytes.size());
+    StringSink::Write(bytes);
+    if (++pieces_ == fail_at_) failed_ = Status::Failed("disk full");
+  }
+  const Status& status() const override { return failed_; }
+
+  std::size_t largest() const { return largest_; }
+  std::size_t pieces() const { return pieces_; }
+  std::size_t after_failure() const { return after_failure_; }
+
+ private:
+  std::size_t fail_at_;
+  std::size_t largest_ = 0;
+  std::size_t pieces_ = 0;
+  std::size_t after_failure_ = 0;
+  Status failed_;
+};
+
+// One name on every one of 200,000 lines, and one line of 4 MiB: the
+// document goes out in pieces of bounded size as it is formatted, and a
+// write that fails stops the formatting at once.
+TEST(HtmlReportTest, LongEntriesAndLinesGoOutPieceByPiece) {
+  constexpr int kLines = 200000;
+  const std::string long_line(4 << 20, 'x');
+  for (const std::size_t fail_at : {std::size_t{0}, std::size_t{3}}) {
+    PieceSink sink(fail_at);
+    HtmlReport html(sink, "PROG.BAS", Date{2024, 3, 7}, HtmlContent());
+    SymbolTable symbols;
+    ASSERT_TRUE(symbols.Create(10).ok());
+    ReportModel model(symbols, html.Needs(), false, "PROG.BAS");
+    model.AddModule("PROG.BAS", "PROG.BAS");
+    ASSERT_TRUE(html.Open("PROG.HTML", FileId()).ok());
+    const SymbolName x = testing::Word("X");
+    LineNumber line_no = 0;
+    auto add = [&](std::string_view text, const LineOccurrences& found) {
+      ++line_no;
+      const ModelLine placed{line_no, 0, line_no};
+      html.LineRead(model, placed, text);
+      model.AddLine(text, line_no, 0, line_no, found);
+      html.LineScanned(model, placed, text, found);
+    };
+    add(long_line, {});
+    for (int n = 2; n <= kLines; ++n) {
+      symbols.InsertSymbol(x, kIdentifier, n);
+      add("X", {Noted("X", 1, kIdentifier, symbols.Find(x))});
+    }
+    model.FinishReading();
+    html.WriteReport(model);
+    EXPECT_LE(sink.largest(), std::size_t{2} << 16) << fail_at;
+    if (fail_at == 0) {
+      EXPECT_TRUE(html.Close().ok());
+      EXPECT_GT(sink.pieces(), std::size_t{100});
+      EXPECT_EQ(sink.bytes().substr(sink.bytes().size() - 16),
+                "</body>\n</html>\n");
+    } else {
+      EXPECT_EQ(sink.pieces(), fail_at);
+      EXPECT_EQ(sink.after_failure(), std::size_t{0});
+    }
+  }
 }
 
 }  // namespace

@@ -42,19 +42,101 @@ std::string_view KindName(EntryKind kind, const ModelOccurrence* first) {
                                                                     : "keyword";
 }
 
-void WriteOccurrence(JsonText& json, const PlacedOccurrence& found) {
+// The object of a place in the program: "file", "line", "column", then
+// "role" when `role` is not empty, and "listing_line".
+void WritePosition(JsonText& json, std::int32_t file, LineNumber line,
+                   ColumnNumber column, std::string_view role,
+                   LineNumber listing_line) {
   json.BeginObject();
   json.Key("file");
-  json.Number(found.File);
+  json.Number(file);
   json.Key("line");
-  json.Number(found.FileLine);
+  json.Number(line);
   json.Key("column");
-  json.Number(found.Column);
-  json.Key("role");
-  json.String(RoleName(found.Role));
+  json.Number(column);
+  if (!role.empty()) {
+    json.Key("role");
+    json.String(role);
+  }
   json.Key("listing_line");
-  json.Number(found.LineNo);
+  json.Number(listing_line);
   json.EndObject();
+}
+
+void WriteOccurrence(JsonText& json, const PlacedOccurrence& found) {
+  WritePosition(json, found.File, found.FileLine, found.Column,
+                RoleName(found.Role), found.LineNo);
+}
+
+// "sub", "function" or "def fn"; "library" for a Quick-library routine
+// and "unknown" for any other procedure only ever called.
+std::string ProcedureKindWord(const ProcedureEntry& entry) {
+  if (entry.Definitions.empty() && entry.Declarations.empty()) {
+    return entry.Library ? "library" : "unknown";
+  }
+  std::string word(ProcedureKindName(entry.Kind));
+  for (char& c : word) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return word;
+}
+
+void WritePlace(JsonText& json, const ProcedurePlace& place) {
+  WritePosition(json, place.File, place.FileLine, place.Column, {},
+                place.LineNo);
+}
+
+void WritePlaces(JsonText& json, std::string_view key,
+                 const std::vector<ProcedurePlace>& places) {
+  json.Key(key);
+  json.BeginArray();
+  for (const ProcedurePlace& place : places) WritePlace(json, place);
+  json.EndArray();
+}
+
+// A whole program: "procedures", the procedure index, and
+// "procedure_findings".
+void WriteProcedures(JsonText& json, const ReportModel& model) {
+  const ProcedureIndex& index = model.procedures();
+  const ProcedureNames names = model.PlaceNames();
+  json.Break();
+  json.Key("procedures");
+  json.BeginArray();
+  for (const ProcedureEntry& entry : index.Entries) {
+    json.Break();
+    json.BeginObject();
+    json.Key("name");
+    json.String(entry.Name);
+    json.Key("kind");
+    json.String(ProcedureKindWord(entry));
+    WritePlaces(json, "definitions", entry.Definitions);
+    WritePlaces(json, "declarations", entry.Declarations);
+    json.Key("called_from");
+    json.BeginArray();
+    for (std::int32_t module : entry.CallingModules) {
+      json.String(names.Modules[static_cast<std::size_t>(module)]);
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.Break();
+  json.EndArray();
+  json.Break();
+  json.Key("procedure_findings");
+  json.BeginArray();
+  for (const ProcedureFinding& finding : index.Findings) {
+    json.Break();
+    json.BeginObject();
+    json.Key("place");
+    WritePlace(json, finding.Place);
+    json.Key("severity");
+    json.String(finding.Warning() ? "warning" : "note");
+    json.Key("text");
+    json.String(FindingText(index, finding, names.Modules));
+    json.EndObject();
+  }
+  json.Break();
+  json.EndArray();
 }
 
 // The occurrences of each record, in reading order, as one list with
@@ -184,6 +266,11 @@ void JsonOutput::WriteReport(const ReportModel& model) {
         json.Key("occurrences");
         json.BeginArray();
         for (const auto& kept : found) {
+          // An entry local to a module holds that module's occurrences.
+          if (entry.Module >= 0 &&
+              model.ModuleOf(model.lines()[kept.Line].File) != entry.Module) {
+            continue;
+          }
           WriteOccurrence(json, model.Placed(kept.Line, *kept.Found));
         }
         json.EndArray();
@@ -201,7 +288,7 @@ void JsonOutput::WriteReport(const ReportModel& model) {
     const struct {
       std::string_view Key;
       const LineCheckSection& Section;
-      const std::unordered_map<std::int32_t, CheckedLabels::Places>& Places;
+      const std::unordered_map<std::int64_t, CheckedLabels::Places>& Places;
     } sections[] = {{"missing", checks->Missing, checked.Missing},
                     {"duplicate", checks->Duplicate, checked.Duplicate}};
     for (const auto& section : sections) {
@@ -214,7 +301,8 @@ void JsonOutput::WriteReport(const ReportModel& model) {
         json.String(entry.Label);
         json.Key("occurrences");
         json.BeginArray();
-        auto places = section.Places.find(entry.Record);
+        auto places = section.Places.find(
+            CheckedLabels::KeyOf(entry.Record, entry.Module));
         if (places != section.Places.end()) {
           for (const PlacedOccurrence& one : places->second) {
             WriteOccurrence(json, one);
@@ -228,6 +316,7 @@ void JsonOutput::WriteReport(const ReportModel& model) {
     }
     json.EndObject();
   }
+  if (model.needs().Procedures) WriteProcedures(json, model);
   json.Break();
   json.EndObject();
   out += '\n';

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "report/cross_reference.h"
@@ -27,50 +28,68 @@ bool NamesNoLine(std::string_view digits) {
 LineChecks FindLineChecks(const ReportModel& model) {
   const SymbolTable& symbols = model.symbols();
   LineChecks checks;
-  // Room for every definition, so that the spans into it stay put.
-  checks.DuplicateLines.reserve(model.definitions().size());
-  checks.DuplicateDefinitions.reserve(model.definitions().size());
-  // The lines record `index`'s label starts, gathered behind what the
-  // entries before it hold; returns how many.
-  auto gather_starts = [&](int index) {
-    std::size_t n = 0;
-    for (std::int32_t at : model.DefinitionsOf(index)) {
-      const PlacedOccurrence& found =
-          model.definitions()[static_cast<std::size_t>(at)];
-      if (found.Kind != OccurrenceKind::kLineLabel || found.Record != index ||
-          found.Defines != DefinitionKind::kLabel) {
-        continue;
+  // Where each Duplicate entry's lines and definitions begin: their spans
+  // are set once all are gathered and the storage no longer moves.
+  struct Gathered {
+    std::size_t Lines = 0;
+    std::size_t Definitions = 0;
+  };
+  std::vector<Gathered> gathered;
+  // One label, or its part in one module of a whole program (labels are
+  // local to their modules; `module` is -1 for a label of the whole run).
+  auto check = [&](int index, std::string_view label, RefRuns lines,
+                   std::int32_t module) {
+    const Gathered begin{checks.DuplicateLines.size(),
+                         checks.DuplicateDefinitions.size()};
+    std::size_t starts = 0;
+    for (const LabelStart& start : model.LabelStartsOf(index)) {
+      if (module >= 0 && model.ModuleOfLine(start.LineNo) != module) continue;
+      checks.DuplicateLines.push_back(start.LineNo);
+      if (start.Definition >= 0) {
+        checks.DuplicateDefinitions.push_back(start.Definition);
       }
-      checks.DuplicateLines.push_back(found.LineNo);
-      checks.DuplicateDefinitions.push_back(at);
-      ++n;
+      ++starts;
     }
-    return n;
+    if (starts == 0) {
+      // A label that begins no line has only references: its reference
+      // list holds exactly the lines that refer to it.
+      if (!NamesNoLine(LabelText(symbols.Node(index)))) {
+        checks.Missing.Entries.push_back(
+            LineCheckEntry{index, label, lines, {}, module});
+      }
+    } else if (starts > 1) {
+      gathered.push_back(begin);
+      checks.Duplicate.Entries.push_back(
+          LineCheckEntry{index, label, {}, {}, module});
+    } else {
+      checks.DuplicateLines.resize(begin.Lines);
+      checks.DuplicateDefinitions.resize(begin.Definitions);
+    }
   };
   symbols.TraverseSymbols([&](int index) {
     const SymbolNode& node = symbols.Node(index);
     if (!IsLabel(node)) return;
-    const std::size_t begin = checks.DuplicateLines.size();
-    const std::size_t starts = gather_starts(index);
-    if (starts == 0) {
-      // A label that begins no line has only references: its reference
-      // list holds exactly the lines that refer to it.
-      if (!NamesNoLine(LabelText(node))) {
-        checks.Missing.Entries.push_back(
-            LineCheckEntry{index, LabelText(node), symbols.RefList(index), {}});
-      }
-    } else if (starts > 1) {
-      checks.Duplicate.Entries.push_back(LineCheckEntry{
-          index, LabelText(node),
-          RefRuns(std::span<const LineNumber>(checks.DuplicateLines)
-                      .subspan(begin, starts)),
-          std::span<const std::int32_t>(checks.DuplicateDefinitions)
-              .subspan(begin, starts)});
-    } else {
-      checks.DuplicateLines.resize(begin);
-      checks.DuplicateDefinitions.resize(begin);
+    const std::span<const ModulePart> parts = model.ModuleParts(index);
+    if (parts.empty()) {
+      check(index, LabelText(node), symbols.RefList(index), -1);
+      return;
+    }
+    for (const ModulePart& part : parts) {
+      check(index, part.Name, part.Lines, part.Module);
     }
   });
+  const std::span<const LineNumber> lines(checks.DuplicateLines);
+  const std::span<const std::int32_t> definitions(checks.DuplicateDefinitions);
+  for (std::size_t i = 0; i < gathered.size(); ++i) {
+    const bool last = i + 1 == gathered.size();
+    const Gathered end =
+        last ? Gathered{lines.size(), definitions.size()} : gathered[i + 1];
+    LineCheckEntry& entry = checks.Duplicate.Entries[i];
+    entry.Lines = RefRuns(
+        lines.subspan(gathered[i].Lines, end.Lines - gathered[i].Lines));
+    entry.Definitions = definitions.subspan(
+        gathered[i].Definitions, end.Definitions - gathered[i].Definitions);
+  }
   return checks;
 }
 

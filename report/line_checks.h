@@ -26,12 +26,16 @@ struct LineCheckCounts {
 
 // One entry of a check section: a label and its lines.
 struct LineCheckEntry {
-  std::int32_t Record = 0;  // the label's record in the table
-  std::string_view Label;   // as written, without padding
-  RefRuns Lines;            // in reading order
-  // Duplicate Line Numbers: the definitions of the label, one a line, as
-  // indices into ReportModel::definitions() (their files and columns).
+  std::int32_t Record = 0;            // the label's record in the table
+  std::string_view Label;             // as written, without padding
+  RefRuns Lines;                      // in reading order
+  // Duplicate Line Numbers, when the model keeps its definitions: those of
+  // the label, one a line, as indices into ReportModel::definitions()
+  // (their files and columns); empty otherwise.
   std::span<const std::int32_t> Definitions;
+  // The module whose label it is (see ModulePart); -1 for the whole
+  // program's.
+  std::int32_t Module = -1;
 };
 
 // One check section: its title and its entries in label order.
@@ -53,12 +57,12 @@ struct LineChecks {
 
   // "Missing Line Numbers": every label other than 0 that starts no line,
   // with the lines that refer to it.
-  LineCheckSection Missing{SectionKind::kMissingLines, "Missing Line Numbers",
-                           {}};
+  LineCheckSection Missing{
+      SectionKind::kMissingLines, "Missing Line Numbers", {}};
   // "Duplicate Line Numbers": every label that starts more than one line,
   // with those lines.
-  LineCheckSection Duplicate{SectionKind::kDuplicateLines,
-                             "Duplicate Line Numbers", {}};
+  LineCheckSection Duplicate{
+      SectionKind::kDuplicateLines, "Duplicate Line Numbers", {}};
 
   LineCheckCounts Counts() const {
     return {static_cast<std::int64_t>(Missing.Entries.size()),
@@ -71,7 +75,7 @@ struct LineChecks {
 };
 
 // Runs both checks over the line labels of `model` (read to the end, with
-// its definitions kept). Labels compare as written (010 is not 10); a name
+// its label starts kept). Labels compare as written (010 is not 10); a name
 // the table had no room for is not checked.
 LineChecks FindLineChecks(const ReportModel& model);
 

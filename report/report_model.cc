@@ -13,7 +13,11 @@ ReportModel::ReportModel(const SymbolTable& symbols, ModelNeeds needs,
       needs_(needs),
       key_words_(key_words),
       base_name_(std::move(base_name)) {
+  if (needs_.Procedures) {
+    needs_.LineTexts = needs_.Occurrences = needs_.Definitions = true;
+  }
   if (needs_.LineTexts || needs_.Occurrences) needs_.Lines = true;
+  keeps_lines_ = needs_.Lines || needs_.Definitions || needs_.LabelStarts;
 }
 
 std::int32_t ReportModel::AddModule(std::string name, std::string path) {
@@ -39,13 +43,10 @@ std::int32_t ReportModel::ModuleOf(std::int32_t file) const {
   return files_[static_cast<std::size_t>(file)].Module;
 }
 
-void ReportModel::AddLine(std::string_view text, LineNumber line_no,
-                          std::int32_t file, LineNumber file_line,
-                          const LineOccurrences& occurrences,
-                          std::int64_t file_offset) {
-  if (file >= 0 && static_cast<std::size_t>(file) < files_.size()) {
-    ++files_[static_cast<std::size_t>(file)].Lines;
-  }
+void ReportModel::KeepLine(std::string_view text, LineNumber line_no,
+                           std::int32_t file, LineNumber file_line,
+                           const LineOccurrences& occurrences,
+                           std::int64_t file_offset) {
   if (needs_.Lines) {
     lines_.push_back(ModelLine{line_no, file, file_line, file_offset});
   }
@@ -53,30 +54,45 @@ void ReportModel::AddLine(std::string_view text, LineNumber line_no,
     text_ += text;
     text_ends_.push_back(text_.size());
   }
-  if (!needs_.Occurrences && !needs_.Definitions) return;
+  if (!needs_.Occurrences && !needs_.Definitions && !needs_.LabelStarts) {
+    return;
+  }
   for (const Occurrence& found : occurrences) {
     if (needs_.Occurrences) {
       found_.push_back(ModelOccurrence{
           found.Column, found.Length, found.ContinuationColumn, found.Record,
           static_cast<std::uint8_t>(found.ContinuationLength), found.Symbol,
           found.Kind, found.Role, found.Defines, found.InProcedure,
-          found.StartsLine});
+          found.StartsLine, found.Called});
     }
-    if (found.Role != OccurrenceRole::kReference && needs_.Definitions) {
+    if (found.Role == OccurrenceRole::kReference) continue;
+    std::int32_t definition = -1;
+    if (needs_.Definitions) {
+      definition = static_cast<std::int32_t>(definitions_.size());
       PlacedOccurrence& placed = definitions_.emplace_back();
       static_cast<Occurrence&>(placed) = found;
       placed.File = file;
       placed.FileLine = file_line;
       placed.LineNo = line_no;
     }
+    if (found.StartsLine && found.Kind == OccurrenceKind::kLineLabel &&
+        found.Record > 0 && needs_.LabelStarts) {
+      starts_.push_back(LabelStart{line_no, found.Record, definition});
+    }
   }
   if (needs_.Occurrences) found_ends_.push_back(found_.size());
 }
 
-void ReportModel::AddIncludeMark(bool begins, std::int32_t file,
-                                 std::string_view name) {
-  if (!needs_.Lines) return;
-  marks_.push_back(ModelMark{lines_.size(), begins, file, std::string(name)});
+const ModelMark& ReportModel::AddIncludeMark(bool begins, std::int32_t file,
+                                             std::string_view name,
+                                             bool skipped) {
+  ModelMark mark{lines_added_, begins, file, std::string(name), skipped};
+  if (!needs_.Lines && !needs_.IncludeMarks) {
+    last_mark_ = std::move(mark);
+    return last_mark_;
+  }
+  marks_.push_back(std::move(mark));
+  return marks_.back();
 }
 
 std::string_view ReportModel::LineText(std::size_t index) const {
@@ -114,6 +130,7 @@ PlacedOccurrence ReportModel::Placed(std::size_t line,
   placed.InProcedure = found.InProcedure;
   placed.Record = found.Record;
   placed.StartsLine = found.StartsLine;
+  placed.Called = found.Called;
   placed.Name.fill(' ');
   if (found.Record > 0 && found.Record <= symbols_.NodeCount()) {
     placed.Name = symbols_.Node(found.Record).Name;
@@ -150,7 +167,60 @@ std::string ReportModel::DefinitionKey(std::string_view name) {
   return key;
 }
 
+void ReportModel::GroupLabelStarts() {
+  record_starts_.clear();
+  if (starts_.empty()) return;
+  // Where each record's starts begin, so that a look-up costs no search:
+  // one entry a record, and one past the last.
+  std::int32_t last = 0;
+  for (const LabelStart& start : starts_) last = std::max(last, start.Record);
+  const auto records = static_cast<std::size_t>(last) + 2;
+  record_starts_.assign(records, 0);
+  for (const LabelStart& start : starts_) {
+    ++record_starts_[static_cast<std::size_t>(start.Record) + 1];
+  }
+  for (std::size_t i = 1; i < records; ++i) {
+    record_starts_[i] += record_starts_[i - 1];
+  }
+  // Each start is swapped straight into the next free place of its record's
+  // stretch, so none moves more than once and no second copy is made. The
+  // index serves as each record's next free place meanwhile (it ends on the
+  // next record's beginning), and a start in its place is marked by a
+  // negative record until all are.
+  for (std::size_t i = 0; i < starts_.size(); ++i) {
+    while (starts_[i].Record > 0) {
+      const auto home = static_cast<std::size_t>(
+          record_starts_[static_cast<std::size_t>(starts_[i].Record)]++);
+      if (home != i) std::swap(starts_[i], starts_[home]);
+      starts_[home].Record = -starts_[home].Record;
+    }
+  }
+  for (LabelStart& start : starts_) start.Record = -start.Record;
+  for (std::size_t i = records - 1; i > 0; --i) {
+    record_starts_[i] = record_starts_[i - 1];
+  }
+  record_starts_[0] = 0;
+  // A label's starts in reading order: a line has one label that starts
+  // it, so its running number orders them.
+  for (std::size_t record = 0; record + 1 < records; ++record) {
+    const auto begin = starts_.begin() + record_starts_[record];
+    const auto end = starts_.begin() + record_starts_[record + 1];
+    if (end - begin > 1) {
+      std::sort(begin, end, [](const LabelStart& a, const LabelStart& b) {
+        return a.LineNo < b.LineNo;
+      });
+    }
+  }
+}
+
 void ReportModel::FinishReading() {
+  GroupLabelStarts();
+  GroupDefinitions();
+  FindModuleParts();
+  FindProcedures();
+}
+
+void ReportModel::GroupDefinitions() {
   keys_.clear();
   grouped_.clear();
   groups_.clear();
@@ -209,10 +279,35 @@ std::span<const std::int32_t> ReportModel::DefinitionsOf(
   return FindDefinitions(std::string_view(name.data(), name.size()));
 }
 
+std::span<const LabelStart> ReportModel::LabelStartsOf(
+    std::int32_t record) const {
+  const auto at = static_cast<std::size_t>(record);
+  if (record < 0 || at + 1 >= record_starts_.size()) return {};
+  return std::span<const LabelStart>(starts_).subspan(
+      static_cast<std::size_t>(record_starts_[at]),
+      static_cast<std::size_t>(record_starts_[at + 1] - record_starts_[at]));
+}
+
 void ReportModel::VisitEntries(
     const std::function<void(const SectionHeading& section)>& section,
     const std::function<void(const CrossReferenceEntry& entry)>& entry) const {
-  VisitCrossReference(symbols_, key_words_, base_name_, section, entry);
+  if (parts_.empty()) {
+    VisitCrossReference(symbols_, key_words_, base_name_, section, entry);
+    return;
+  }
+  VisitCrossReference(symbols_, key_words_, base_name_, section,
+                      [&](const CrossReferenceEntry& whole) {
+                        const std::span<const ModulePart> parts =
+                            ModuleParts(whole.Record);
+                        if (parts.empty()) return entry(whole);
+                        for (const ModulePart& part : parts) {
+                          CrossReferenceEntry local = whole;
+                          local.Name = part.Name;
+                          local.RefList = part.Lines;
+                          local.Module = part.Module;
+                          entry(local);
+                        }
+                      });
 }
 
 }  // namespace srcmap

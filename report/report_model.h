@@ -2,9 +2,11 @@
 // and read by every writer. The files read and the modules they make, each
 // listed line with its file and its line within that file, each recorded
 // occurrence with its kind, role and place, the definitions of each name,
-// the cross-reference entries in report order and the line checks. A writer
-// states what it needs (ModelNeeds), and the run keeps only that: the text
-// report keeps no line text and no occurrence.
+// the lines each line label starts, the cross-reference entries in report
+// order and the line checks. A writer states what it needs (ModelNeeds), and
+// the run keeps only that: the text report keeps no line text and no
+// occurrence, and with /D only a small record for each label that starts its
+// line.
 #ifndef SRCMAP_REPORT_REPORT_MODEL_H_
 #define SRCMAP_REPORT_REPORT_MODEL_H_
 
@@ -15,12 +17,16 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/counts.h"
 #include "report/cross_reference.h"
 #include "report/line_checks.h"
+#include "report/procedure_index.h"
 #include "symbols/occurrence.h"
+#include "symbols/ref_runs.h"
 #include "symbols/symbol_table.h"
 
 namespace srcmap {
@@ -35,12 +41,23 @@ struct ModelNeeds {
   bool Definitions = false;  // the definitions and declarations, placed,
                              // and the look-ups FindDefinitions and
                              // DefinitionsOf
+  bool IncludeMarks = false;  // the include marks alone (implied by Lines)
+  bool LabelStarts = false;   // each line label that starts its line, and
+                              // the look-up LabelStartsOf: what the line
+                              // checks are found from (the run asks for
+                              // them with /D)
+  // A whole program: the procedure index (implies LineTexts, Occurrences
+  // and Definitions).
+  bool Procedures = false;
 
   ModelNeeds& operator|=(const ModelNeeds& other) {
     Lines |= other.Lines;
     LineTexts |= other.LineTexts;
     Occurrences |= other.Occurrences;
     Definitions |= other.Definitions;
+    IncludeMarks |= other.IncludeMarks;
+    LabelStarts |= other.LabelStarts;
+    Procedures |= other.Procedures;
     return *this;
   }
 };
@@ -59,6 +76,8 @@ struct SourceFile {
 struct SourceModule {
   std::string Name;           // the main file's name as written
   std::int32_t MainFile = 0;  // index in ReportModel::files()
+  // The running number of its first listed line; 0 while it has none.
+  LineNumber FirstLine = 0;
 };
 
 // A listed line: where it stands in the listing and in its own file.
@@ -71,10 +90,23 @@ struct ModelLine {
 
 // Where an included file's lines begin or end among the listed lines.
 struct ModelMark {
-  std::size_t BeforeLine = 0;  // index in lines() of the line it precedes
+  std::size_t BeforeLine = 0;  // the index of the line it precedes, among
+                               // all lines added (lines() when kept)
   bool Begins = true;          // its first line comes next; else it ended
   std::int32_t File = 0;       // index in ReportModel::files()
   std::string Name;            // as written in the metacommand
+  // The file holds $INCLUDEONCE and was read before: it is not read again
+  // here (Begins is false).
+  bool Skipped = false;
+};
+
+// A whole program: the part of a cross-reference entry that lies in one
+// module. A label is local to its module, so a label met in several
+// modules is one entry a module, named with its module.
+struct ModulePart {
+  std::int32_t Module = 0;  // index in ReportModel::modules()
+  std::string Name;         // "Name (MODULE.BAS)"
+  RefRuns Lines;            // the entry's lines in that module
 };
 
 // An occurrence as the model keeps every one: what it is and where it
@@ -95,6 +127,7 @@ struct ModelOccurrence {
   DefinitionKind Defines = DefinitionKind::kNothing;
   bool InProcedure = false;  // see Occurrence::InProcedure
   bool StartsLine = false;   // the line label that starts its line
+  bool Called = false;       // see Occurrence::Called
 };
 
 // An occurrence with its name and its place in the program.
@@ -102,6 +135,15 @@ struct PlacedOccurrence : Occurrence {
   std::int32_t File = 0;    // index in ReportModel::files()
   LineNumber FileLine = 0;  // from 1, within that file
   LineNumber LineNo = 0;    // the running line number
+};
+
+// A line label where it starts its line. Kept for every such label whose
+// name the table holds, so kept small: a numbered program has one a line.
+struct LabelStart {
+  LineNumber LineNo = 0;         // the running number of its line
+  std::int32_t Record = 0;       // the label's record in the table
+  std::int32_t Definition = -1;  // its index in ReportModel::definitions();
+                                 // -1 when the definitions are not kept
 };
 
 class ReportModel {
@@ -122,14 +164,32 @@ class ReportModel {
   // A file included by `parent`, into the current module; its index.
   std::int32_t AddFile(std::string name, std::string path, std::int32_t parent);
   // A line read from `file` (its `file_line`-th), listed as `line_no`, with
-  // the occurrences the scan found on it.
-  // `file_offset` is where the line begins in its file, in bytes.
+  // the occurrences the scan found on it. `file_offset` is where the line
+  // begins in its file, in bytes. Inline: a model that keeps nothing of its
+  // lines (the text report's) only counts them.
   void AddLine(std::string_view text, LineNumber line_no, std::int32_t file,
                LineNumber file_line, const LineOccurrences& occurrences,
-               std::int64_t file_offset = 0);
-  // An included file begins or ends after the lines added so far.
-  void AddIncludeMark(bool begins, std::int32_t file, std::string_view name);
-  // All lines are in: groups the definitions for the look-ups.
+               std::int64_t file_offset = 0) {
+    // A negative index turns into one past every file.
+    if (static_cast<std::size_t>(file) < files_.size()) {
+      SourceFile& read = files_[static_cast<std::size_t>(file)];
+      ++read.Lines;
+      const auto module = static_cast<std::size_t>(read.Module);
+      if (module < modules_.size() && modules_[module].FirstLine == 0) {
+        modules_[module].FirstLine = line_no;
+      }
+    }
+    ++lines_added_;
+    if (keeps_lines_) {
+      KeepLine(text, line_no, file, file_line, occurrences, file_offset);
+    }
+  }
+  // An included file begins or ends after the lines added so far, or with
+  // `skipped` is not read again (see ModelMark); the mark made.
+  const ModelMark& AddIncludeMark(bool begins, std::int32_t file,
+                                  std::string_view name, bool skipped = false);
+  // All lines are in: groups the definitions and the label starts for the
+  // look-ups.
   void FinishReading();
   // /D: the line checks, found over this model (see FindLineChecks).
   void SetLineChecks(LineChecks checks) { checks_ = std::move(checks); }
@@ -145,6 +205,18 @@ class ReportModel {
   std::span<const SourceFile> files() const { return files_; }
   // The module of file `file`.
   std::int32_t ModuleOf(std::int32_t file) const;
+  // After FinishReading: the module running line `line_no` belongs to.
+  std::int32_t ModuleOfLine(LineNumber line_no) const;
+  // After FinishReading, for a program of several modules: the parts of
+  // record `record`'s entry, one a module, when it is a label (a line
+  // number, or a name some module defines as a label) met in more than one
+  // module; empty otherwise. The entries of VisitEntries and of the line
+  // checks are these parts.
+  std::span<const ModulePart> ModuleParts(std::int32_t record) const;
+  // After FinishReading, with needs().Procedures: the procedure index, and
+  // the names of the modules and files its places name.
+  const ProcedureIndex& procedures() const { return procedures_; }
+  ProcedureNames PlaceNames() const;
 
   // Needs().Lines: every listed line, in order, and the include marks.
   std::span<const ModelLine> lines() const { return lines_; }
@@ -171,6 +243,14 @@ class ReportModel {
   std::span<const std::int32_t> FindDefinitions(std::string_view name) const;
   // The same for the name of record `record`.
   std::span<const std::int32_t> DefinitionsOf(std::int32_t record) const;
+
+  // Needs().LabelStarts: every line label that starts its line and has a
+  // record; after FinishReading in record order, each label's in reading
+  // order.
+  std::span<const LabelStart> label_starts() const { return starts_; }
+  // After FinishReading: where record `record`'s label starts a line, in
+  // reading order.
+  std::span<const LabelStart> LabelStartsOf(std::int32_t record) const;
   // The key names are compared by: upper case, without a trailing type
   // suffix (% & ! # $) and without padding.
   static std::string DefinitionKey(std::string_view name);
@@ -187,8 +267,17 @@ class ReportModel {
   }
 
  private:
+  // Puts the label starts in record order, each record's in reading order,
+  // and indexes them by record.
+  void GroupLabelStarts();
+  // What AddLine keeps of a line, as needs_ asks.
+  void KeepLine(std::string_view text, LineNumber line_no, std::int32_t file,
+                LineNumber file_line, const LineOccurrences& occurrences,
+                std::int64_t file_offset);
+
   const SymbolTable& symbols_;
   ModelNeeds needs_;
+  bool keeps_lines_ = false;  // needs_ asks for anything of each line
   bool key_words_;
   std::string base_name_;
 
@@ -196,7 +285,9 @@ class ReportModel {
   std::vector<SourceFile> files_;
   std::vector<ModelLine> lines_;
   std::vector<ModelMark> marks_;
-  std::string text_;                     // the kept texts, one after another
+  std::size_t lines_added_ = 0;  // lines added, kept or not
+  ModelMark last_mark_;          // the mark last made, when marks are not kept
+  std::string text_;             // the kept texts, one after another
   std::vector<std::size_t> text_ends_;   // by line: where its text ends
   std::vector<ModelOccurrence> found_;   // every occurrence
   std::vector<std::size_t> found_ends_;  // by line: where its ones end
@@ -213,7 +304,20 @@ class ReportModel {
     std::size_t End = 0;
   };
   std::vector<Group> groups_;
+  std::vector<LabelStart> starts_;
+  // After FinishReading, by record: where its starts begin in starts_; the
+  // next record's entry is where they end.
+  std::vector<std::int32_t> record_starts_;
   std::optional<LineChecks> checks_;
+
+  // Groups the definitions for FindDefinitions.
+  void GroupDefinitions();
+  // A whole program: the entries local to their modules, and the index.
+  void FindModuleParts();
+  void FindProcedures();
+  std::vector<std::pair<LineNumber, std::int32_t>> module_starts_;
+  std::unordered_map<std::int32_t, std::vector<ModulePart>> parts_;
+  ProcedureIndex procedures_;
 };
 
 }  // namespace srcmap

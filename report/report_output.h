@@ -5,6 +5,7 @@
 #ifndef SRCMAP_REPORT_REPORT_OUTPUT_H_
 #define SRCMAP_REPORT_REPORT_OUTPUT_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ struct ReportContent {
   bool KeyWords = false;  // /K: the keyword section
   bool Listing = true;    // not /C
   bool CrossRef = true;   // not /L
+  // A whole program: each module's listing is headed with its name (the
+  // text report starts it on a new page).
+  bool Modules = false;
 };
 
 class ReportOutput {
@@ -41,6 +45,27 @@ class ReportOutput {
     (void)model;
     (void)line;
     (void)text;
+  }
+
+  // `line` has been scanned and added to `model` (also when its scan ended
+  // the run): `occurrences` are where the scan found its names, with their
+  // roles. An output that keeps lines in a form of its own keeps them here;
+  // the default does nothing.
+  virtual void LineScanned(const ReportModel& model, const ModelLine& line,
+                           std::string_view text,
+                           std::span<const Occurrence> occurrences) {
+    (void)model;
+    (void)line;
+    (void)text;
+    (void)occurrences;
+  }
+
+  // An include mark was read after the lines `model` holds (see
+  // ModelMark): an output that writes as it reads lists it here; the
+  // default does nothing.
+  virtual void MarkRead(const ReportModel& model, const ModelMark& mark) {
+    (void)model;
+    (void)mark;
   }
 
   // The whole program has been read: writes the rest of the output.

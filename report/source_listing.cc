@@ -106,9 +106,10 @@ class Piece {
 }  // namespace
 
 void ListSourceLine(ReportWriter& report, std::string_view line,
-                    LineNumber line_no, int tab_size) {
+                    LineNumber line_no, int tab_size,
+                    std::string_view subtitle) {
   const std::int64_t width = report.width();
-  report.NewReportLine("");
+  report.NewReportLine(subtitle);
   report.WriteNumber(line_no, NumberField::kLine);
   // Most lines hold tabs only where they are indented, if at all, and fit
   // before the fold column: written whole, each leading tab a full stop.
@@ -136,7 +137,7 @@ void ListSourceLine(ReportWriter& report, std::string_view line,
       piece.Flush();
       if (report.stopped()) break;  // a long line stops at the key at once
       report.EndLine();
-      report.NewReportLine("");
+      report.NewReportLine(subtitle);
       report.TabTo(kTextColumn);
       col = kTextColumn;
     }
@@ -169,6 +170,20 @@ void ListSourceLine(ReportWriter& report, std::string_view line,
   }
   piece.Flush();
   report.EndLine();
+}
+
+void ListSkippedInclude(ReportWriter& report, std::string_view name,
+                        std::string_view subtitle) {
+  report.NewReportLine(subtitle);
+  report.TabTo(kTextColumn);
+  report.Write("(");
+  report.Write(name);
+  report.Write(": $INCLUDEONCE, already read)");
+  report.EndLine();
+}
+
+std::string ModuleSubtitle(std::string_view module_name) {
+  return "Module " + std::string(module_name);
 }
 
 }  // namespace srcmap

@@ -1,6 +1,7 @@
 #include "report/tags_file.h"
 
 #include <algorithm>
+#include <set>
 #include <cstddef>
 
 namespace srcmap {
@@ -43,6 +44,9 @@ std::string FormatTagsFile(const std::vector<TagDefinition>& definitions,
     }
   }
   std::sort(lines.begin(), lines.end());
+  // A file read more than once (an include that every module of a whole
+  // program reads) gives each of its tags once.
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
 
   std::string text =
       "!_TAG_FILE_FORMAT\t2\t/extended format/\n"
@@ -70,6 +74,7 @@ std::string FormatEmacsTags(const std::vector<TagDefinition>& definitions,
                    });
 
   std::string text;
+  std::set<std::string> sections;
   std::size_t next = 0;
   for (std::size_t file = 0; file < files.size(); ++file) {
     std::string section;
@@ -87,8 +92,13 @@ std::string FormatEmacsTags(const std::vector<TagDefinition>& definitions,
         section += position;
       }
     }
-    text += "\x0c\n" + files[file].Name + "," + Number(section.size()) + "\n";
-    text += section;
+    // A file read more than once (an include that every module of a whole
+    // program reads) has its section once.
+    std::string written =
+        "\x0c\n" + files[file].Name + "," + Number(section.size()) + "\n";
+    written += section;
+    if (!sections.insert(written).second) continue;
+    text += written;
   }
   return text;
 }

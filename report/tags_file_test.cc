@@ -70,12 +70,20 @@ TEST(FormatEmacsTagsTest, SectionsWithSizes) {
       {"10", TagKind::kLabel, 0, 1, "10", 0},
   };
   const std::string prog =
-      "10\x7f" "10\x01" "1,0\n"
-      "100\x7f" "100\x01" "3,24\n";
+      "10\x7f"
+      "10\x01"
+      "1,0\n"
+      "100\x7f"
+      "100\x01"
+      "3,24\n";
   const std::string tools =
-      "CONST A\x7f" "A\x01" "1,0\n"
-      "SUB Show$\x7fShow$\x01" "9,120\n"
-      "SUB Show$\x7fShow\x01" "9,120\n";
+      "CONST A\x7f"
+      "A\x01"
+      "1,0\n"
+      "SUB Show$\x7fShow$\x01"
+      "9,120\n"
+      "SUB Show$\x7fShow\x01"
+      "9,120\n";
   EXPECT_EQ(FormatEmacsTags(definitions, files),
             "\x0c\nprog.bas," + std::to_string(prog.size()) + "\n" + prog +
                 "\x0c\nempty.bi,0\n" + "\x0c\nt.bi," +
@@ -88,7 +96,9 @@ TEST(FormatEmacsTagsTest, HeadCutAtEntryBytes) {
   const std::vector<TagDefinition> definitions{
       {"X", TagKind::kConstant, 0, 1, "CONST Y = \"\x7f\", X", 0},
   };
-  const std::string entry = "CONST Y = \"\x7fX\x01" "1,0\n";
+  const std::string entry =
+      "CONST Y = \"\x7fX\x01"
+      "1,0\n";
   EXPECT_EQ(FormatEmacsTags(definitions, files),
             "\x0c\np.bas," + std::to_string(entry.size()) + "\n" + entry);
 }

@@ -59,15 +59,14 @@ bool IsValidUtf8(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
-    // Most text is ASCII: passed eight bytes at a time while no byte of
-    // them has its high bit set.
-    std::uint64_t word;
-    while (size - i >= sizeof word &&
-           (std::memcpy(&word, text.data() + i, sizeof word),
-            (word & 0x8080808080808080u) == 0)) {
-      i += sizeof word;
+    // Plain ASCII, the most of a program, eight bytes at a time.
+    std::uint64_t eight;
+    if (size - i >= sizeof eight &&
+        (std::memcpy(&eight, text.data() + i, sizeof eight),
+         (eight & 0x8080808080808080u) == 0)) {
+      i += sizeof eight;
+      continue;
     }
-    if (i == size) break;
     const auto lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) {
       ++i;

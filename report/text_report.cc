@@ -4,6 +4,7 @@
 
 #include "report/cross_reference.h"
 #include "report/line_checks.h"
+#include "report/procedure_index.h"
 #include "report/source_listing.h"
 
 namespace srcmap {
@@ -18,18 +19,36 @@ Status TextReport::Open(const std::string& out_name, const FileId& protect) {
   return report_.OpenReport(out_name, content_.Wide, protect);
 }
 
-void TextReport::LineRead(const ReportModel&, const ModelLine& line,
+void TextReport::LineRead(const ReportModel& model, const ModelLine& line,
                           std::string_view text) {
-  if (content_.Listing) {
-    ListSourceLine(report_, text, line.LineNo, content_.TabSize);
+  if (!content_.Listing) return;
+  const std::int32_t module = model.ModuleOf(line.File);
+  if (content_.Modules && module != module_) {
+    module_ = module;
+    subtitle_ =
+        ModuleSubtitle(model.modules()[static_cast<std::size_t>(module)].Name);
+    report_.StartNewPage();
+  }
+  ListSourceLine(report_, text, line.LineNo, content_.TabSize, subtitle_);
+}
+
+void TextReport::MarkRead(const ReportModel&, const ModelMark& mark) {
+  if (content_.Listing && mark.Skipped) {
+    ListSkippedInclude(report_, mark.Name, subtitle_);
   }
 }
 
 void TextReport::WriteReport(const ReportModel& model) {
   if (!content_.CrossRef) return;
-  WriteCrossReference(report_, model.symbols(), content_.KeyWords, base_name_);
+  WriteCrossReference(report_, [&model](const SectionVisitor& section,
+                                        const EntryVisitor& entry) {
+    model.VisitEntries(section, entry);
+  });
   if (model.line_checks() != nullptr) {
     WriteLineChecks(report_, *model.line_checks());
+  }
+  if (model.needs().Procedures) {
+    WriteProcedureIndex(report_, model.procedures(), model.PlaceNames());
   }
 }
 

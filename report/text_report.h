@@ -3,6 +3,7 @@
 #ifndef SRCMAP_REPORT_TEXT_REPORT_H_
 #define SRCMAP_REPORT_TEXT_REPORT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,8 @@ class TextReport : public ReportOutput {
   Status Open(const std::string& out_name, const FileId& protect) override;
   void LineRead(const ReportModel& model, const ModelLine& line,
                 std::string_view text) override;
+  // Lists the line that stands for an included file not read again.
+  void MarkRead(const ReportModel& model, const ModelMark& mark) override;
   void WriteReport(const ReportModel& model) override;
   Status Close() override { return report_.CloseReport(); }
   void Abort(const ReportModel&) override { report_.AbortReport(); }
@@ -41,6 +44,8 @@ class TextReport : public ReportOutput {
   ReportWriter report_;
   std::string base_name_;
   TextContent content_;
+  std::int32_t module_ = -1;  // the module of the line listed last
+  std::string subtitle_;      // the headers' second line in the listing
 };
 
 }  // namespace srcmap

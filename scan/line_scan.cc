@@ -71,9 +71,9 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
       collect_(collect),
       exact_scan_(exact_scan) {}
 
-void LineScanner::Record(std::uint8_t kind, LineNumber line_no) {
+void LineScanner::Record(std::uint8_t kind, LineNumber line_no, bool insert) {
   std::int32_t record = 0;
-  if (!list_only_) {
+  if (!list_only_ && insert) {
     SymbolTable::InsertResult result =
         symbols_.InsertSymbol(state_.Token, kind, line_no, &record);
     if (result == SymbolTable::InsertResult::kTableFull) {
@@ -109,6 +109,7 @@ void LineScanner::Record(std::uint8_t kind, LineNumber line_no) {
     noted.InProcedure = roles_.InProcedure;
     noted.Record = record;
     noted.StartsLine = StartsLine(kind);
+    noted.Called = called_;
   }
 }
 
@@ -161,6 +162,7 @@ void LineScanner::FindRole() {
   RoleState& roles = roles_;
   role_ = OccurrenceRole::kReference;
   defines_ = DefinitionKind::kNothing;
+  called_ = false;
   PassGap();
   roles.GapFrom = token_tail_;
   const bool first_on_line = roles.FirstOnLine;
@@ -186,6 +188,8 @@ void LineScanner::FindRole() {
     FollowStatement(at_start);
     return;
   }
+  called_ = roles.Calls;
+  roles.Calls = false;
   // A name that begins its line and is followed at once by ":" is the
   // line's label.
   if (first_on_line && token_tail_ <= state_.LineLen &&
@@ -249,6 +253,14 @@ void LineScanner::FollowStatement(bool at_start) {
     return;
   }
   if (!at_start) return;
+  if (word == "CALL" || word == "CALLS") {
+    roles.Calls = true;
+    return;
+  }
+  if (word == "CALL ABSOLUTE" || word == "CALL INTERRUPT") {
+    called_ = true;
+    return;
+  }
   if (word == "DECLARE") {
     roles.Declare = true;
     roles.StatementStart = true;
@@ -311,6 +323,8 @@ void LineScanner::ClassifyToken(LineNumber line_no) {
     if (collect_) FindRole();
     if (key_words_ || !state.IsKeyword) {
       Record(state.IsKeyword ? kKeyword : kIdentifier, line_no);
+    } else if (called_) {
+      Record(kKeyword, line_no, false);
     }
     if (state.IsKeyword) FollowKeyword(state, exact_scan_, &data_items_);
     if (collect_) {

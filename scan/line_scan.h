@@ -47,9 +47,10 @@ class LineScanner {
   // LineRefContext for the keywords that take line numbers, and stops the
   // scan of the line for DATA and inside comments.
   void ClassifyToken(LineNumber line_no);
-  // Records the current token (unless /L) and, with `collect`, notes it
-  // with the role the statement gives it (see FindRole).
-  void Record(std::uint8_t kind, LineNumber line_no);
+  // Records the current token (unless /L, or `insert` is false) and, with
+  // `collect`, notes it with the role the statement gives it (see
+  // FindRole).
+  void Record(std::uint8_t kind, LineNumber line_no, bool insert = true);
   // Reads the line between the last word or label and the current token
   // for what ends a statement or an item of a list (":", ",", "/" outside
   // strings and parentheses).
@@ -113,10 +114,12 @@ class LineScanner {
     bool InProcedure = false;
     bool OpensProcedure = false;   // the name just found opens one
     bool ClosesProcedure = false;  // the keyword just found ends it
+    bool Calls = false;            // the next name is the procedure CALL names
   };
   RoleState roles_;
   OccurrenceRole role_ = OccurrenceRole::kReference;  // of the current token
   DefinitionKind defines_ = DefinitionKind::kNothing;
+  bool called_ = false;  // the current token is a called procedure
   LineOccurrences occurrences_;
   // One for the apostrophe that opens an include name, one for the one that
   // closes it.

@@ -1,9 +1,11 @@
 // Delivers the source text line by line: the main file and, with /I, the
 // files named by $INCLUDE metacommands, inserted where they are named and
-// nested to any depth.
+// nested to any depth. A whole program given as a module list (a .MAK
+// file) is delivered module after module, each with its includes.
 #ifndef SRCMAP_SOURCE_SOURCE_READER_H_
 #define SRCMAP_SOURCE_SOURCE_READER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -21,15 +23,27 @@ struct IncludeMark {
   bool Begins = true;  // its first line comes next; else its last has been read
   int File = 0;        // see SourceReader::file_index()
   std::string Name;    // as written in the metacommand
+  // The file was read before and holds $INCLUDEONCE: it is not read again
+  // (Begins is false; File is the index it was first read under).
+  bool Skipped = false;
 };
 
-// A file whose lines the reader delivers: the main file (index 0) or an
-// included one, in the order they were opened.
+// True when `src_name` names a module list: it ends in ".MAK" (any case).
+bool IsModuleListName(const std::string& src_name);
+
+// True when `line` holds the $INCLUDEONCE metacommand: as the first word of
+// the line, or in a comment ('$INCLUDEONCE, REM $INCLUDEONCE), any case.
+bool HoldsIncludeOnce(std::string_view line);
+
+// A file whose lines the reader delivers: the main file (index 0), an
+// included one, or a module of a whole program, in the order they were
+// opened.
 struct ReadFile {
   std::string Name;  // as written: the source name, or as the metacommand
                      // spells it
   std::string Path;  // as opened
-  int Parent = -1;   // the file whose line included it; -1 for the main file
+  int Parent = -1;   // the file whose line included it; -1 for the main
+                     // file and for each module
 };
 
 class SourceReader {
@@ -39,7 +53,11 @@ class SourceReader {
   SourceReader(bool include_on, ProgressDisplay& progress,
                std::string directory = "");
 
-  // Opens the main file. NotFound when it does not exist.
+  // Opens the main file. NotFound when it does not exist. A module list
+  // (see IsModuleListName) is read whole: each non-empty line names a
+  // module, relative to the list's directory and matched as include names
+  // are. A module that does not exist or is not text (a binary save, whose
+  // first byte is 0xFC) fails the open, naming the module.
   Status OpenSource(const std::string& src_name);
 
   // The next line of all input in `*line`, valid until the next call (an
@@ -67,12 +85,14 @@ class SourceReader {
   // empty when it cannot be found.
   std::string SourceFileName() const;
 
-  // Identity of the main file, so the report never overwrites it.
-  FileId source_id() const { return main_.id(); }
+  // Identity of the main file (the module list of a whole program), so the
+  // report never overwrites it.
+  FileId source_id() const { return list_id_.valid ? list_id_ : main_.id(); }
   // The number of include files open, innermost last.
   int include_depth() const { return static_cast<int>(include_stack_.size()); }
-  // The file the last line read came from: 0 for the main file, then 1, 2,
-  // ... for the included files in the order they were opened.
+  // The file the last line read came from: 0 for the main file (the first
+  // module), then 1, 2, ... for the included files and the later modules in
+  // the order they were opened.
   int file_index() const { return file_index_; }
   // The byte offset in its file at which the last line read begins.
   std::int64_t line_offset() const { return line_offset_; }
@@ -83,13 +103,29 @@ class SourceReader {
 
   // With `on`, each included file whose lines are read leaves a mark where
   // they begin and one where they end; TakeIncludeMarks hands them over.
+  // A file that $INCLUDEONCE skips always leaves its mark.
   void KeepIncludeMarks(bool on) { keep_marks_ = on; }
   std::vector<IncludeMark> TakeIncludeMarks();
   bool has_include_marks() const { return !marks_.empty(); }
 
+  // With `on`, an included file that holds $INCLUDEONCE is read the first
+  // time it is included (in each module of a whole program) and skipped
+  // every later time.
+  void HonourIncludeOnce(bool on) { include_once_ = on; }
+
  private:
   // `name` as a path from the reader's directory.
   std::string InDirectory(const std::string& name) const;
+  // Reads the module list open in main_ and checks every module it names.
+  Status ReadModuleList();
+  // Finds module `name` of the list and checks that it is text.
+  Status FindModule(const std::string& name, std::string* path) const;
+  // Opens module `index` in main_, after the one before it has been read.
+  Status OpenModule(std::size_t index);
+  // ReadNextLine outside the includes: the main file, or the modules.
+  Status ReadMainLine(std::string_view* line, bool* at_end);
+  // Whether `id` is a file $INCLUDEONCE has seen in this module.
+  bool ReadOnce(const FileId& id) const;
 
   bool include_on_;
   ProgressDisplay& progress_;
@@ -124,6 +160,26 @@ class SourceReader {
   int files_opened_ = 0;
   bool keep_marks_ = false;
   std::vector<IncludeMark> marks_;
+  // $INCLUDEONCE: the files of the current module that hold it, each with
+  // the file index it was read under.
+  bool include_once_ = false;
+  struct OnceFile {
+    FileId Id;
+    int File;
+  };
+  std::vector<OnceFile> once_files_;
+  // A whole program: the list's identity and path, its modules, and the
+  // module being read (modules_.size() before the first is opened).
+  FileId list_id_;
+  std::string list_path_;
+  struct ModuleFile {
+    std::string Name;  // as written in the list
+    std::string Path;  // as found on disk
+  };
+  std::vector<ModuleFile> modules_;
+  int module_ = 0;
+  bool modules_started_ = false;
+  int main_file_ = 0;  // the file index of the module being read
 };
 
 }  // namespace srcmap

@@ -183,11 +183,10 @@ TEST_F(SourceReaderTest, LinesKnowTheirFileAndIncludesLeaveMarks) {
       take_marks();
     }
   }
-  EXPECT_EQ(seen,
-            (Lines{"0:m1/0", "0:INC a.Bi/3", "+a.Bi@1", "1:a1/0",
-                   "1:INC C.BI/3", "+C.BI@2", "2:c1/0", "-C.BI@2", "1:a3/12",
-                   "-a.Bi@1", "0:m3/12", "0:INC c.bi/15", "+c.bi@3", "3:c1/0",
-                   "-c.bi@3"}));
+  EXPECT_EQ(seen, (Lines{"0:m1/0", "0:INC a.Bi/3", "+a.Bi@1", "1:a1/0",
+                         "1:INC C.BI/3", "+C.BI@2", "2:c1/0", "-C.BI@2",
+                         "1:a3/12", "-a.Bi@1", "0:m3/12", "0:INC c.bi/15",
+                         "+c.bi@3", "3:c1/0", "-c.bi@3"}));
   EXPECT_FALSE(reader.has_include_marks());
   reader.CloseSource();
 }
@@ -359,6 +358,208 @@ TEST_F(SourceReaderTest, SelfInclusionEndsAtTheOpenFileLimit) {
   EXPECT_LT(depth_at_failure, 64);
   EXPECT_EQ(OpenFileCount(), open_files);
   EXPECT_EQ(Screen(), "");
+}
+
+TEST(SourceReaderNamesTest, ModuleListsAndTheIncludeOnceMetacommand) {
+  static const struct {
+    const char* name;
+    bool module_list;
+  } names[] = {
+      {"PROG.MAK", true}, {"prog.mak", true},      {"Sub\\Prog.Mak", true},
+      {".MAK", true},     {"PROG.BAS", false},     {"PROG.MAKE", false},
+      {"MAK", false},     {"PROG.MAK.BAS", false},
+  };
+  for (const auto& c : names) {
+    EXPECT_EQ(IsModuleListName(c.name), c.module_list) << c.name;
+  }
+  static const struct {
+    const char* line;
+    bool holds;
+  } lines[] = {
+      {"$INCLUDEONCE", true},
+      {"  $includeonce", true},
+      {"\t$IncludeOnce ' the guard", true},
+      {"'$INCLUDEONCE", true},
+      {"' $INCLUDEONCE", true},
+      {"REM $INCLUDEONCE", true},
+      {"rem\t$includeonce", true},
+      {"$INCLUDEONCEMORE", false},
+      {"$INCLUDE: 'x.bi'", false},
+      {"PRINT \"$INCLUDEONCE\"", false},
+      {"REMARK $INCLUDEONCE", false},
+      {"X = 1 ' $INCLUDEONCE", false},
+      {"", false},
+  };
+  for (const auto& c : lines) {
+    EXPECT_EQ(HoldsIncludeOnce(c.line), c.holds) << c.line;
+  }
+}
+
+// A module list: the modules one after another, each line with its file
+// index and module, "INC" lines opening includes as the scanner would.
+TEST(SourceReaderModulesTest, ModulesAreReadInTheOrderListed) {
+  testing::TempDir dir;
+  dir.Write("src/Prog.Mak",
+            "MAIN.BAS\r\n\r\n  two.bas  \r\nSUB\\Three.Bas\r\n");
+  dir.Write("src/main.bas", "m1\nINC COMMON.BI\nm3\n");
+  dir.Write("src/two.bas", "t1\nINC COMMON.BI\n");
+  dir.Write("src/sub/three.bas", "h1");
+  dir.Write("src/common.bi", "c1\n");
+  Console screen(-1);
+  ProgressDisplay progress(screen, false, "PROG.MAK");
+  SourceReader reader(true, progress, dir.path());
+  ASSERT_TRUE(reader.OpenSource("SRC/PROG.MAK").ok());
+  Lines seen;
+  for (;;) {
+    std::string_view line;
+    bool at_end = false;
+    ASSERT_TRUE(reader.ReadNextLine(&line, &at_end).ok());
+    if (at_end) break;
+    seen.push_back(std::to_string(reader.file_index()) + "/" +
+                   std::to_string(reader.file_line()) + ":" +
+                   std::string(line));
+    if (line.rfind("INC ", 0) == 0) {
+      ASSERT_TRUE(reader.OpenInclude(std::string(line.substr(4))).ok());
+    }
+  }
+  EXPECT_EQ(seen, (Lines{"0/1:m1", "0/2:INC COMMON.BI", "1/1:c1", "0/3:m3",
+                         "2/1:t1", "2/2:INC COMMON.BI", "3/1:c1", "4/1:h1"}));
+  // Each module is a file of its own, included by none.
+  Lines files;
+  for (const ReadFile& file : reader.files()) {
+    files.push_back(file.Name + " " + std::to_string(file.Parent) + " " +
+                    file.Path.substr(dir.path().size()));
+  }
+  EXPECT_EQ(files,
+            (Lines{"MAIN.BAS -1 /src/main.bas", "COMMON.BI 0 /src/common.bi",
+                   "two.bas -1 /src/two.bas", "COMMON.BI 2 /src/common.bi",
+                   "SUB\\Three.Bas -1 /src/sub/three.bas"}));
+  reader.CloseSource();
+}
+
+TEST(SourceReaderModulesTest, AModuleThatCannotBeReadEndsTheOpen) {
+  static const struct {
+    const char* label;
+    const char* list;
+    const char* message;
+  } cases[] = {
+      {"missing module", "MAIN.BAS\r\nNONE.BAS\r\n",
+       "Module NONE.BAS of PROG.MAK Not Found"},
+      {"binary save", "MAIN.BAS\r\nBINARY.BAS\r\n",
+       "Module BINARY.BAS of PROG.MAK is not text: it was saved in the binary "
+       "format; save it as text"},
+      {"directory", "SUB\r\n", "Cannot read module SUB: Is a directory"},
+      {"no module", "\r\n  \r\n", "Module list PROG.MAK names no module"},
+  };
+  testing::TempDir dir;
+  dir.Write("main.bas", "m1\n");
+  dir.Write("binary.bas", std::string("\xFC\x00\x01", 3));
+  dir.Write("sub/x.bas", "");
+  for (const auto& c : cases) {
+    dir.Write("prog.mak", c.list);
+    Console screen(-1);
+    ProgressDisplay progress(screen, false, "PROG.MAK");
+    SourceReader reader(true, progress, dir.path());
+    Status status = reader.OpenSource("PROG.MAK");
+    EXPECT_EQ(status.code(), Status::Code::kFailed) << c.label;
+    EXPECT_EQ(status.message(), c.message) << c.label;
+  }
+}
+
+// A file that holds $INCLUDEONCE is read the first time only: included
+// again directly, nested, or from inside itself it leaves a skip mark
+// instead. In a whole program each module reads it once.
+TEST(SourceReaderIncludeOnceTest, AGuardedFileIsReadOncePerModule) {
+  testing::TempDir dir;
+  dir.Write("once.bi", "'$INCLUDEONCE\no2\nINC ONCE.BI\n");
+  dir.Write("outer.bi", "u1\nINC ONCE.BI\n");
+  dir.Write("plain.bi", "p1\n");
+  dir.Write("main.bas",
+            "INC ONCE.BI\nINC PLAIN.BI\nINC OUTER.BI\nINC PLAIN.BI\n"
+            "INC ONCE.BI\n");
+  dir.Write("two.bas", "INC once.bi\n");
+  dir.Write("prog.mak", "MAIN.BAS\r\nTWO.BAS\r\n");
+  static const struct {
+    const char* label;
+    const char* source;
+    bool once;
+    Lines seen;
+  } cases[] = {
+      {"honoured",
+       "MAIN.BAS",
+       true,
+       {"INC ONCE.BI", "+ONCE.BI",     "'$INCLUDEONCE", "o2",
+        "INC ONCE.BI", "=ONCE.BI@1",   "-ONCE.BI",      "INC PLAIN.BI",
+        "+PLAIN.BI",   "p1",           "-PLAIN.BI",     "INC OUTER.BI",
+        "+OUTER.BI",   "u1",           "INC ONCE.BI",   "=ONCE.BI@1",
+        "-OUTER.BI",   "INC PLAIN.BI", "+PLAIN.BI",     "p1",
+        "-PLAIN.BI",   "INC ONCE.BI",  "=ONCE.BI@1"}},
+      {"each module", "PROG.MAK", true, {"INC ONCE.BI",
+                                         "+ONCE.BI",
+                                         "'$INCLUDEONCE",
+                                         "o2",
+                                         "INC ONCE.BI",
+                                         "=ONCE.BI@1",
+                                         "-ONCE.BI",
+                                         "INC PLAIN.BI",
+                                         "+PLAIN.BI",
+                                         "p1",
+                                         "-PLAIN.BI",
+                                         "INC OUTER.BI",
+                                         "+OUTER.BI",
+                                         "u1",
+                                         "INC ONCE.BI",
+                                         "=ONCE.BI@1",
+                                         "-OUTER.BI",
+                                         "INC PLAIN.BI",
+                                         "+PLAIN.BI",
+                                         "p1",
+                                         "-PLAIN.BI",
+                                         "INC ONCE.BI",
+                                         "=ONCE.BI@1",
+                                         "INC once.bi",
+                                         "+once.bi",
+                                         "'$INCLUDEONCE",
+                                         "o2",
+                                         "INC ONCE.BI",
+                                         "=ONCE.BI@6",
+                                         "-once.bi"}},
+  };
+  for (const auto& c : cases) {
+    Console screen(-1);
+    ProgressDisplay progress(screen, false, "MAIN.BAS");
+    SourceReader reader(true, progress, dir.path());
+    reader.KeepIncludeMarks(true);
+    reader.HonourIncludeOnce(c.once);
+    ASSERT_TRUE(reader.OpenSource(c.source).ok()) << c.label;
+    Lines seen;
+    auto take_marks = [&] {
+      for (const IncludeMark& mark : reader.TakeIncludeMarks()) {
+        std::string shown(1, mark.Skipped ? '=' : mark.Begins ? '+' : '-');
+        shown += mark.Name;
+        if (mark.Skipped) {
+          shown += '@';
+          shown += std::to_string(mark.File);
+        }
+        seen.push_back(shown);
+      }
+    };
+    for (;;) {
+      std::string_view line;
+      bool at_end = false;
+      ASSERT_TRUE(reader.ReadNextLine(&line, &at_end).ok()) << c.label;
+      take_marks();
+      if (at_end) break;
+      seen.emplace_back(line);
+      if (line.rfind("INC ", 0) == 0) {
+        const std::string name(line.substr(4));
+        ASSERT_TRUE(reader.OpenInclude(name, name).ok()) << c.label;
+        take_marks();
+      }
+    }
+    EXPECT_EQ(seen, c.seen) << c.label;
+    reader.CloseSource();
+  }
 }
 
 }  // namespace

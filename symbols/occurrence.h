@@ -60,6 +60,10 @@ struct Occurrence {
   std::int32_t Record = 0;  // its record in the table, 0 when it has none
   // The line label that starts its line (a definition of a line number).
   bool StartsLine = false;
+  // The procedure a CALL or CALLS statement names; for the phrases CALL
+  // ABSOLUTE and CALL INTERRUPT, the routine of the continuation word. Such
+  // a phrase is noted even when keywords are not recorded (Record 0).
+  bool Called = false;
 };
 
 // The occurrence kind of a name recorded as `symbol_kind`; `joined` for a

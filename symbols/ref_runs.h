@@ -67,6 +67,8 @@ class RefRuns {
     return Iterator(end, end);
   }
   bool empty() const { return stored_.empty(); }
+  // The stored form itself; a run starts at each of its positive entries.
+  std::span<const LineNumber> stored() const { return stored_; }
   // The last line of the list; the list must not be empty.
   LineNumber back() const {
     const std::size_t n = stored_.size();

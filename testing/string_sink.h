@@ -31,6 +31,10 @@ class StringSink : public ReportSink {
     return status_;
   }
   void Abort() override {}
+  void Discard() override {
+    bytes_.clear();
+    discarded_ = true;
+  }
 
   // Everything written since the sink was opened.
   const std::string& bytes() const { return bytes_; }
@@ -38,12 +42,15 @@ class StringSink : public ReportSink {
   const std::string& out_name() const { return out_name_; }
   // True once the report was closed (not after an abort).
   bool closed() const { return closed_; }
+  // True once the report was dropped (Discard).
+  bool discarded() const { return discarded_; }
 
  private:
   bool printer_;
   std::string out_name_;
   std::string bytes_;
   bool closed_ = false;
+  bool discarded_ = false;
   Status status_;
 };
 

@@ -14,6 +14,10 @@
 //   expected/files/ every file the run leaves beside its inputs, byte for
 //                   byte; no other file may appear and no input may change
 //   expected/printer  what the print spooler received, when it ran
+//   keeps_stylesheet  optional, empty: the HTML documents of this case keep
+//                   their stylesheet; in every other case the text between
+//                   "<style>" and "</style>" is masked, so that the bytes of
+//                   the stylesheet are kept in one expected file
 // Page-header dates are masked as MM-DD-YYYY on both sides. With
 // SRCMAP_UPDATE_GOLDEN=1 the runner writes what it got into expected/.
 #include <algorithm>
@@ -63,6 +67,20 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
   return files;
 }
 
+// `document` with the text of its first stylesheet replaced by a mark.
+std::string MaskStylesheet(const std::string& document) {
+  static const std::string kOpen = "<style>\n";
+  static const std::string kClose = "</style>";
+  const std::size_t begin = document.find(kOpen);
+  if (begin == std::string::npos) return document;
+  const std::size_t from = begin + kOpen.size();
+  const std::size_t end = document.find(kClose, from);
+  if (end == std::string::npos) return document;
+  std::string masked = document;
+  masked.replace(from, end - from, "(the stylesheet: see html_stylesheet)\n");
+  return masked;
+}
+
 class GoldenTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenTest, MatchesExpected) {
@@ -88,11 +106,14 @@ TEST_P(GoldenTest, MatchesExpected) {
   }
   RunResult run = RunSrcmap(Lines(ReadFileBytes(dir + "/args")), options);
 
+  const bool keeps_stylesheet = fs::exists(dir + "/keeps_stylesheet");
   std::map<std::string, std::string> produced;
   for (const auto& [name, bytes] : FilesIn(work.path())) {
     auto input = inputs.find(name);
     if (input == inputs.end() || input->second != bytes) {
-      produced[name] = MaskDates(bytes);
+      const bool html = name.ends_with(".html");
+      produced[name] =
+          MaskDates(html && !keeps_stylesheet ? MaskStylesheet(bytes) : bytes);
     }
   }
   const std::string screen = MaskDates(run.screen);

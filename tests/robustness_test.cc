@@ -344,6 +344,10 @@ TEST(RobustnessTest, InterruptEndsTheRunAtOnceWhereverItIs) {
        one_name_everywhere,
        {"prog", "/c", "/ocon"},
        "PROG.BAS References"},
+      {"writing one HTML entry",
+       one_name_everywhere,
+       {"prog", "/h", "/c", "/ocon"},
+       "<span class=\"name\">X</span> 1 2 3 "},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -357,6 +361,33 @@ TEST(RobustnessTest, InterruptEndsTheRunAtOnceWhereverItIs) {
     EXPECT_LT(seconds, kInterruptBoundSeconds) << c.label;
     std::printf("[ measured ] %s: ended %.3f s after the key\n", c.label,
                 seconds);
+  }
+}
+
+// An interrupted HTML report leaves no document cut off: the report it
+// would have replaced keeps its old content, and a new one is not made.
+TEST(RobustnessTest, InterruptedHtmlReportLeavesTheOldOne) {
+  for (const bool old_report : {true, false}) {
+    TempDir dir;
+    if (old_report) dir.Write("prog.html", "the old report\n");
+    int fifo = FifoHolding(dir, "prog.bas", NumberedLines(50));
+    ASSERT_GE(fifo, 0);
+    SrcmapProcess process({"prog", "/h", "/i", "/k"}, In(dir));
+    ASSERT_TRUE(process.WaitUntilBlocked(kSafetyNetMs)) << old_report;
+    process.Signal(SIGINT);
+    ASSERT_TRUE(process.WaitForExit(kSafetyNetMs)) << old_report;
+    RunResult run = process.Wait();
+    ::close(fifo);
+    EXPECT_EQ(run.status, 130) << old_report;
+    EXPECT_EQ(run.screen, "") << old_report;
+    EXPECT_EQ(run.errors, std::string(kBanner) + "Program Aborted..\n")
+        << old_report;
+    if (old_report) {
+      EXPECT_EQ(dir.List(), (Strings{"prog.bas", "prog.html"}));
+      EXPECT_EQ(dir.Read("prog.html"), "the old report\n");
+    } else {
+      EXPECT_EQ(dir.List(), Strings{"prog.bas"});
+    }
   }
 }
 

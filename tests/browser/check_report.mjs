@@ -125,13 +125,9 @@ try {
 
   // A name in the listing: an identifier linked to its references entry.
   const name = await page.evaluateHandle(() => {
-    const title = [...document.querySelectorAll('h2')]
-      .find((h) => h.textContent.endsWith(' References'));
-    const references = title && title.nextElementSibling;
-    if (!references) return null;
-    for (const a of document.querySelectorAll('.listing a[href^="#S"]')) {
+    for (const a of document.querySelectorAll('.listing a[href^="#ref-"]')) {
       const entry = document.getElementById(a.getAttribute('href').slice(1));
-      if (entry && references.contains(entry) && /^[A-Za-z]/.test(a.textContent)) {
+      if (entry && entry.closest('.xref') && /^[A-Za-z]/.test(a.textContent)) {
         return a;
       }
     }
@@ -202,6 +198,391 @@ try {
         referring.hash === '#L1' && referring.inView, referring.hash);
   await checksPage.close();
 
+  // What is drawn, at a wide and a narrow window, in the light and the dark
+  // colour preference: every entry shows its name at its left before its
+  // line numbers, lines wider than the window scroll sideways to their end,
+  // keywords look like text and names like links, and the text is readable.
+  execFileSync(srcmap, ['payroll', '/H', '/I', '/K', '/D', '/Opayroll-ikd.html'],
+               { cwd: dir, stdio: 'pipe' });
+  const longName = 'AccountBalanceCarriedForwardFromLastYear';  // 40 characters
+  const longLineNo = 3;
+  const longLine = ('20 PRINT "' + 'wide '.repeat(60)).slice(0, 284) +
+                   '": GOTO 10 \' END';
+  fs.writeFileSync(path.join(dir, 'wide.bas'), [
+    `10 ${longName} = ${longName} + 1`,
+    `DIM SHARED ${longName.toUpperCase()}2, ShortName`,
+    longLine,
+    'GOSUB 10: ShortName = 1',
+    '',
+  ].join('\n'));
+  execFileSync(srcmap, ['wide', '/H', '/K', '/D'], { cwd: dir, stdio: 'pipe' });
+  check('wide.bas has a line of 300 characters', longLine.length === 300,
+        String(longLine.length));
+
+  // Every entry of every section: the name's box is drawn inside the page and
+  // ends before the first line number begins (on its line, or the number
+  // goes on below it); entries do not overlap.
+  async function checkEntries(on, what) {
+    const result = await on.evaluate(() => {
+      const bad = [];
+      let count = 0;
+      for (const block of document.querySelectorAll('.xref .c')) {
+        block.scrollIntoView();
+        let above = null;
+        for (const entry of block.children) {
+          count++;
+          // The box of the name's text as drawn, not of its element, which
+          // may stand where its text does not.
+          const name = entry.querySelector('.name');
+          const text = document.createRange();
+          if (name) text.selectNodeContents(name);
+          const box = name ? text.getBoundingClientRect() : null;
+          const label = name ? name.textContent : entry.id;
+          if (!box || box.width <= 0 || box.height <= 0) {
+            bad.push(`${label}: no box`);
+            continue;
+          }
+          if (box.left + window.scrollX < 0) bad.push(`${label}: left ${box.left}`);
+          const first = name.nextElementSibling;
+          if (first) {
+            const number = first.getClientRects()[0];
+            const after = number.left >= box.right - 0.5 ||
+                          number.top >= box.bottom - 0.5;
+            if (!after) {
+              bad.push(`${label}: ends at ${box.right}, its first number ` +
+                       `${first.textContent} begins at ${number.left}`);
+            }
+          }
+          const entryBox = entry.getBoundingClientRect();
+          if (above && entryBox.top < above.bottom - 0.5) {
+            bad.push(`${label}: overlaps the entry above`);
+          }
+          above = entryBox;
+        }
+      }
+      window.scrollTo(0, 0);
+      return { count, bad };
+    });
+    check(`${what}: the name of each of ${result.count} entries is drawn ` +
+          'inside the page, before its line numbers',
+          result.count > 0 && result.bad.length === 0,
+          result.bad.slice(0, 5).join('; '));
+  }
+
+  // The longest line scrolled sideways with the mouse wheel, as a reader
+  // would: the page moves and the line's last character comes into view.
+  async function checkWideLine(on, what) {
+    const start = await on.evaluate((id) => {
+      const line = document.getElementById(id);
+      line.scrollIntoView({ block: 'center' });
+      window.scrollTo(0, window.scrollY);
+      const box = line.getBoundingClientRect();
+      return { x: window.scrollX, y: box.top + box.height / 2 };
+    }, `L${longLineNo}`);
+    await on.mouse.move(20, start.y);
+    await on.mouse.wheel(20000, 0);
+    await on.waitForFunction(
+        (x) => window.scrollX > x, start.x, { timeout: 5000 }).catch(() => {});
+    const end = await on.evaluate((id) => {
+      const line = document.getElementById(id);
+      const text = line.lastChild;
+      const range = document.createRange();
+      range.setStart(text, text.length - 1);
+      range.setEnd(text, text.length);
+      const box = range.getBoundingClientRect();
+      return { x: window.scrollX, left: box.left, right: box.right,
+               width: window.innerWidth, last: text.textContent.slice(-3) };
+    }, `L${longLineNo}`);
+    check(`${what}: the 300-character line scrolls sideways to its end ` +
+          `(scrolled ${end.x} px)`,
+          end.x > start.x && end.last === 'END' && end.left >= 0 &&
+            end.right <= end.width + 0.5,
+          JSON.stringify(end));
+    await on.evaluate(() => window.scrollTo(0, 0));
+  }
+
+  // Keywords take the colour of the text around them, names stand out as
+  // links, and text, links and line numbers keep a readable contrast with
+  // the page's background.
+  async function checkColours(on, what, scheme) {
+    const found = await on.evaluate(() => {
+      const rgb = (text) => text.match(/[\d.]+/g).slice(0, 3).map(Number);
+      const luminance = ([r, g, b]) => {
+        const lin = (c) => {
+          c /= 255;
+          return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        };
+        return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+      };
+      const contrast = (a, b) => {
+        const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+        return (hi + 0.05) / (lo + 0.05);
+      };
+      const background = rgb(getComputedStyle(document.body).backgroundColor);
+      const colour = (el) => rgb(getComputedStyle(el).color);
+      const line = document.querySelector('.listing .c>div[id]');
+      const keyword = document.querySelector('.listing a[href^="#kw-"]');
+      const name = document.querySelector('.listing a[href^="#ref-"]');
+      const label = document.querySelector('.listing a[href^="#L"]');
+      const number = document.querySelector('.listing .n');
+      const samples = { text: line, name, label, number };
+      const ratios = {};
+      for (const [key, el] of Object.entries(samples)) {
+        ratios[key] = el ? contrast(colour(el), background) : 0;
+      }
+      return {
+        dark: luminance(background) < 0.1,
+        keywordIsText: !!keyword &&
+          colour(keyword).join() === colour(keyword.parentElement).join(),
+        nameIsLink: !!name &&
+          colour(name).join() !== colour(name.parentElement).join(),
+        ratios,
+      };
+    });
+    check(`${what}: the background follows the ${scheme} preference`,
+          found.dark === (scheme === 'dark'));
+    check(`${what}: keywords take the text's colour, names stand out`,
+          found.keywordIsText && found.nameIsLink, JSON.stringify(found));
+    const low = Object.entries(found.ratios).filter(([, r]) => r < 4.5);
+    check(`${what}: text, names, labels and line numbers contrast at least 4.5:1`,
+          low.length === 0, JSON.stringify(found.ratios));
+  }
+
+  // Two frames: the blocks now in view are laid out and painted.
+  async function settled(on) {
+    await on.evaluate(() => new Promise((done) => {
+      requestAnimationFrame(() => requestAnimationFrame(done));
+    }));
+  }
+
+  // Included lines show where they stand in their own file, as drawn; every
+  // word of a joined phrase belongs to its link.
+  async function checkPositionsAndPhrases(on, what) {
+    const found = await on.evaluate(() => {
+      const positions = [...document.querySelectorAll('.listing .f')];
+      const shown = positions.filter((f) => {
+        const box = f.getBoundingClientRect();
+        return box.width > 0 && box.height > 0 &&
+          /^PAYROLL\.BI:\d+$/.test(f.textContent);
+      });
+      // Each keyword entry of two words: the listing's links to it, by line.
+      const phrases = {};
+      for (const entry of document.querySelectorAll('[id^="kw-"]')) {
+        const name = entry.querySelector('.name').textContent;
+        // PRINT # and INPUT # end in a sign, DEF FN in the start of a name.
+        if (!name.includes(' ') || name.includes('#') || name === 'DEF FN') {
+          continue;
+        }
+        const href = '#' + encodeURIComponent(entry.id).replace(/%24/g, '$');
+        const words = new Set();
+        for (const a of document.querySelectorAll(`.listing a[href="${href}"]`)) {
+          words.add(a.textContent.toUpperCase());
+        }
+        phrases[name] = [...words];
+      }
+      return { positions: positions.length, shown: shown.length,
+               first: positions[0] && positions[0].textContent, phrases };
+    });
+    check(`${what}: every included line shows its file and line (${found.first})`,
+          found.positions > 0 && found.shown === found.positions,
+          JSON.stringify(found));
+    const split = Object.entries(found.phrases)
+      .filter(([name, words]) => name.split(' ').some((w) => !words.includes(w)));
+    check(`${what}: every word of ${Object.keys(found.phrases).length} joined ` +
+          'phrases is a link to its entry',
+          Object.keys(found.phrases).length > 0 && split.length === 0,
+          JSON.stringify(split));
+  }
+
+  for (const width of [1280, 400]) {
+    for (const scheme of ['light', 'dark']) {
+      const shown = await browser.newPage({
+        viewport: { width, height: 800 }, colorScheme: scheme,
+      });
+      shown.on('pageerror', (error) => errors.push(String(error)));
+      const at = `${width} px, ${scheme}`;
+      await shown.goto(pathToFileURL(path.join(dir, 'payroll-ikd.html')).href,
+                       { waitUntil: 'load' });
+      await checkColours(shown, `payroll /I /K /D at ${at}`, scheme);
+      if (scheme === 'light') {
+        await checkEntries(shown, `payroll /I /K /D at ${at}`);
+        await checkPositionsAndPhrases(shown, `payroll /I /K /D at ${at}`);
+      }
+      // The picture: the end of the listing and the start of the cross
+      // reference, where names and their line numbers show.
+      for (let round = 0; round < 3; round++) {
+        // Again once the blocks in view are laid out at their real size.
+        await shown.evaluate(() => {
+          const title = document.querySelector('h2');
+          window.scrollTo(0, title.getBoundingClientRect().top +
+                          window.scrollY - window.innerHeight / 3);
+        });
+        await settled(shown);
+      }
+      const picture = path.join(work, `payroll-${width}-${scheme}.png`);
+      await shown.screenshot({ path: picture });
+      check(`screenshot kept in ${picture}`, fs.existsSync(picture));
+
+      await shown.goto(pathToFileURL(path.join(dir, 'wide.html')).href,
+                       { waitUntil: 'load' });
+      if (scheme === 'light') {
+        await checkEntries(shown, `wide.html at ${at}`);
+        await checkWideLine(shown, `wide.html at ${at}`);
+      }
+      await shown.close();
+    }
+  }
+
+  // Go to definition, the index, the letter bar and typed entry ids, on a
+  // program of its own: a reference reaches the line that defines its name,
+  // the definition itself its entry.
+  fs.writeFileSync(path.join(dir, 'defs.bas'), [
+    'DECLARE SUB SetEmployee (X)',
+    'DEF FNTax (A) = A * .2',
+    'ON ERROR GOTO Trouble',
+    'GOSUB MenuTrap',
+    'CALL SetEmployee(1)',
+    'SetEmployee 2',
+    'PRINT FNTax(100)',
+    'END',
+    'MenuTrap:',
+    'PRINT "menu"',
+    'RETURN',
+    'Trouble:',
+    'RESUME NEXT',
+    'SUB SetEmployee (X)',
+    'PRINT X',
+    'END SUB',
+    'Count% = 1',
+    '',
+  ].join('\n'));
+  execFileSync(srcmap, ['defs', '/H', '/K'], { cwd: dir, stdio: 'pipe' });
+  const defsUrl = pathToFileURL(path.join(dir, 'defs.html')).href;
+  const defs = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  defs.on('pageerror', (error) => errors.push(String(error)));
+  await defs.goto(defsUrl, { waitUntil: 'load' });
+  await checkLinks(defs, 'defs.html');
+
+  // The text of a listing line after its number.
+  const lineText = (text) => (text || '').replace(/^\s*\d+ /, '');
+  // Clicks the listing's link with text `name` on line `from` and checks
+  // that it lands, in view, on the line that starts with `defined`.
+  async function followToDefinition(from, name, defined) {
+    const link = defs.locator(`[id="L${from}"] a`, { hasText: name }).first();
+    const href = await link.getAttribute('href');
+    await link.click();
+    const at = await reached(href.slice(1), defs);
+    check(`defs.html: ${name} on line ${from} goes to ${href}, in view, ` +
+          `the line "${defined}"`,
+          at.hash === href && /^#L\d+$/.test(href) && at.inView &&
+            lineText(at.text).startsWith(defined),
+          `${at.hash}: ${at.text}`);
+  }
+  await followToDefinition(4, 'MenuTrap', 'MenuTrap:');
+  await followToDefinition(3, 'Trouble', 'Trouble:');
+  await followToDefinition(5, 'SetEmployee', 'SUB SetEmployee');
+  await followToDefinition(6, 'SetEmployee', 'SUB SetEmployee');
+  await followToDefinition(1, 'SetEmployee', 'SUB SetEmployee');
+  await followToDefinition(7, 'FNTax', 'DEF FNTax');
+
+  // The definition itself leads to the name's entry: two clicks reach every
+  // use.
+  const subLine = await defs.evaluate(() =>
+    [...document.querySelectorAll('.listing [id^="L"]')]
+      .find((l) => /^\s*\d+ SUB SetEmployee/.test(l.textContent)).id);
+  const own = defs.locator(`[id="${subLine}"] a`, { hasText: 'SetEmployee' });
+  const ownHref = await own.getAttribute('href');
+  await own.click();
+  const ownEntry = await reached(ownHref.slice(1), defs);
+  check(`defs.html: the SUB line's SetEmployee goes to its entry ${ownHref}`,
+        ownHref === '#ref-SetEmployee' && ownEntry.inView &&
+          (ownEntry.text || '').startsWith('SetEmployee'),
+        `${ownEntry.hash}: ${ownEntry.text}`);
+
+  // In that entry the definition and the declaration stand out as drawn,
+  // and a legend says what the marks mean.
+  const marks = await defs.evaluate(() => {
+    const entry = document.getElementById('ref-SetEmployee');
+    const style = (el) => el && getComputedStyle(el);
+    const def = style(entry.querySelector('.def'));
+    const decl = style(entry.querySelector('.decl'));
+    const plain = style(entry.querySelector('a:not(.def):not(.decl)'));
+    const legend = document.querySelector('.legend');
+    return {
+      def: def && Number(def.fontWeight) >= 600 &&
+        def.textDecorationLine.includes('underline'),
+      decl: decl && decl.textDecorationLine.includes('underline') &&
+        Number(decl.fontWeight) < 600,
+      plain: plain && !plain.textDecorationLine.includes('underline') &&
+        Number(plain.fontWeight) < 600,
+      legend: !!legend && legend.getBoundingClientRect().height > 0 &&
+        /defined/.test(legend.textContent) && /declared/.test(legend.textContent),
+    };
+  });
+  check('defs.html: definition lines bold and underlined, declarations ' +
+        'underlined, other lines plain, with a legend',
+        marks.def && marks.decl && marks.plain && marks.legend,
+        JSON.stringify(marks));
+
+  // The index: its procedure and label links reach their definitions, and
+  // the contents reach the listing and each section.
+  const index = await defs.evaluate(() =>
+    [...document.querySelectorAll('nav a')].map((a) => ({
+      href: a.getAttribute('href'), text: a.textContent })));
+  for (const item of index.filter((i) => /^#L/.test(i.href))) {
+    await defs.locator(`nav a[href="${item.href}"]`).first().click();
+    const at = await reached(item.href.slice(1), defs);
+    const shown = item.text.replace(/^(SUB|FUNCTION|DEF) /, '');
+    check(`defs.html: the index's ${item.text} reaches its definition`,
+          at.hash === item.href && at.inView &&
+            lineText(at.text).includes(shown),
+          `${at.hash}: ${at.text}`);
+  }
+  const wanted = ['SUB SetEmployee', 'DEF FNTax', 'MenuTrap', 'Trouble'];
+  check('defs.html: the index lists the procedures and labels',
+        wanted.every((w) => index.some((i) => i.text === w)),
+        index.map((i) => i.text).join(', '));
+  for (const id of ['listing', 'keywords', 'references']) {
+    check(`defs.html: the index links to #${id}`,
+          index.some((i) => i.href === `#${id}`) &&
+            (await defs.evaluate((id) => !!document.getElementById(id), id)));
+  }
+
+  // A typed or bookmarked entry id reaches its entry.
+  for (const [typedId, name] of [['ref-SetEmployee', 'SetEmployee'],
+                            ['ref-FNTax', 'FNTax'],
+                            ['kw-GOSUB', 'GOSUB'],
+                            ['kw-ON-ERROR', 'ON ERROR'],
+                            ['ref-Count%', 'Count%'],
+                            ['ref-Count%25', 'Count%']]) {
+    const typed = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await typed.goto(`${defsUrl}#${typedId}`, { waitUntil: 'load' });
+    const id = typedId.replace('%25', '%');  // the id the fragment names
+    const at = await reached(id, typed);
+    check(`defs.html#${typedId} opens at the entry of ${name}`,
+          at.inView && (at.text || '').startsWith(name + ' '),
+          `${at.hash}: ${at.text}`);
+    await typed.close();
+  }
+
+  // The letter bar: each letter reaches the first entry under it.
+  const letters = await defs.evaluate(() =>
+    [...document.querySelectorAll('.letters a')].map((a) => ({
+      href: a.getAttribute('href'), text: a.textContent })));
+  for (const letter of letters) {
+    await defs.locator(`.letters a[href="${letter.href}"]`).first().click();
+    const at = await reached(decodeURIComponent(letter.href.slice(1)), defs);
+    const first = (at.text || '').charAt(0).toUpperCase();
+    check(`defs.html: the letter bar's ${letter.text} reaches ${letter.href}`,
+          at.inView && (letter.text === 'others' ? !/[A-Z]/.test(first)
+                                                 : first === letter.text),
+          `${at.hash}: ${at.text}`);
+  }
+  check('defs.html: the letter bar has S, M and T',
+        ['S', 'M', 'T'].every((l) => letters.some((x) => x.text === l)),
+        letters.map((l) => l.text).join(''));
+  await defs.close();
+
   // The largest program srcmap numbers: 32,767 lines.
   if (generator) {
     const big = execFileSync(generator, ['--style', 'structured', '--lines', '32767'],
@@ -230,7 +611,7 @@ try {
     const at = await reached(`L${last}`, bigPage);
     check(`big.html: a line number in an entry reaches line ${last}`,
           last > 30000 && at.hash === `#L${last}` && at.inView, at.hash);
-    const early = bigPage.locator('.listing a[href^="#S"]').first();
+    const early = bigPage.locator('.listing a[href^="#ref-"]').first();
     const earlyHref = await early.getAttribute('href');
     await early.click();
     const entry = await reached(earlyHref.slice(1), bigPage);

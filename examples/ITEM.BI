@@ -1,0 +1,2 @@
+'$INCLUDEONCE
+CONST MaxItems = 20

@@ -1,0 +1,129 @@
+#include "report/kept_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace srcmap {
+
+namespace {
+
+// The room of a block, unless one line needs more.
+constexpr std::size_t kBlockSize = 1 << 20;
+
+}  // namespace
+
+// Each line is packed as a record: the differences of its running number,
+// file and file line from the line before (signed), its text's length and
+// its number of links; then each link as the distance of its column from
+// the end of the link before (signed), its length, and its target and kind
+// in one number. Every number is written in 7-bit groups, low first, the
+// high bit set on all but the last.
+
+namespace {
+
+// The most bytes a number takes.
+constexpr std::size_t kMostBytes = 10;
+
+char* Put(char* at, std::uint64_t value) {
+  while (value >= 0x80) {
+    *at++ = static_cast<char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  *at++ = static_cast<char>(value);
+  return at;
+}
+
+char* PutSigned(char* at, std::int64_t value) {
+  const auto bits = static_cast<std::uint64_t>(value);
+  return Put(at, (bits << 1) ^ (value < 0 ? ~std::uint64_t{0} : 0));
+}
+
+}  // namespace
+
+void KeptLines::Add(const KeptLine& line, std::span<const KeptLink> links) {
+  const std::size_t need =
+      (5 + 3 * links.size()) * kMostBytes + line.Text.size();
+  if (blocks_.empty() || blocks_.back().Room - blocks_.back().Size < need) {
+    Block& block = blocks_.emplace_back();
+    block.Room = std::max(kBlockSize, need);
+    block.Bytes = std::make_unique_for_overwrite<char[]>(block.Room);
+  }
+  Block& block = blocks_.back();
+  char* at = block.Bytes.get() + block.Size;
+  at = PutSigned(at, line.LineNo - last_.LineNo);
+  at = PutSigned(at, std::int64_t{line.File} - last_.File);
+  at = PutSigned(at, line.FileLine - last_.FileLine);
+  at = Put(at, line.Text.size());
+  at = Put(at, links.size());
+  ColumnNumber end = 1;
+  for (const KeptLink& link : links) {
+    at = PutSigned(at, link.Column - end);
+    at = Put(at, static_cast<std::uint64_t>(link.Length));
+    at = Put(at,
+             (static_cast<std::uint64_t>(link.Target) << 3) | (link.To & 7u));
+    end = link.Column + link.Length;
+  }
+  if (!line.Text.empty()) {
+    std::memcpy(at, line.Text.data(), line.Text.size());
+    at += line.Text.size();
+  }
+  block.Size = static_cast<std::size_t>(at - block.Bytes.get());
+  last_ = line;
+  last_.Text = {};
+  ++count_;
+}
+
+std::uint64_t KeptLines::Reader::Take() {
+  std::uint64_t value = 0;
+  int shift = 0;
+  for (;;) {
+    const auto byte =
+        static_cast<std::uint8_t>(lines_.blocks_[block_].Bytes[at_++]);
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return value;
+    shift += 7;
+  }
+}
+
+std::int64_t KeptLines::Reader::TakeSigned() {
+  const std::uint64_t bits = Take();
+  return static_cast<std::int64_t>((bits >> 1) ^ (~(bits & 1) + 1));
+}
+
+std::size_t KeptLines::bytes() const {
+  std::size_t held = 0;
+  for (const Block& block : blocks_) held += block.Size;
+  return held;
+}
+
+bool KeptLines::Reader::Next(KeptLine* line, std::vector<KeptLink>* links) {
+  while (block_ < lines_.blocks_.size() && at_ == lines_.blocks_[block_].Size) {
+    ++block_;
+    at_ = 0;
+  }
+  if (block_ == lines_.blocks_.size()) return false;
+  last_.LineNo += TakeSigned();
+  last_.File = static_cast<std::int32_t>(last_.File + TakeSigned());
+  last_.FileLine += TakeSigned();
+  const std::size_t length = Take();
+  std::size_t count = Take();
+  links->clear();
+  ColumnNumber end = 1;
+  for (; count > 0; --count) {
+    KeptLink link;
+    link.Column = end + TakeSigned();
+    link.Length = static_cast<ColumnNumber>(Take());
+    const std::uint64_t target = Take();
+    link.Target = static_cast<std::int64_t>(target >> 3);
+    link.To = static_cast<std::uint8_t>(target & 7u);
+    end = link.Column + link.Length;
+    links->push_back(link);
+  }
+  last_.Text =
+      std::string_view(lines_.blocks_[block_].Bytes.get() + at_, length);
+  at_ += length;
+  *line = last_;
+  return true;
+}
+
+}  // namespace srcmap

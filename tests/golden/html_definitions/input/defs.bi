@@ -1,0 +1,4 @@
+CONST Rate = .2
+TYPE Person
+Nm AS STRING * 8
+END TYPE

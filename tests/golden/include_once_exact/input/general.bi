@@ -1,0 +1,2 @@
+'$INCLUDEONCE: read once however often it is included
+CONST Version = 3

@@ -1,0 +1,1 @@
+' plain.bi has no guard: it is read every time

@@ -1,0 +1,4 @@
+'$INCLUDE: 'general.bi'
+CONST Cols = 80
+'$INCLUDE: 'plain.bi'
+'$INCLUDE: 'plain.bi'

@@ -1,0 +1,3 @@
+A.BAS
+B.BAS
+sub\C.BAS

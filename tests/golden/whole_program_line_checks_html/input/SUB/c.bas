@@ -1,0 +1,2 @@
+GOTO 10
+Done: GOTO Done

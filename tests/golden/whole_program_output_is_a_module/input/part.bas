@@ -1,0 +1,2 @@
+SUB Part
+END SUB

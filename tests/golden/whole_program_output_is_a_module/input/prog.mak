@@ -1,0 +1,2 @@
+MAIN.BAS
+Part.Bas

@@ -1,0 +1,2 @@
+MAIN.BAS
+LIB.BAS

@@ -42,10 +42,10 @@ struct ModelNeeds {
                              // and the look-ups FindDefinitions and
                              // DefinitionsOf
   bool IncludeMarks = false;  // the include marks alone (implied by Lines)
-  bool LabelStarts = false;   // each line label that starts its line, and
-                              // the look-up LabelStartsOf: what the line
-                              // checks are found from (the run asks for
-                              // them with /D)
+  bool LabelStarts = false;  // each line label that starts its line, and
+                             // the look-up LabelStartsOf: what the line
+                             // checks are found from (the run asks for
+                             // them with /D)
   // A whole program: the procedure index (implies LineTexts, Occurrences
   // and Definitions).
   bool Procedures = false;
@@ -286,8 +286,8 @@ class ReportModel {
   std::vector<ModelLine> lines_;
   std::vector<ModelMark> marks_;
   std::size_t lines_added_ = 0;  // lines added, kept or not
-  ModelMark last_mark_;          // the mark last made, when marks are not kept
-  std::string text_;             // the kept texts, one after another
+  ModelMark last_mark_;  // the mark last made, when marks are not kept
+  std::string text_;     // the kept texts, one after another
   std::vector<std::size_t> text_ends_;   // by line: where its text ends
   std::vector<ModelOccurrence> found_;   // every occurrence
   std::vector<std::size_t> found_ends_;  // by line: where its ones end

@@ -41,6 +41,18 @@ bool IsBuildCommand(const std::string& line) {
   return false;
 }
 
+// `line` without the build commands it starts with: "cmake -B build &&
+// build/srcmap x" runs "build/srcmap x"; a line of build commands alone
+// leaves nothing.
+std::string WithoutBuildSteps(std::string line) {
+  while (IsBuildCommand(line)) {
+    const std::size_t next = line.find(" && ");
+    if (next == std::string::npos) return "";
+    line.erase(0, next + 4);
+  }
+  return line;
+}
+
 // The ```sh blocks of `readme`, each without its build commands; blocks
 // left with nothing to run are skipped.
 std::vector<ShellBlock> ShellBlocks(const std::string& readme) {
@@ -51,10 +63,11 @@ std::vector<ShellBlock> ShellBlocks(const std::string& readme) {
     ShellBlock block{static_cast<int>(i + 1), ""};
     bool runs = false;
     for (++i; i < lines.size() && lines[i] != "```"; ++i) {
-      if (IsBuildCommand(lines[i])) continue;
-      block.script += lines[i] + "\n";
-      runs = runs || (!lines[i].empty() && lines[i][0] != '#' &&
-                      lines[i].rfind("cd ", 0) != 0);
+      const std::string command = WithoutBuildSteps(lines[i]);
+      if (command.empty() && !lines[i].empty()) continue;
+      block.script += command + "\n";
+      runs = runs || (!command.empty() && command[0] != '#' &&
+                      command.rfind("cd ", 0) != 0);
     }
     if (runs) blocks.push_back(block);
   }

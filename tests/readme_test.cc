@@ -1,7 +1,8 @@
 // Runs the commands of the README's shell blocks, as written, in a scratch
 // copy of the repository: the built srcmap is build/srcmap there and on the
 // PATH, and the stand-in print spooler takes what goes to the printer. The
-// build commands (cmake, ctest, the fuzzer) are left to the build itself.
+// build commands (cmake, ctest, the fuzzer, the benchmark) are left to the
+// build itself.
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/wait.h>
@@ -35,7 +36,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 bool IsBuildCommand(const std::string& line) {
-  for (const char* tool : {"cmake ", "ctest ", "fuzz/run.sh "}) {
+  for (const char* tool :
+       {"cmake ", "ctest ", "fuzz/run.sh ", "build/bench/srcmap_bench "}) {
     if (line.rfind(tool, 0) == 0) return true;
   }
   return false;

@@ -745,8 +745,7 @@ void HtmlReport::EndSection() {
 }
 
 void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
-                            std::span<const LineNumber> lines,
-                            std::span<const Mark> marks) {
+                            RefRuns lines, std::span<const Mark> marks) {
   StartRow();
   Put("<div id=\"");
   PutEscaped(id);
@@ -754,43 +753,48 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
   PutEscaped(name);
   Put("</span>");
   std::size_t mark = 0;
-  for (LineNumber line : lines) {
+  for (const RefRun run : lines) {
+    const LineNumber line = run.Line;
     char digits[24];
     const std::string_view number = FormatNumber(line, digits);
-    while (mark < marks.size() && marks[mark].LineNo < line) ++mark;
-    std::string_view marked;
-    if (mark < marks.size() && marks[mark].LineNo == line) {
-      marked = marks[mark].Definition ? " class=\"def\"" : " class=\"decl\"";
-      ++mark;
+    // A line met several times shows as often; a mark goes to as many of
+    // its first occurrences as the line has marks.
+    for (std::int64_t n = 0; n < run.Count; ++n) {
+      while (mark < marks.size() && marks[mark].LineNo < line) ++mark;
+      std::string_view marked;
+      if (mark < marks.size() && marks[mark].LineNo == line) {
+        marked = marks[mark].Definition ? " class=\"def\"" : " class=\"decl\"";
+        ++mark;
+      }
+      // A reference's pieces are gathered here and appended once: the
+      // entries of a large program hold hundreds of thousands of them, and
+      // an append per piece costs a call each.
+      char link[96];
+      char* at = link;
+      auto add = [&at](std::string_view piece) {
+        for (char c : piece) *at++ = c;
+      };
+      if (content_.Listing) {
+        add(" <a");
+        add(marked);
+        add(" href=\"#L");
+        add(number);
+        add("\">");
+        add(number);
+        add("</a>");
+      } else if (!marked.empty()) {
+        add(" <span");
+        add(marked);
+        add(">");
+        add(number);
+        add("</span>");
+      } else {
+        add(" ");
+        add(number);
+      }
+      Put(std::string_view(link, static_cast<std::size_t>(at - link)));
+      if (Flush(false)) return;
     }
-    // A reference's pieces are gathered here and appended once: the
-    // entries of a large program hold hundreds of thousands of them, and an
-    // append per piece costs a call each.
-    char link[96];
-    char* at = link;
-    auto add = [&at](std::string_view piece) {
-      for (char c : piece) *at++ = c;
-    };
-    if (content_.Listing) {
-      add(" <a");
-      add(marked);
-      add(" href=\"#L");
-      add(number);
-      add("\">");
-      add(number);
-      add("</a>");
-    } else if (!marked.empty()) {
-      add(" <span");
-      add(marked);
-      add(">");
-      add(number);
-      add("</span>");
-    } else {
-      add(" ");
-      add(number);
-    }
-    Put(std::string_view(link, static_cast<std::size_t>(at - link)));
-    if (Flush(false)) return;
   }
   Put("</div>\n");
 }

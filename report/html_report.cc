@@ -99,7 +99,8 @@ constexpr std::array<bool, 256> kCopiedIn437 = CopiedBytes(false);
 
 // `n` in decimal, in `digits`. Line numbers are written two digits at a
 // time: the document holds hundreds of thousands of them.
-std::string_view FormatNumber(std::int64_t n, char (&digits)[24]) {
+[[gnu::always_inline]] inline std::string_view FormatNumber(
+    std::int64_t n, char (&digits)[24]) {
   if (n < 0) {
     auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
     (void)error;
@@ -183,6 +184,7 @@ HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
       base_name_(std::move(base_name)),
       date_(date),
       content_(content) {
+  static_assert(kFlushSize == kFlushPiece);
   Grow(2 * kFlushSize);
 }
 
@@ -503,7 +505,7 @@ void HtmlReport::WriteListing(const ReportModel& model) {
     }
     StartRow();
     WriteLine(model, line, line_links_);
-    if (Flush(false)) return;
+    if (FlushIfFull()) return;
   }
   for (; mark < marks.size(); ++mark) {
     StartRow();
@@ -658,16 +660,23 @@ void HtmlReport::WriteText(std::string_view text, std::size_t from,
   std::size_t i = from;
   while (i < to) {
     // A long line goes out piece by piece.
-    if (Flush(false)) return;
+    if (FlushIfFull()) return;
     const std::size_t limit = std::min(to, i + kFlushSize);
-    // The run of bytes written as they are, in one piece.
-    std::size_t run = i;
-    while (run < limit && copied[static_cast<unsigned char>(text[run])]) ++run;
-    if (run > i) {
-      Put(std::string_view(text.data() + i, run - i));
-      *col += static_cast<std::int64_t>(run - i);
-      i = run;
-      if (i == to || run == limit) continue;
+    // The run of bytes written as they are, copied as they are looked at:
+    // most runs are a few bytes, between the links and the quotes.
+    const char* const begin = text.data() + i;
+    const char* const end = text.data() + limit;
+    const char* from = begin;
+    char* out = Reserve(limit - i);
+    while (from < end && copied[static_cast<unsigned char>(*from)]) {
+      *out++ = *from++;
+    }
+    if (from > begin) {
+      Commit(out);
+      const auto run = static_cast<std::size_t>(from - begin);
+      *col += static_cast<std::int64_t>(run);
+      i += run;
+      if (i == limit) continue;
     }
     const auto byte = static_cast<unsigned char>(text[i++]);
     if (byte == '\t') {
@@ -763,10 +772,10 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
       marked = marks[mark].Definition ? " class=\"def\"" : " class=\"decl\"";
       ++mark;
     }
-    // A reference's pieces are gathered here and appended once: the
+    // A reference's pieces are written in place, without a call each: the
     // entries of a large program hold hundreds of thousands of them, and an
     // append per piece costs a call each.
-    char link[96];
+    char* const link = Reserve(96);
     char* at = link;
     auto add = [&at](std::string_view piece) {
       for (char c : piece) *at++ = c;
@@ -789,8 +798,8 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
       add(" ");
       add(number);
     }
-    Put(std::string_view(link, static_cast<std::size_t>(at - link)));
-    if (Flush(false)) return;
+    Commit(at);
+    if (FlushIfFull()) return;
   }
   Put("</div>\n");
 }
@@ -899,7 +908,7 @@ void HtmlReport::WriteProcedureIndex(const ReportModel& model) {
       }
     }
     Put("</div>\n");
-    if (Flush(false)) return;
+    if (FlushIfFull()) return;
   }
   if (index.Findings.empty()) return;
   StartSection("procedure-findings", "Procedure Findings");
@@ -921,12 +930,6 @@ void HtmlReport::PutNumber(std::int64_t n) {
 void HtmlReport::PutEscaped(std::string_view text) {
   std::int64_t col = 0;
   WriteText(text, 0, text.size(), IsValidUtf8(text), &col);
-}
-
-void HtmlReport::PutSpaces(std::size_t count) {
-  if (count > out_room_ - out_size_) Grow(count);
-  std::memset(out_.get() + out_size_, ' ', count);
-  out_size_ += count;
 }
 
 void HtmlReport::Grow(std::size_t more) {

@@ -129,6 +129,15 @@ class HtmlReport : public WholeOutput {
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,
                  bool utf8, std::int64_t* col);
+  // WriteText for a stretch too long to be written in one pass.
+  void WriteLongText(std::string_view text, std::size_t from, std::size_t to,
+                     const bool* copied, std::int64_t* col);
+  // Writes at `out` a byte of text that is not copied as it is (a tab from
+  // `*col`, a character HTML escapes, a control code or a byte of code page
+  // 437), at most most_per_byte_ bytes; advances `*col` past it.
+  char* PutSpecial(char* out, unsigned char byte, std::int64_t* col) const;
+  // The stretches of text up to this size are written in one pass, in place.
+  static constexpr std::size_t kShortText = 1 << 12;
   // Appends to what is formatted. Inline and plain: it is called for every
   // piece of every line and entry.
   // Most pieces are short: they are copied without a call to memcpy.
@@ -155,6 +164,9 @@ class HtmlReport : public WholeOutput {
     }
     out_size_ += size;
   }
+  // The most one reference of an entry is written as, with room for a
+  // copy of 8 bytes past its end.
+  static constexpr std::size_t kMostPerReference = 128;
   // Pieces up to this size are copied inline by Put.
   static constexpr std::size_t kShortCopy = 32;
   // Room for `more` bytes after what is formatted, to be written in place
@@ -195,6 +207,7 @@ class HtmlReport : public WholeOutput {
   std::string base_name_;
   Date date_;
   HtmlContent content_;
+  std::size_t most_per_byte_;  // the most a byte of text is written as
   // What is formatted, written to the sink in large pieces.
   std::unique_ptr<char[]> out_;
   std::size_t out_size_ = 0;

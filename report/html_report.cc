@@ -701,16 +701,14 @@ bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link,
       break;
   }
   if (line != 0) {
-    // The pieces gathered and appended once, as for the entries.
+    // Written in place, as the references of the entries are.
     char digits[kDigitsRoom];
     const std::string_view number = FormatNumber(line, digits);
-    char tag[48] = "<a href=\"#L";
-    char* at = tag + 11;
-    std::memcpy(at, number.data(), number.size());
-    at += number.size();
-    *at++ = '"';
-    *at++ = '>';
-    Put(std::string_view(tag, static_cast<std::size_t>(at - tag)));
+    char* at = Reserve(kMostPerReference);
+    std::memcpy(at, "<a href=\"#L", 11);
+    at = AddNumber(at + 11, number);
+    std::memcpy(at, "\">", 2);
+    Commit(at + 2);
     return true;
   }
   if (link.To == kToLabel && !facts.Missing.empty()) {
@@ -733,18 +731,17 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
   const std::int32_t module = parts_.empty() ? -1 : model.ModuleOf(line.File);
   char digits[kDigitsRoom];
   const std::string_view number = FormatNumber(line.LineNo, digits);
-  char head[96];
-  char* at_head = head;
+  char* at_head = Reserve(kMostPerReference);
   auto add = [&at_head](std::string_view piece) {
     std::memcpy(at_head, piece.data(), piece.size());
     at_head += piece.size();
   };
   add("<div id=\"L");
-  add(number);
+  at_head = AddNumber(at_head, number);
   add("\"><span class=\"n\">");
-  add(number);
+  at_head = AddNumber(at_head, number);
   add("</span> ");
-  Put(std::string_view(head, static_cast<std::size_t>(at_head - head)));
+  Commit(at_head);
   const std::span<const SourceFile> files = model.files();
   if (file < files.size() && files[file].Parent >= 0) {
     // A line of an included file: where it stands in that file.

@@ -586,15 +586,20 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
     const char* const end = text.data() + to;
     char* out = out_.get() + out_size_;
     std::int64_t at_begin = *col;  // the column of `begin`, less the tabs'
-    for (const char* next = begin; next < end;) {
-      const auto byte = static_cast<unsigned char>(*next++);
-      if (copied[byte]) {
-        *out++ = static_cast<char>(byte);
-        continue;
+    for (const char* next = begin;;) {
+      // The run copied as it is, counted from its start.
+      const auto left = static_cast<std::size_t>(end - next);
+      std::size_t run = 0;
+      while (run < left && copied[static_cast<unsigned char>(next[run])]) {
+        out[run] = next[run];
+        ++run;
       }
-      std::int64_t here = at_begin + (next - 1 - begin);
+      out += run;
+      next += run;
+      if (next == end) break;
+      std::int64_t here = at_begin + (next - begin);
       const std::int64_t was = here;
-      out = PutSpecial(out, byte, &here);
+      out = PutSpecial(out, static_cast<unsigned char>(*next++), &here);
       at_begin += here - was - 1;
     }
     *col = at_begin + (end - begin);

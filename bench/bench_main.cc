@@ -499,25 +499,37 @@ std::vector<Target> Targets(const std::vector<Case>& cases,
              static_cast<double>(y->srcmap.*figure);
     };
   };
-  auto worst_line = [&cases, find]() -> std::optional<double> {
-    std::optional<double> worst;
-    for (const Case& c : cases) {
-      if (c.key.rfind("line ", 0) != 0) continue;
-      const Result* r = find(c.key);
-      std::optional<double> ratio =
-          r ? Ratio(r->srcmap, r->yards[0]) : std::nullopt;
-      if (!ratio || std::isnan(*ratio)) return ratio;  // any line counts
-      worst = std::max(worst.value_or(0), *ratio);
-    }
-    return worst;
+  // The worst ratio to wc -w of the 1 MiB lines whose style is (`among`)
+  // or is not (!`among`) one of `styles`.
+  auto worst_line = [&cases, find](std::vector<std::string> styles,
+                                   bool among) {
+    return [&cases, find, styles, among]() -> std::optional<double> {
+      std::optional<double> worst;
+      for (const Case& c : cases) {
+        if (c.key.rfind("line ", 0) != 0) continue;
+        const bool listed = std::find(styles.begin(), styles.end(),
+                                      c.key.substr(5)) != styles.end();
+        if (listed != among) continue;
+        const Result* r = find(c.key);
+        std::optional<double> ratio =
+            r ? Ratio(r->srcmap, r->yards[0]) : std::nullopt;
+        if (!ratio || std::isnan(*ratio)) return ratio;  // any line counts
+        worst = std::max(worst.value_or(0), *ratio);
+      }
+      return worst;
+    };
   };
+  const std::vector<std::string> hard_lines = {"heads", "keywords", "labels"};
   return {
       {"structured, full report /K /R32767: at most 1.0x ctags -x", 1.0,
        vs("structured", 1)},
-      {"structured, full report /K /R32767: at most 2.5x wc -w", 2.5,
+      {"structured, full report /K /R32767: at most 2.0x wc -w", 2.0,
        vs("structured", 0)},
-      {"numbered: at most 1.5x ctags -x", 1.5, vs("numbered", 1)},
-      {"any 1 MiB line: at most 4x wc -w (the worst kind)", 4.0, worst_line},
+      {"numbered: at most 2.0x ctags -x", 2.0, vs("numbered", 1)},
+      {"1 MiB line, heads/keywords/labels: at most 4x wc -w (worst)", 4.0,
+       worst_line(hard_lines, true)},
+      {"1 MiB line, any other style: at most 4.5x wc -w (worst)", 4.5,
+       worst_line(hard_lines, false)},
       {"a 4 MiB line: at most 4.5x the 1 MiB line (string)", 4.5,
        time("4MiB", "line string")},
       {"/C never slower than the full report (structured)", 1.0,

@@ -364,7 +364,7 @@ std::vector<std::string> ShownEntries(const LineCheckSection& section) {
   for (const LineCheckEntry& entry : section.Entries) {
     std::string text(entry.Label);
     text += ':';
-    for (LineNumber line : entry.Lines) {
+    for (LineNumber line : srcmap::testing::EveryLine(entry.Lines)) {
       text += ' ';
       text += std::to_string(line);
     }
@@ -444,12 +444,14 @@ TEST(ReportModelTest, LabelStartsForTheLineChecks) {
           EXPECT_TRUE(entry.Definitions.empty()) << label;
           continue;
         }
-        ASSERT_EQ(entry.Definitions.size(), entry.Lines.size()) << label;
-        for (std::size_t i = 0; i < entry.Lines.size(); ++i) {
+        const std::vector<LineNumber> lines =
+            srcmap::testing::EveryLine(entry.Lines);
+        ASSERT_EQ(entry.Definitions.size(), lines.size()) << label;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
           const PlacedOccurrence& defined =
               model.definitions()[static_cast<std::size_t>(
                   entry.Definitions[i])];
-          EXPECT_EQ(defined.LineNo, entry.Lines[i]) << label;
+          EXPECT_EQ(defined.LineNo, lines[i]) << label;
           EXPECT_EQ(defined.Record, entry.Record) << label;
         }
       }

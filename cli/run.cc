@@ -74,6 +74,11 @@ void Run::KeepNewFiles() {
   }
 }
 
+bool Run::Healthy() const {
+  return output_->status().ok() && screen_.status().ok() &&
+         !InterruptRequested();
+}
+
 Status Run::Check(const Status& status) const {
   if (!status.ok()) return status;
   if (!output_->status().ok()) return output_->status();
@@ -115,11 +120,11 @@ void Run::ShowLineChecks() {
 }
 
 Status Run::ProcessLines() {
-  std::string line;
+  std::string_view line;
   for (;;) {
     bool at_end = false;
-    Status status = Check(source_.ReadNextLine(&line, &at_end));
-    if (!status.ok()) return status;
+    Status status = source_.ReadNextLine(&line, &at_end);
+    if (!status.ok() || !Healthy()) return Check(status);
     if (at_end) break;
     status = ProcessLine(line);
     if (!status.ok()) return status;
@@ -136,7 +141,7 @@ Status Run::ProcessLines() {
   return Check(Status::Ok());
 }
 
-Status Run::ProcessLine(const std::string& line) {
+Status Run::ProcessLine(std::string_view line) {
   ++LineNo;
   // The files and marks of included files that ended come before the line;
   // the mark of one the line opens after it.
@@ -144,10 +149,10 @@ Status Run::ProcessLine(const std::string& line) {
   const ModelLine placed{LineNo, source_.file_index(), source_.file_line(),
                          source_.line_offset()};
   output_->LineRead(model_, placed, line);
-  Status listed = Check(Status::Ok());
-  if (!listed.ok()) return listed;
+  if (!Healthy()) return Check(Status::Ok());
   // A line whose scan ends the run is still kept, as the listing shows it.
-  Status status = Check(scanner_.ScanLine(line, LineNo));
+  Status status = scanner_.ScanLine(line, LineNo);
+  if (!status.ok() || !Healthy()) status = Check(status);
   model_.AddLine(line, placed.LineNo, placed.File, placed.FileLine,
                  scanner_.occurrences(), placed.FileOffset);
   output_->LineScanned(model_, placed, line, scanner_.occurrences());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cli/report_kinds.h"
 #include "cli/settings.h"
@@ -72,10 +73,15 @@ class Run {
   // Lists and scans every line, then writes the cross reference.
   Status ProcessLines();
   // The per-line step: the listing, the scan and the progress count.
-  Status ProcessLine(const std::string& line);
+  // `line` is the source reader's, valid until the next line is read.
+  Status ProcessLine(std::string_view line);
   // The first failure among `status`, the report's, the screen's and an
   // interrupt.
   Status Check(const Status& status) const;
+  // True while the report and the screen have not failed and the interrupt
+  // key has not been pressed: the test made for every line before any
+  // Status is built.
+  bool Healthy() const;
   // /D: the line that sums up the checks, once the report is closed.
   void ShowLineChecks();
   // Hands the model the files the source reader opened since last asked,

@@ -43,6 +43,7 @@
 #include "report/text_encoding.h"
 #include "symbols/symbol_name.h"
 #include "testing/string_sink.h"
+#include "testing/symbol_names.h"
 
 namespace {
 
@@ -237,7 +238,8 @@ void CheckSymbols(const srcmap::SymbolTable& symbols,
         order.empty() || srcmap::CompareNames(symbols.Node(order.back()).Name,
                                               node.Name) < 0,
         "names strictly ascending");
-    const std::span<const srcmap::LineNumber> refs = symbols.RefList(index);
+    const std::vector<srcmap::LineNumber> refs =
+        srcmap::testing::EveryLine(symbols.RefList(index));
     Require(!refs.empty(), "every name has a reference");
     srcmap::LineNumber last = 1;
     for (srcmap::LineNumber line : refs) {
@@ -581,7 +583,8 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
     Require(record != 0, "a missing label has its record");
     Require(label.find_first_not_of('0') != std::string::npos,
             "label 0 is never missing");
-    const std::span<const srcmap::LineNumber> refs = symbols.RefList(record);
+    const std::vector<srcmap::LineNumber> refs =
+        srcmap::testing::EveryLine(symbols.RefList(record));
     Require(EntryLines(doc, "missing-" + label) ==
                 std::vector<srcmap::LineNumber>(refs.begin(), refs.end()),
             "a missing label lists its references");
@@ -596,7 +599,8 @@ void CheckHtmlReport(const std::string& doc, const Input& in, bool failed,
     const std::vector<srcmap::LineNumber> lines =
         EntryLines(doc, "duplicate-" + label);
     Require(lines.size() >= 2, "a duplicate starts two lines or more");
-    const std::span<const srcmap::LineNumber> refs = symbols.RefList(record);
+    const std::vector<srcmap::LineNumber> refs =
+        srcmap::testing::EveryLine(symbols.RefList(record));
     std::size_t r = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       Require(i == 0 || lines[i - 1] < lines[i], "each line starts once");

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/fd_io.h"
 #include "platform/file_names.h"
@@ -27,16 +30,42 @@ constexpr char kEndOfText = 26;  // Ctrl-Z
 
 bool IsLineBreak(char c) { return c == '\n' || c == '\r' || c == kEndOfText; }
 
+#if defined(__SSE2__)
+
+// The first LF, CR or Ctrl-Z in [from, to), or `to`. Every byte of the
+// source passes through here, so the text is tested sixteen bytes at a
+// step: the three comparisons give one mask whose lowest set bit is the
+// break.
+const char* FindLineBreak(const char* from, const char* to) {
+  const char* p = from;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i eot = _mm_set1_epi8(kEndOfText);
+  for (; to - p >= 16; p += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i breaks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+        _mm_cmpeq_epi8(bytes, eot));
+    const int mask = _mm_movemask_epi8(breaks);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  for (; p < to; ++p) {
+    if (IsLineBreak(*p)) return p;
+  }
+  return to;
+}
+
+#else
+
 // True when one of the eight bytes of `word` is zero.
 constexpr std::uint64_t kLowBits = 0x0101010101010101u;
 bool HasZeroByte(std::uint64_t word) {
   return ((word - kLowBits) & ~word & (kLowBits << 7)) != 0;
 }
 
-// The first LF, CR or Ctrl-Z in [from, to), or `to`. Every byte of the
-// source passes through here, so the text is tested eight bytes at a time
-// (a byte equal to `c` is a zero byte of the word xor'ed with `c` in every
-// place) and only the eight that hold the break are tested one by one.
+// Without SSE2, the same eight bytes at a time (a byte equal to `c` is a
+// zero byte of the word xor'ed with `c` in every place); only the eight
+// that hold the break are tested one by one.
 const char* FindLineBreak(const char* from, const char* to) {
   const char* p = from;
   for (; to - p >= 8; p += 8) {
@@ -54,6 +83,8 @@ const char* FindLineBreak(const char* from, const char* to) {
   return to;
 }
 
+#endif
+
 }  // namespace
 
 TextFileReader::TextFileReader(TextFileReader&& other) noexcept
@@ -70,6 +101,7 @@ TextFileReader::TextFileReader(TextFileReader&& other) noexcept
       eof_(other.eof_),
       pending_cr_(other.pending_cr_),
       may_wait_(other.may_wait_),
+      carry_(std::move(other.carry_)),
       pieces_(std::move(other.pieces_)),
       before_wait_(std::move(other.before_wait_)) {}
 
@@ -89,6 +121,7 @@ TextFileReader& TextFileReader::operator=(TextFileReader&& other) noexcept {
     eof_ = other.eof_;
     pending_cr_ = other.pending_cr_;
     may_wait_ = other.may_wait_;
+    carry_ = std::move(other.carry_);
     pieces_ = std::move(other.pieces_);
     before_wait_ = std::move(other.before_wait_);
   }
@@ -204,9 +237,12 @@ Status TextFileReader::JoinLine(std::string* line) {
   return Status::Ok();
 }
 
-Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
-  line->clear();
+// A line that lies within the buffer is handed out where it stands; only
+// one that spans buffers is copied, into carry_.
+Status TextFileReader::ReadLine(std::string_view* line, bool* at_end) {
+  carry_.clear();
   pieces_.clear();
+  *line = std::string_view();
   *at_end = false;
   line_offset_ = offset_;
   if (fd_ < 0) {
@@ -217,8 +253,9 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
     if (begin_ == end_) {
       if (eof_) {
         // The text ended: a last line without terminator is still a line.
-        Status joined = JoinLine(line);
-        *at_end = line->empty();
+        Status joined = JoinLine(&carry_);
+        *line = carry_;
+        *at_end = carry_.empty();
         return joined;
       }
       Status filled = Fill();
@@ -239,20 +276,32 @@ Status TextFileReader::ReadLine(std::string* line, bool* at_end) {
     const char* from = buffer_.data() + begin_;
     const char* to = buffer_.data() + end_;
     const char* stop = FindLineBreak(from, to);
-    AddToLine(line, from, stop);
     begin_ = static_cast<std::size_t>(stop - buffer_.data());
     offset_ += stop - from;
-    if (stop == to) continue;
+    if (stop == to) {
+      AddToLine(&carry_, from, stop);
+      continue;
+    }
     ++begin_;
     ++offset_;
-    if (*stop == '\n') return JoinLine(line);
     if (*stop == '\r') {
       pending_cr_ = true;
-      return JoinLine(line);
+    } else if (*stop != '\n') {
+      // Ctrl-Z: nothing after it is read.
+      eof_ = true;
+      begin_ = end_;
     }
-    // Ctrl-Z: nothing after it is read.
-    eof_ = true;
-    begin_ = end_;
+    Status joined = Status::Ok();
+    if (carry_.empty() && pieces_.empty()) {
+      *line = std::string_view(from, static_cast<std::size_t>(stop - from));
+    } else {
+      AddToLine(&carry_, from, stop);
+      joined = JoinLine(&carry_);
+      *line = carry_;
+    }
+    // A Ctrl-Z that begins a line ends the text without one.
+    if (eof_) *at_end = line->empty();
+    return joined;
   }
 }
 
@@ -278,6 +327,7 @@ void TextFileReader::Close() {
     close(fd_);
     fd_ = -1;
   }
+  carry_.clear();
   pieces_.clear();
   std::vector<char>().swap(buffer_);
   begin_ = end_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,11 +37,13 @@ class TextFileReader {
   Status OpenRegular(const std::string& path, const std::string& name,
                      const char* role);
 
-  // Reads the next line into `line` (without its terminator). Sets
-  // `*at_end` and leaves `line` empty when the text is exhausted.
-  // Interrupted when the interrupt key stopped a blocked read, or came
-  // while a long line was being read.
-  Status ReadLine(std::string* line, bool* at_end);
+  // Reads the next line (without its terminator): `*line` shows it where
+  // it stands in the reader's buffer, or where the reader gathered it when
+  // it spans buffers, and stays valid until the next ReadLine, Park or
+  // Close. Sets `*at_end` and leaves `line` empty when the text is
+  // exhausted. Interrupted when the interrupt key stopped a blocked read,
+  // or came while a long line was being read.
+  Status ReadLine(std::string_view* line, bool* at_end);
 
   // `hook` is called before every read of a file that may wait for its
   // bytes (a pipe or FIFO, a device), so that the screen can be brought up
@@ -87,6 +90,9 @@ class TextFileReader {
   bool eof_ = false;       // no more bytes to read from the file
   bool pending_cr_ = false;  // the last line ended at a CR: skip one LF
   bool may_wait_ = false;    // not a regular file: a read may wait
+  // A line that spans buffers is gathered here, and its rest in pieces_
+  // when it is long.
+  std::string carry_;
   std::vector<std::string> pieces_;  // the rest of a long line being read
   std::function<void()> before_wait_;
 };

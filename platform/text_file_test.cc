@@ -22,7 +22,7 @@ using Lines = std::vector<std::string>;
 
 Status ReadAll(TextFileReader* reader, Lines* lines) {
   for (;;) {
-    std::string line;
+    std::string_view line;
     bool at_end = false;
     Status status = reader->ReadLine(&line, &at_end);
     if (!status.ok()) return status;
@@ -30,7 +30,7 @@ Status ReadAll(TextFileReader* reader, Lines* lines) {
       EXPECT_TRUE(line.empty());
       return status;
     }
-    lines->push_back(line);
+    lines->emplace_back(line);
   }
 }
 
@@ -45,13 +45,14 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
   for (std::size_t i = 0; i < (3u << 20) + 12345; ++i) {
     huge_line += static_cast<char>('a' + i % 23);
   }
-  // Lines of 0 to 17 bytes made of near misses of the break bytes (one bit
+  // Lines of 0 to 33 bytes made of near misses of the break bytes (one bit
   // off, or the high bit set), ending in LF, CR and CR LF in turn: a break
-  // at every place of an eight-byte word.
+  // at every place of the first two sixteen-byte steps and of the bytes
+  // after them.
   std::string near_bytes;
   Lines near_lines;
   const std::string misses("\x0b\x0c\x0e\x19\x1b\x8a\x8d\x9a");
-  for (std::size_t length = 0; length < 18; ++length) {
+  for (std::size_t length = 0; length < 34; ++length) {
     std::string line;
     for (std::size_t i = 0; i < length; ++i) line += misses[(length + i) % 8];
     near_lines.push_back(line);
@@ -100,7 +101,7 @@ TEST(TextFileReaderTest, SplitsBytesIntoLines) {
     EXPECT_TRUE(ReadAll(&reader, &lines).ok()) << c.label;
     EXPECT_EQ(lines, c.lines) << c.label;
     // The end stays the end.
-    std::string line = "junk";
+    std::string_view line = "junk";
     bool at_end = false;
     EXPECT_TRUE(reader.ReadLine(&line, &at_end).ok()) << c.label;
     EXPECT_TRUE(at_end) << c.label;
@@ -130,7 +131,7 @@ TEST(TextFileReaderTest, LineOffsets) {
     ASSERT_TRUE(reader.Open(dir.File("in.bas")).ok()) << c.label;
     std::vector<std::int64_t> offsets;
     for (;;) {
-      std::string line;
+      std::string_view line;
       bool at_end = false;
       ASSERT_TRUE(reader.ReadLine(&line, &at_end).ok()) << c.label;
       if (at_end) break;
@@ -217,7 +218,7 @@ TEST(TextFileReaderTest, MovedReaderGoesOnWhereItStopped) {
   dir.Write("b.bas", "\n2\n3");
   TextFileReader first;
   ASSERT_TRUE(first.Open(dir.File("A.BAS")).ok());
-  std::string line;
+  std::string_view line;
   bool at_end = false;
   ASSERT_TRUE(first.ReadLine(&line, &at_end).ok());
   EXPECT_EQ(line, "1");
@@ -272,14 +273,14 @@ TEST(TextFileReaderTest, ParkKeepsThePlace) {
     }
     Lines lines;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      std::string line;
+      std::string_view line;
       bool at_end = false;
       ASSERT_TRUE(reader.ReadLine(&line, &at_end).ok()) << name;
       ASSERT_FALSE(at_end) << name << " line " << i;
-      lines.push_back(line);
+      lines.emplace_back(line);
       if (i % 7 == 0) reader.Park();
     }
-    std::string line;
+    std::string_view line;
     bool at_end = false;
     EXPECT_TRUE(reader.ReadLine(&line, &at_end).ok()) << name;
     EXPECT_TRUE(at_end) << name;
@@ -320,7 +321,7 @@ TEST(TextFileReaderTest, InterruptStopsABlockedRead) {
   ASSERT_EQ(write(writer, "A\nB", 3), 3);
   TextFileReader reader;
   ASSERT_TRUE(reader.Open(dir.File("FIFO")).ok());
-  std::string line;
+  std::string_view line;
   bool at_end = false;
   {
     InterruptGuard guard;

@@ -1,5 +1,6 @@
 #include "report/cross_reference.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -110,8 +111,7 @@ void ReportSection::Start() {
   }
 }
 
-void ReportSection::WriteEntry(std::string_view name,
-                               std::span<const LineNumber> lines) {
+void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
   report_.NewReportLine(title_);
   report_.Write(name);
   report_.TabTo(kRefColumn);
@@ -120,16 +120,29 @@ void ReportSection::WriteEntry(std::string_view name,
   }
 
   std::int64_t col = kRefColumn;
-  for (LineNumber line : lines) {
-    if (report_.width() < col + kRefFieldWidth) {
-      if (report_.stopped()) return;
-      report_.EndLine();
-      report_.NewReportLine(title_);
-      report_.TabTo(kRefColumn);
-      col = kRefColumn;
+  for (const RefRun run : lines) {
+    // A line the name occurs on several times shows as often, its field
+    // made once and written as many times as fit on the line at once.
+    const ReportWriter::NumberText field(run.Line, NumberField::kLine);
+    for (std::int64_t left = run.Count; left > 0;) {
+      if (report_.width() < col + kRefFieldWidth) {
+        if (report_.stopped()) return;
+        report_.EndLine();
+        report_.NewReportLine(title_);
+        report_.TabTo(kRefColumn);
+        col = kRefColumn;
+      }
+      if (left == 1) {
+        report_.WriteField(field);
+        col += kRefFieldWidth;
+        break;
+      }
+      const std::int64_t fit = (report_.width() - col) / kRefFieldWidth;
+      const std::int64_t count = std::min(left, fit);
+      report_.WriteFields(field, count);
+      col += count * kRefFieldWidth;
+      left -= count;
     }
-    report_.WriteNumber(line, NumberField::kLine);
-    col += kRefFieldWidth;
   }
   report_.EndLine();
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,9 +40,9 @@ enum class EntryKind : std::uint8_t {
 
 // One entry of the cross reference, as every kind of report shows it.
 struct CrossReferenceEntry {
-  std::int32_t Record = 0;              // the name's record in the table
-  std::string_view Name;                // as shown: no padding on either side
-  std::span<const LineNumber> RefList;  // its lines, in order
+  std::int32_t Record = 0;  // the name's record in the table
+  std::string_view Name;    // as shown: no padding on either side
+  RefRuns RefList;          // its lines, in order
   EntryKind Kind = EntryKind::kName;
   // The module the entry is local to (see ModulePart); -1 for an entry of
   // the whole program.
@@ -95,9 +94,9 @@ class ReportSection {
   // the block and the first entry still fit on the page; otherwise as
   // `when_full` says.
   void Start();
-  // One entry. A name of 20 or more characters puts the lines on a line of
-  // their own.
-  void WriteEntry(std::string_view name, std::span<const LineNumber> lines);
+  // One entry, each line as often as its run says. A name of 20 or more
+  // characters puts the lines on a line of their own.
+  void WriteEntry(std::string_view name, RefRuns lines);
 
  private:
   ReportWriter& report_;

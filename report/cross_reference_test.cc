@@ -103,6 +103,33 @@ std::vector<Case> Cases() {
        60, false, false, 1},
   };
 
+  // One line met many times: its field as often, folding where the
+  // fields of different lines fold, onto a new page too; with numbers too
+  // wide for their field the physical line breaks at the page edge.
+  {
+    std::vector<LineNumber> repeats = {2};
+    for (int i = 0; i < 30; ++i) repeats.push_back(7);
+    repeats.push_back(9);
+    const std::vector<LineNumber> sevens(12, 7);
+    std::vector<LineNumber> tail(7, 7);
+    tail.push_back(9);
+    std::vector<LineNumber> first = {2};
+    first.insert(first.end(), 11, 7);
+    cases.push_back({"a line met 30 times among others",
+                     {{kIdentifier, "X", repeats}},
+                     Header("  1", kRefs) + Line("X", Fields(first)) +
+                         Line("", Fields(sevens)) + Header("  2", kRefs) +
+                         Line("", Fields(tail)),
+                     2});
+    const std::vector<LineNumber> wide(14, 12345);
+    const std::string wide_row = Fields(std::vector<LineNumber>(12, 12345));
+    cases.push_back({"a wide line number met 14 times",
+                     {{kIdentifier, "X", wide}},
+                     Header("  1", kRefs) + "X" + Spaces(18) +
+                         wide_row.substr(0, 61) + "\n" + wide_row.substr(61) +
+                         "\n" + Line("", Fields({12345, 12345}))});
+  }
+
   // A name of 20 characters on the last body line of a page takes one
   // more line of that page; the next entry starts a new page.
   const std::string long_c(20, 'C');

@@ -819,8 +819,7 @@ void HtmlReport::EndSection() {
 }
 
 void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
-                            std::span<const LineNumber> lines,
-                            std::span<const Mark> marks) {
+                            RefRuns lines, std::span<const Mark> marks) {
   StartRow();
   Put("<div id=\"");
   PutEscaped(id);
@@ -828,50 +827,56 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
   PutEscaped(name);
   Put("</span>");
   std::size_t mark = 0;
-  for (LineNumber line : lines) {
+  for (const RefRun run : lines) {
+    const LineNumber line = run.Line;
     char digits[kDigitsRoom];
     const std::string_view number = FormatNumber(line, digits);
-    while (mark < marks.size() && marks[mark].LineNo < line) ++mark;
-    bool marked = false;
-    bool definition = false;
-    if (mark < marks.size() && marks[mark].LineNo == line) {
-      marked = true;
-      definition = marks[mark].Definition;
-      ++mark;
+    // A line met several times shows as often; a mark goes to as many of
+    // its first occurrences as the line has marks.
+    for (std::int64_t n = 0; n < run.Count; ++n) {
+      while (mark < marks.size() && marks[mark].LineNo < line) ++mark;
+      bool marked = false;
+      bool definition = false;
+      if (mark < marks.size() && marks[mark].LineNo == line) {
+        marked = true;
+        definition = marks[mark].Definition;
+        ++mark;
+      }
+      // A reference's pieces are written in place, each a copy of a known
+      // size: the entries of a large program hold hundreds of thousands of
+      // them, and an append per piece costs a call each.
+      char* at = Reserve(kMostPerReference);
+      auto add = [&at](std::string_view piece) {
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+      };
+      auto add_mark = [&] {
+        if (marked) {
+          add(definition ? std::string_view(" class=\"def\"")
+                         : std::string_view(" class=\"decl\""));
+        }
+      };
+      if (content_.Listing) {
+        add(" <a");
+        add_mark();
+        add(" href=\"#L");
+        at = AddNumber(at, number);
+        add("\">");
+        at = AddNumber(at, number);
+        add("</a>");
+      } else if (marked) {
+        add(" <span");
+        add_mark();
+        add(">");
+        at = AddNumber(at, number);
+        add("</span>");
+      } else {
+        add(" ");
+        at = AddNumber(at, number);
+      }
+      Commit(at);
+      if (FlushIfFull()) return;
     }
-    // A reference's pieces are written in place, each a copy of a known
-    // size: the entries of a large program hold hundreds of thousands of
-    // them, and an append per piece costs a call each.
-    char* at = Reserve(kMostPerReference);
-    auto add = [&at](std::string_view piece) {
-      std::memcpy(at, piece.data(), piece.size());
-      at += piece.size();
-    };
-    auto add_mark = [&] {
-      if (marked)
-        add(definition ? std::string_view(" class=\"def\"")
-                       : std::string_view(" class=\"decl\""));
-    };
-    if (content_.Listing) {
-      add(" <a");
-      add_mark();
-      add(" href=\"#L");
-      at = AddNumber(at, number);
-      add("\">");
-      at = AddNumber(at, number);
-      add("</a>");
-    } else if (marked) {
-      add(" <span");
-      add_mark();
-      add(">");
-      at = AddNumber(at, number);
-      add("</span>");
-    } else {
-      add(" ");
-      at = AddNumber(at, number);
-    }
-    Commit(at);
-    if (FlushIfFull()) return;
   }
   Put("</div>\n");
 }

@@ -121,10 +121,10 @@ class HtmlReport : public WholeOutput {
                     bool letters = false);
   // Ends the open section, if any.
   void EndSection();
-  // One entry of a section, with the element id `id`; the lines of
-  // `marks` (in line order) are marked as definitions or declarations.
-  void WriteEntry(std::string_view id, std::string_view name,
-                  std::span<const LineNumber> lines,
+  // One entry of a section, with the element id `id`, each line as often as
+  // its run says; the lines of `marks` (in line order) are marked as
+  // definitions or declarations.
+  void WriteEntry(std::string_view id, std::string_view name, RefRuns lines,
                   std::span<const Mark> marks);
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,

@@ -37,8 +37,8 @@ LineChecks FindLineChecks(const ReportModel& model) {
   std::vector<Gathered> gathered;
   // One label, or its part in one module of a whole program (labels are
   // local to their modules; `module` is -1 for a label of the whole run).
-  auto check = [&](int index, std::string_view label,
-                   std::span<const LineNumber> lines, std::int32_t module) {
+  auto check = [&](int index, std::string_view label, RefRuns lines,
+                   std::int32_t module) {
     const Gathered begin{checks.DuplicateLines.size(),
                          checks.DuplicateDefinitions.size()};
     std::size_t starts = 0;
@@ -85,8 +85,8 @@ LineChecks FindLineChecks(const ReportModel& model) {
     const Gathered end =
         last ? Gathered{lines.size(), definitions.size()} : gathered[i + 1];
     LineCheckEntry& entry = checks.Duplicate.Entries[i];
-    entry.Lines =
-        lines.subspan(gathered[i].Lines, end.Lines - gathered[i].Lines);
+    entry.Lines = RefRuns(
+        lines.subspan(gathered[i].Lines, end.Lines - gathered[i].Lines));
     entry.Definitions = definitions.subspan(
         gathered[i].Definitions, end.Definitions - gathered[i].Definitions);
   }

@@ -28,7 +28,7 @@ struct LineCheckCounts {
 struct LineCheckEntry {
   std::int32_t Record = 0;            // the label's record in the table
   std::string_view Label;             // as written, without padding
-  std::span<const LineNumber> Lines;  // in reading order
+  RefRuns Lines;                      // in reading order
   // Duplicate Line Numbers, when the model keeps its definitions: those of
   // the label, one a line, as indices into ReportModel::definitions()
   // (their files and columns); empty otherwise.

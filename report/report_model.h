@@ -26,6 +26,7 @@
 #include "report/line_checks.h"
 #include "report/procedure_index.h"
 #include "symbols/occurrence.h"
+#include "symbols/ref_runs.h"
 #include "symbols/symbol_table.h"
 
 namespace srcmap {
@@ -103,9 +104,9 @@ struct ModelMark {
 // module. A label is local to its module, so a label met in several
 // modules is one entry a module, named with its module.
 struct ModulePart {
-  std::int32_t Module = 0;            // index in ReportModel::modules()
-  std::string Name;                   // "Name (MODULE.BAS)"
-  std::span<const LineNumber> Lines;  // the entry's lines in that module
+  std::int32_t Module = 0;  // index in ReportModel::modules()
+  std::string Name;         // "Name (MODULE.BAS)"
+  RefRuns Lines;            // the entry's lines in that module
 };
 
 // An occurrence as the model keeps every one: what it is and where it

@@ -38,13 +38,14 @@ ReportWriter::ReportWriter(ReportSink& sink, int page_size,
     : sink_(sink),
       page_size_(page_size),
       base_name_(std::move(base_name)),
-      date_(date) {}
+      date_(date),
+      block_(std::make_unique_for_overwrite<char[]>(kBlockRoom)) {}
 
 Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
                                 const FileId& protect) {
   Status status = sink_.Open(out_name, protect);
   if (!status.ok()) return status;
-  line_size_ = 0;
+  used_ = 0;
   line_end_ = sink_.is_printer() ? "\r\n" : "\n";
   page_ = PageState();
   page_.Width = wide ? kWideWidth : kNarrowWidth;
@@ -76,86 +77,109 @@ void ReportWriter::Write(std::string_view text) {
   }
 }
 
-// Formatted from the right into a local array, two digits a step: this runs
-// for every listed line and every reference, where building strings would
-// cost an allocation or two each time.
-void ReportWriter::WriteNumber(std::int64_t n, NumberField field) {
+// Formatted from the right, two digits a step: this runs for every listed
+// line and every reference, where building strings would cost an
+// allocation or two each time.
+ReportWriter::NumberText::NumberText(std::int64_t n, NumberField field) {
   static constexpr std::string_view kDigitPairs =
       "000102030405060708091011121314151617181920212223242526272829303132333435"
       "363738394041424344454647484950515253545556575859606162636465666768697071"
       "72737475767778798081828384858687888990919293949596979899";
-  constexpr std::size_t kCopy = NumberText::kCopy;
-  // A name met several times on one line has that line number written as
-  // many times in a row: the field last made is kept and used again.
-  NumberText& made = number_;
-  if (!made.valid || n != made.number || field != made.field) {
-    const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
-    // The field is built in the first half; the second half lets it be
-    // copied as a whole block of kCopy bytes.
-    char* const text = made.text.data();
-    std::memset(text, ' ', made.text.size());  // the padding, the space after
-    char* const end = text + kCopy;
-    char* const digits_end = field == NumberField::kLine ? end - 1 : end;
-    char* first = digits_end;
-    std::uint64_t magnitude = n < 0 ? 0u - static_cast<std::uint64_t>(n)
-                                    : static_cast<std::uint64_t>(n);
-    while (magnitude >= 100) {
-      const std::size_t pair = 2 * (magnitude % 100);
-      magnitude /= 100;
-      *--first = kDigitPairs[pair + 1];
-      *--first = kDigitPairs[pair];
-    }
-    if (magnitude >= 10) {
-      *--first = kDigitPairs[2 * magnitude + 1];
-      *--first = kDigitPairs[2 * magnitude];
+  char* const end = bytes_.data() + kEnd;
+  if (field == NumberField::kLine && n >= 0 && n < 100000) {
+    // Line numbers mostly: four digits or fewer, or five after "%". The
+    // pairs are made in 32 bits, and the zeros before a short number
+    // become spaces by clearing one bit of each ('0' is 0x30, ' ' 0x20).
+    const auto v = static_cast<std::uint32_t>(n);
+    const std::uint32_t low = v % 10000;
+    std::uint32_t digits;
+    std::memcpy(&digits, kDigitPairs.data() + 2 * (low / 100), 2);
+    std::uint32_t pair;
+    std::memcpy(&pair, kDigitPairs.data() + 2 * (low % 100), 2);
+    digits = (digits & 0xFFFFu) | (pair << 16);
+    if (v < 10000) {
+      const int blanks = (v < 10) + (v < 100) + (v < 1000);
+      digits &= ~(0x10101010u & ((1u << (8 * blanks)) - 1));
+      std::memcpy(end - 5, &digits, 4);
+      end[-1] = ' ';
+      first_ = kEnd - 5;
     } else {
-      *--first = static_cast<char>('0' + magnitude);
+      end[-7] = '%';
+      end[-6] = static_cast<char>('0' + v / 10000);
+      std::memcpy(end - 5, &digits, 4);
+      end[-1] = ' ';
+      first_ = kEnd - 7;
     }
-    if (n < 0) *--first = '-';
-    if (digits_end - first > columns) {
-      *--first = '%';
-    } else {
-      first = digits_end - columns;
-    }
-    made.valid = true;
-    made.number = n;
-    made.field = field;
-    made.first = static_cast<std::size_t>(first - text);
-  }
-  const char* const first = made.text.data() + made.first;
-  const std::size_t size = kCopy - made.first;
-  if (page_.Column + static_cast<std::int64_t>(size) - 1 <= page_.Width &&
-      line_size_ + kCopy <= line_.size()) {
-    // It fits: one fixed-size copy (the bytes past the field are
-    // overwritten later or never delivered) instead of a call to memcpy.
-    std::memcpy(line_.data() + line_size_, first, kCopy);
-    line_size_ += size;
-    page_.Column += static_cast<std::int64_t>(size);
     return;
   }
-  Write(std::string_view(first, size));
+  const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
+  char* const digits_end = field == NumberField::kLine ? end - 1 : end;
+  // The padding, four spaces stored at once before the digits go over
+  // them, and the space after a line field.
+  std::memcpy(digits_end - 4, "     ", 5);
+  char* first = digits_end;
+  std::uint64_t magnitude = n < 0 ? 0u - static_cast<std::uint64_t>(n)
+                                  : static_cast<std::uint64_t>(n);
+  while (magnitude >= 100) {
+    const std::size_t pair = 2 * (magnitude % 100);
+    magnitude /= 100;
+    first -= 2;
+    std::memcpy(first, kDigitPairs.data() + pair, 2);
+  }
+  if (magnitude >= 10) {
+    first -= 2;
+    std::memcpy(first, kDigitPairs.data() + 2 * magnitude, 2);
+  } else {
+    *--first = static_cast<char>('0' + magnitude);
+  }
+  if (n < 0) *--first = '-';
+  if (digits_end - first > columns) {
+    *--first = '%';
+  } else {
+    first = digits_end - columns;
+  }
+  first_ = static_cast<std::size_t>(first - bytes_.data());
+}
+
+void ReportWriter::WriteFields(const NumberText& field, std::int64_t count) {
+  const std::int64_t size = static_cast<std::int64_t>(field.text().size());
+  if (count > 1 && page_.Column + count * size - 1 <= page_.Width &&
+      used_ + static_cast<std::size_t>(count * size) + NumberText::kCopy <=
+          kBlockRoom) {
+    // The same field along one line, each copy of a fixed size (see
+    // WriteField).
+    const char* const text = field.bytes_.data() + field.first_;
+    char* at = block_.get() + used_;
+    for (std::int64_t n = 0; n < count; ++n, at += size) {
+      std::memcpy(at, text, NumberText::kCopy);
+    }
+    used_ += static_cast<std::size_t>(count * size);
+    page_.Column += count * size;
+    return;
+  }
+  for (std::int64_t n = 0; n < count; ++n) WriteField(field);
 }
 
 void ReportWriter::EndLine() {
   Put(line_end_);
   page_.Column = 1;
-  Deliver();
+  if (used_ >= kBlockSize) Deliver();
 }
 
 void ReportWriter::PutLarge(std::string_view bytes) {
   Deliver();
-  if (bytes.size() > line_.size()) {
+  if (bytes.size() > kBlockRoom) {
     sink_.Write(bytes);
     return;
   }
-  std::memcpy(line_.data(), bytes.data(), bytes.size());
-  line_size_ = bytes.size();
+  std::memcpy(block_.get(), bytes.data(), bytes.size());
+  used_ = bytes.size();
 }
 
 void ReportWriter::Deliver() {
-  if (line_size_ == 0) return;
-  sink_.Write(std::string_view(line_.data(), line_size_));
-  line_size_ = 0;
+  if (used_ == 0) return;
+  sink_.Write(std::string_view(block_.get(), used_));
+  used_ = 0;
 }
 
 void ReportWriter::TabTo(std::int64_t column) {
@@ -165,11 +189,10 @@ void ReportWriter::TabTo(std::int64_t column) {
 
 void ReportWriter::WriteSpaces(std::int64_t count) {
   if (count > 0 && page_.Column + count - 1 <= page_.Width &&
-      line_size_ + static_cast<std::size_t>(count) <= line_.size()) {
+      used_ + static_cast<std::size_t>(count) <= kBlockRoom) {
     // The usual case, a tab or a field's padding inside the line.
-    std::memset(line_.data() + line_size_, ' ',
-                static_cast<std::size_t>(count));
-    line_size_ += static_cast<std::size_t>(count);
+    std::memset(block_.get() + used_, ' ', static_cast<std::size_t>(count));
+    used_ += static_cast<std::size_t>(count);
     page_.Column += count;
     return;
   }
@@ -238,7 +261,7 @@ void ReportWriter::AbortReport() {
 }
 
 void ReportWriter::DiscardReport() {
-  line_size_ = 0;
+  used_ = 0;
   sink_.Discard();
 }
 
@@ -246,9 +269,6 @@ bool ReportWriter::stopped() const {
   return !sink_.status().ok() || InterruptRequested();
 }
 
-void ReportWriter::PutCode(std::string_view code) {
-  Put(code);
-  Deliver();
-}
+void ReportWriter::PutCode(std::string_view code) { Put(code); }
 
 }  // namespace srcmap

@@ -1,7 +1,8 @@
 // The report's one output channel: keeps the print column, writes numbers
 // in fixed fields, paginates with dated page headers, and sends the printer
-// codes when the report goes to PRN. Bytes reach the sink a physical line at
-// a time, so that nothing is left behind between two lines.
+// codes when the report goes to PRN. Bytes are gathered in one block and
+// reach the sink a block of whole lines at a time, and all of them when the
+// report is closed or interrupted.
 #ifndef SRCMAP_REPORT_REPORT_WRITER_H_
 #define SRCMAP_REPORT_REPORT_WRITER_H_
 
@@ -9,13 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/file_id.h"
 #include "platform/report_sink.h"
 #include "platform/status.h"
-#include "platform/file_id.h"
 
 namespace srcmap {
 
@@ -49,7 +51,44 @@ class ReportWriter {
   // Printed text at the current column; a character that would fall beyond
   // column Width is first preceded by a line end (not counted as a body line).
   void Write(std::string_view text);
-  void WriteNumber(std::int64_t n, NumberField field);
+  void WriteNumber(std::int64_t n, NumberField field) {
+    WriteField(NumberText(n, field));
+  }
+
+  // A number in its field, made once to be written any number of times.
+  class NumberText {
+   public:
+    NumberText(std::int64_t n, NumberField field);
+    std::string_view text() const {
+      return std::string_view(bytes_.data() + first_, kEnd - first_);
+    }
+
+   private:
+    friend class ReportWriter;
+    // Room for "%", a sign, the 19 digits of any 64-bit number and the
+    // space, ending at kEnd; the bytes after it let the field be copied as
+    // one block of kCopy bytes.
+    static constexpr std::size_t kEnd = 24;
+    static constexpr std::size_t kCopy = 24;
+    std::array<char, kEnd + kCopy> bytes_;
+    std::size_t first_;
+  };
+  void WriteField(const NumberText& field) {
+    const std::size_t size = NumberText::kEnd - field.first_;
+    if (page_.Column + static_cast<std::int64_t>(size) - 1 <= page_.Width &&
+        used_ + NumberText::kCopy <= kBlockRoom) {
+      // It fits: one fixed-size copy (the bytes past the field are
+      // overwritten later or never delivered) instead of a call to memcpy.
+      std::memcpy(block_.get() + used_, field.bytes_.data() + field.first_,
+                  NumberText::kCopy);
+      used_ += size;
+      page_.Column += static_cast<std::int64_t>(size);
+      return;
+    }
+    Write(field.text());
+  }
+  // `count` copies of `field` in a row.
+  void WriteFields(const NumberText& field, std::int64_t count);
   // `count` spaces through the width rule (none when not positive).
   void WriteSpaces(std::int64_t count);
   void EndLine();
@@ -86,16 +125,16 @@ class ReportWriter {
   void BuildPageTitle();
   // Printer codes: written as they are, taking no column.
   void PutCode(std::string_view code);
-  // Adds `bytes` to the line being collected. Inline: every piece of the
-  // report passes through here.
+  // Adds `bytes` to the block. Inline: every piece of the report passes
+  // through here.
   void Put(std::string_view bytes) {
-    if (line_size_ + bytes.size() > line_.size()) return PutLarge(bytes);
-    std::memcpy(line_.data() + line_size_, bytes.data(), bytes.size());
-    line_size_ += bytes.size();
+    if (used_ + bytes.size() > kBlockRoom) return PutLarge(bytes);
+    std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
   }
-  // Put for bytes that do not fit behind the line collected so far.
+  // Put for bytes that do not fit behind those gathered so far.
   void PutLarge(std::string_view bytes);
-  // Hands the bytes of the line collected so far to the sink.
+  // Hands the bytes gathered so far to the sink.
   void Deliver();
 
   ReportSink& sink_;
@@ -103,24 +142,14 @@ class ReportWriter {
   int page_size_;
   std::string base_name_;
   Date date_;
-  // The physical line being written, not yet delivered: room for the
-  // widest page and its line end, so a line is handed on in one piece.
-  std::array<char, 128> line_;
-  std::size_t line_size_ = 0;
-  // The number field WriteNumber made last: the field's text starts at
-  // text[first] and ends at text[kCopy]; the bytes after it let it be
-  // copied as one block of kCopy bytes.
-  struct NumberText {
-    // Room for "%", a sign, the 19 digits of any 64-bit number and the
-    // space.
-    static constexpr std::size_t kCopy = 24;
-    bool valid = false;
-    std::int64_t number = 0;
-    NumberField field = NumberField::kLine;
-    std::size_t first = 0;
-    std::array<char, 2 * kCopy> text;
-  };
-  NumberText number_;
+  // The bytes not yet delivered. The block goes to the sink at the first
+  // line end past kBlockSize; the room after that holds any physical line
+  // (the widest page and its line end) begun before it, so that a line is
+  // handed on in one piece.
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kBlockRoom = kBlockSize + 256;
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;
   std::string_view line_end_ = "\n";  // CR LF on the printer
 };
 

@@ -85,20 +85,37 @@ TEST(ReportWriterTest, PageNumbersPastTheField) {
   EXPECT_EQ(text.substr(text.size() - last_pages.size()), last_pages);
 }
 
-TEST(ReportWriterTest, LinesReachTheSinkWhole) {
-  TestReport report(60, true);
+TEST(ReportWriterTest, LinesReachTheSinkWholeInLargeBlocks) {
+  TestReport report(1000000, true);
   report.writer.NewReportLine("");
   report.writer.Write("ab");
   report.writer.WriteNumber(7, NumberField::kLine);
-  // Nothing of a line is handed on before its end, and all of it then.
-  const std::string header = ForPrinter(Header("  1"));
-  EXPECT_EQ(report.sink.bytes(), header);
   report.writer.EndLine();
-  EXPECT_EQ(report.sink.bytes(), header + "ab   7 \r\n");
-  // An interrupted report keeps the line it was writing, without codes.
+  // A short report is held until it is closed or stopped.
+  EXPECT_EQ(report.sink.bytes(), "");
+  // A long one reaches the sink as it is written, always up to a line end.
+  const std::string line = std::string(80, 'x');
+  std::size_t lines = 1;
+  while (report.sink.bytes().empty()) {
+    report.writer.NewReportLine("");
+    report.writer.Write(line);
+    report.writer.EndLine();
+    ++lines;
+    ASSERT_LT(lines, 10000u) << "nothing delivered";
+  }
+  const std::string header = ForPrinter(Header("  1"));
+  const std::string first = header + "ab   7 \r\n";
+  const std::string delivered = report.sink.bytes();
+  EXPECT_GE(delivered.size(), 64u * 1024);
+  EXPECT_EQ(delivered.substr(0, first.size()), first);
+  EXPECT_EQ(delivered.size(), first.size() + (lines - 1) * (line.size() + 2));
+  // An interrupted report keeps everything, the line it was writing too,
+  // without codes.
   report.writer.Write("cd");
   report.writer.AbortReport();
-  EXPECT_EQ(report.sink.bytes(), header + "ab   7 \r\ncd");
+  std::string expected = first;
+  for (std::size_t i = 1; i < lines; ++i) expected += line + "\r\n";
+  EXPECT_EQ(report.sink.bytes(), expected + "cd");
 }
 
 TEST(ReportWriterTest, ColumnsAndFields) {

@@ -32,17 +32,10 @@ std::size_t FirstTab(std::string_view line, std::size_t from) {
   return found == std::string_view::npos ? line.size() : found;
 }
 
-// The same, after a tab: tabs often stand a few characters apart, so the
-// next few are looked at here, which costs less than a call of the library
-// search.
-std::size_t NextTab(std::string_view line, std::size_t from) {
-  constexpr std::size_t kNear = 2;
-  const std::size_t near = std::min(line.size(), from + kNear);
-  for (std::size_t i = from; i < near; ++i) {
-    if (line[i] == '\t') return i;
-  }
-  return near == line.size() ? near : FirstTab(line, near);
-}
+// Tabs often stand a few characters apart: this many characters after a
+// run's first are looked at one by one before the library's search takes
+// over.
+constexpr std::size_t kNear = 4;
 
 // The text of a folded piece, gathered so that it reaches the report in one
 // Write: on a line full of tabs each tab and each run between two would
@@ -63,7 +56,14 @@ class Piece {
     if (text.size() <= kShort) {
       // Between two tabs there is often a character or two: copied here
       // rather than by a call.
-      for (char c : text) bytes_[size_++] = c;
+      std::size_t size = size_;
+      if (text.size() == 1) {
+        bytes_[size] = text[0];
+        size_ = size + 1;
+        return;
+      }
+      for (char c : text) bytes_[size++] = c;
+      size_ = size;
       return;
     }
     std::memcpy(bytes_ + size_, text.data(), text.size());
@@ -111,14 +111,26 @@ void ListSourceLine(ReportWriter& report, std::string_view line,
   const std::int64_t width = report.width();
   report.NewReportLine(subtitle);
   report.WriteNumber(line_no, NumberField::kLine);
+  // Most lines hold tabs only where they are indented, if at all, and fit
+  // before the fold column: written whole, each leading tab a full stop.
+  if (tab_size >= 0) {
+    std::size_t indent = 0;
+    while (indent < line.size() && line[indent] == '\t') ++indent;
+    const std::string_view text = line.substr(indent);
+    const std::int64_t spaces = static_cast<std::int64_t>(indent) * tab_size;
+    if (spaces + static_cast<std::int64_t>(text.size()) <=
+            width - kTextColumn &&
+        std::memchr(text.data(), '\t', text.size()) == nullptr) {
+      report.WriteSpaces(spaces);
+      report.Write(text);
+      report.EndLine();
+      return;
+    }
+  }
   std::int64_t col = kTextColumn;  // the column the next character takes
-
-  // The next tab is found once and remembered: searching from every folded
-  // piece to the end of the line would make a long line cost the square of
-  // its length.
-  std::size_t next_tab = FirstTab(line, 0);
   const bool power_of_two = tab_size > 0 && (tab_size & (tab_size - 1)) == 0;
   std::size_t i = 0;
+  std::size_t next_tab = 0;  // a tab (or the end) found by FirstTab
   Piece piece(report);
   while (i < line.size()) {
     if (col >= width) {
@@ -129,20 +141,29 @@ void ListSourceLine(ReportWriter& report, std::string_view line,
       report.TabTo(kTextColumn);
       col = kTextColumn;
     }
-    if (i == next_tab) {
+    if (line[i] == '\t') {
       const std::int64_t n = power_of_two
                                  ? TabSpacesMasked(col, tab_size, tab_size - 1)
                                  : TabSpaces(col, tab_size);
       col += n;
       piece.AddSpaces(n);
       ++i;
-      next_tab = NextTab(line, i);
       continue;
     }
     // The run of ordinary characters up to the next tab, as far as fits
     // before the fold column.
-    const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(next_tab - i), width - col));
+    const std::size_t room =
+        std::min(line.size() - i, static_cast<std::size_t>(width - col));
+    const char* const run = line.data() + i;
+    const std::size_t near = std::min(room, kNear);
+    std::size_t count = 1;
+    while (count < near && run[count] != '\t') ++count;
+    if (count == near && count < room) {
+      // No tab close by: the library searches on to the next tab or the
+      // end of the line, and its answer stands until the run passes it.
+      if (next_tab < i + count) next_tab = FirstTab(line, i + count);
+      count = std::min(room, next_tab - i);
+    }
     piece.Add(line.substr(i, count));
     col += static_cast<std::int64_t>(count);
     i += count;

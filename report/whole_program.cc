@@ -82,20 +82,26 @@ void ReportModel::FindModuleParts() {
     if (!IsLabelKind(node.Kind) && !label[static_cast<std::size_t>(record)]) {
       continue;
     }
-    // The lines are in reading order, so each module's lie together.
-    const std::span<const LineNumber> lines = symbols_.RefList(record);
+    // The lines are in reading order, so each module's lie together. The
+    // list is cut between runs (see RefRuns): a run starts at each line.
+    const std::span<const LineNumber> lines = symbols_.RefList(record).stored();
+    auto next_run = [&lines](std::size_t at) {
+      return at + 1 < lines.size() && lines[at + 1] < 0 ? at + 2 : at + 1;
+    };
     std::vector<ModulePart> parts;
     std::size_t begin = 0;
     while (begin < lines.size()) {
       const std::int32_t module = ModuleOfLine(lines[begin]);
-      std::size_t end = begin + 1;
-      while (end < lines.size() && ModuleOfLine(lines[end]) == module) ++end;
+      std::size_t end = next_run(begin);
+      while (end < lines.size() && ModuleOfLine(lines[end]) == module) {
+        end = next_run(end);
+      }
       const std::string_view name = TrimSpaces(TokenText(node.Name));
       parts.push_back(
           ModulePart{module,
                      std::string(name) + " (" +
                          modules_[static_cast<std::size_t>(module)].Name + ")",
-                     lines.subspan(begin, end - begin)});
+                     RefRuns(lines.subspan(begin, end - begin))});
       begin = end;
     }
     if (parts.size() > 1) parts_.emplace(record, std::move(parts));

@@ -115,6 +115,17 @@ constexpr std::array<std::uint16_t, 256> kLengthsByFirst = [] {
   return lengths;
 }();
 
+// word == upper for words of at most kLongestVocabularyWord bytes: compared
+// here byte by byte, which costs less than the library call that operator==
+// makes, and most words that share a slot differ in their first byte.
+bool SameWord(std::string_view word, std::string_view upper) {
+  if (word.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (word[i] != upper[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const VocabularyWord* FindWord(std::string_view upper) {
@@ -126,7 +137,7 @@ const VocabularyWord* FindWord(std::string_view upper) {
   for (std::size_t at = WordHash(upper) % kSlotCount; kSlots[at] != 0;
        at = (at + 1) % kSlotCount) {
     const VocabularyWord& word = kWords[kSlots[at] - 1];
-    if (word.Text == upper) return &word;
+    if (SameWord(word.Text, upper)) return &word;
   }
   return nullptr;
 }

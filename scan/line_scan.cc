@@ -363,7 +363,7 @@ Status LineScanner::CheckInclude(ColumnNumber& tail) {
   return status;
 }
 
-Status LineScanner::ScanLine(const std::string& line, LineNumber line_no) {
+Status LineScanner::ScanLine(std::string_view line, LineNumber line_no) {
   state_.StartLine(line);
   occurrences_.clear();
   roles_ = RoleState{.InProcedure = roles_.InProcedure};

@@ -33,7 +33,7 @@ class LineScanner {
 
   // Scans `line`, recording names with `line_no`. Fails only when an include
   // file cannot be opened for a reason other than not existing.
-  Status ScanLine(const std::string& line, LineNumber line_no);
+  Status ScanLine(std::string_view line, LineNumber line_no);
 
   // With `collect`: the names of the line last scanned, in the order found.
   const LineOccurrences& occurrences() const { return occurrences_; }

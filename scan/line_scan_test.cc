@@ -14,6 +14,7 @@
 
 #include "platform/ascii.h"
 #include "scan/keywords.h"
+#include "testing/symbol_names.h"
 #include "testing/test_support.h"
 
 namespace srcmap {
@@ -33,7 +34,7 @@ std::vector<std::string> Entries(const SymbolTable& table) {
                        : node.Kind == kIdentifier ? "I"
                                                   : "?";
     std::string lines;
-    for (LineNumber line : table.RefList(index)) {
+    for (LineNumber line : srcmap::testing::EveryLine(table.RefList(index))) {
       if (!lines.empty()) lines += ",";
       lines += std::to_string(line);
     }
@@ -516,7 +517,7 @@ TEST_F(IncludeTest, LowerCaseMetacommandOpensTheUpperCasedName) {
   EXPECT_EQ(reader->include_depth(), 1);
   EXPECT_EQ(screen_.Text(), "");
   EXPECT_EQ(Entries(table_), (std::vector<std::string>{"$INCLUDE:K:1"}));
-  std::string next;
+  std::string_view next;
   bool at_end = true;
   ASSERT_TRUE(reader->ReadNextLine(&next, &at_end).ok());
   EXPECT_FALSE(at_end);

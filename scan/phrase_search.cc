@@ -1,7 +1,7 @@
 #include "scan/phrase_search.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 
 namespace srcmap {
 namespace {
@@ -21,25 +21,23 @@ bool OccursAt(const std::string& line, std::string_view text,
          std::string_view(line).substr(start, text.size()) == text;
 }
 
-// Beyond this many bytes a search skips along the line by the text's last
-// character instead of stopping at every occurrence of its first.
+// Beyond this many bytes a search is memmem's, not the plain one.
 constexpr std::size_t kLongSearch = 256;
 
 // line.find(text, from). Every continuation starts with a space, which a
 // long line holds every few columns: the plain search would stop and
-// compare at each of them, where Boyer-Moore-Horspool mostly moves on by
-// the text's length.
+// compare at each of them, where the C library's memmem passes over the
+// line many bytes at a step.
 std::size_t FindText(const std::string& line, std::string_view text,
                      std::size_t from) {
   if (from >= line.size() || line.size() - from < kLongSearch) {
     return line.find(text, from);
   }
-  const auto begin = line.begin() + static_cast<std::ptrdiff_t>(from);
-  const auto found =
-      std::search(begin, line.end(),
-                  std::boyer_moore_horspool_searcher(text.begin(), text.end()));
-  return found == line.end() ? std::string::npos
-                             : static_cast<std::size_t>(found - line.begin());
+  const void* found =
+      memmem(line.data() + from, line.size() - from, text.data(), text.size());
+  return found == nullptr ? std::string::npos
+                          : static_cast<std::size_t>(
+                                static_cast<const char*>(found) - line.data());
 }
 
 }  // namespace

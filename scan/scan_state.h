@@ -74,8 +74,8 @@ struct ScanState {
   ColumnNumber JumpColumn = 0;
 
   // Puts `text` in Line and resets what belongs to one line.
-  void StartLine(const std::string& text) {
-    Line = text;
+  void StartLine(std::string_view text) {
+    Line.assign(text);
     LineLen = static_cast<ColumnNumber>(text.size());
     ContinuationMark = 0;
     LineRefContext = false;

@@ -163,8 +163,11 @@ ColumnNumber NumberEnd(const ScanState& state, ColumnNumber pos) {
 // `upper` holds the word's first characters in upper case.
 std::size_t GluedJumpLength(const ScanState& state, std::span<const char> upper,
                             std::size_t length, ColumnNumber pos) {
+  // Every word scanned passes here: its first letter rules most jumps out
+  // before any text is compared.
   for (std::string_view jump : kGluedJumps) {
     if (length > jump.size() && jump.size() <= upper.size() &&
+        upper[0] == jump[0] &&
         std::string_view(upper.data(), jump.size()) == jump &&
         IsDigit(At(state, pos + static_cast<ColumnNumber>(jump.size())))) {
       return jump.size();

@@ -49,7 +49,7 @@ bool IsModuleListName(const std::string& src_name) {
   return true;
 }
 
-bool HoldsIncludeOnce(const std::string& line) {
+bool HoldsIncludeOnce(std::string_view line) {
   constexpr std::string_view kMeta = "$INCLUDEONCE";
   std::string_view text = SkipBlanks(line);
   if (StartsWithWord(text, kMeta)) return true;
@@ -102,7 +102,7 @@ Status SourceReader::ReadModuleList() {
   list_path_ = main_.path();
   std::vector<std::string> names;
   for (;;) {
-    std::string line;
+    std::string_view line;
     bool at_end = false;
     Status status = main_.ReadLine(&line, &at_end);
     if (!status.ok()) return status;
@@ -135,7 +135,7 @@ Status SourceReader::FindModule(const std::string& name,
   TextFileReader file;
   status = file.OpenRegular(*path, name, kModuleRole);
   if (!status.ok()) return status;
-  std::string first;
+  std::string_view first;
   bool at_end = false;
   status = file.ReadLine(&first, &at_end);
   if (!status.ok()) return status;
@@ -171,7 +171,9 @@ bool SourceReader::ReadOnce(const FileId& id) const {
       [&](const OnceFile& once) { return SameFile(once.Id, id); });
 }
 
-Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
+Status SourceReader::ReadNextLine(std::string_view* line, bool* at_end) {
+  for (TextFileReader* below : to_park_) below->Park();
+  to_park_.clear();
   while (include_on_ && !include_stack_.empty()) {
     TextFileReader& top = include_stack_.back();
     Status status = top.ReadLine(line, at_end);
@@ -200,7 +202,7 @@ Status SourceReader::ReadNextLine(std::string* line, bool* at_end) {
 
 // The modules of a whole program are opened one at a time as the one
 // before ends, each checked against the report's output file as it opens.
-Status SourceReader::ReadMainLine(std::string* line, bool* at_end) {
+Status SourceReader::ReadMainLine(std::string_view* line, bool* at_end) {
   if (!modules_.empty() && !modules_started_) {
     modules_started_ = true;
     Status status = OpenModule(0);
@@ -270,12 +272,9 @@ Status SourceReader::OpenInclude(const std::string& inc_name,
       return Status::Ok();
     }
   }
-  // The file being read waits underneath; it need not hold a buffer.
-  if (include_stack_.empty()) {
-    main_.Park();
-  } else {
-    include_stack_.back().Park();
-  }
+  // The file being read waits underneath; it need not hold a buffer once
+  // its line is done with.
+  to_park_.push_back(include_stack_.empty() ? &main_ : &include_stack_.back());
   include_stack_.push_back(std::move(file));
   const int index = ++files_opened_;
   files_.push_back(ReadFile{written_name.empty() ? inc_name : written_name,
@@ -287,6 +286,7 @@ Status SourceReader::OpenInclude(const std::string& inc_name,
 }
 
 void SourceReader::CloseSource() {
+  to_park_.clear();
   include_stack_.clear();
   include_files_.clear();
   once_files_.clear();

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -31,7 +33,7 @@ bool IsModuleListName(const std::string& src_name);
 
 // True when `line` holds the $INCLUDEONCE metacommand: as the first word of
 // the line, or in a comment ('$INCLUDEONCE, REM $INCLUDEONCE), any case.
-bool HoldsIncludeOnce(const std::string& line);
+bool HoldsIncludeOnce(std::string_view line);
 
 // A file whose lines the reader delivers: the main file (index 0), an
 // included one, or a module of a whole program, in the order they were
@@ -58,8 +60,10 @@ class SourceReader {
   // first byte is 0xFC) fails the open, naming the module.
   Status OpenSource(const std::string& src_name);
 
-  // Next line of all input into `line`; `*at_end` when there is none.
-  Status ReadNextLine(std::string* line, bool* at_end);
+  // The next line of all input in `*line`, valid until the next call (an
+  // include opened meanwhile leaves it as it is); `*at_end` when there is
+  // none.
+  Status ReadNextLine(std::string_view* line, bool* at_end);
 
   // Opens an included file: its lines come next with /I; without /I it is
   // closed again unread. The name is looked up in the reader's directory
@@ -119,7 +123,7 @@ class SourceReader {
   // Opens module `index` in main_, after the one before it has been read.
   Status OpenModule(std::size_t index);
   // ReadNextLine outside the includes: the main file, or the modules.
-  Status ReadMainLine(std::string* line, bool* at_end);
+  Status ReadMainLine(std::string_view* line, bool* at_end);
   // Whether `id` is a file $INCLUDEONCE has seen in this module.
   bool ReadOnce(const FileId& id) const;
 
@@ -132,7 +136,13 @@ class SourceReader {
 
   std::string src_name_;
   TextFileReader main_;
-  std::vector<TextFileReader> include_stack_;
+  // A deque: an include opened while a line of the file below is in use
+  // leaves that file (and the line it holds) where it is.
+  std::deque<TextFileReader> include_stack_;
+  // The files an include was opened above since the last line was read:
+  // they give their buffers back (see TextFileReader::Park) once the line
+  // they hold is done with.
+  std::vector<TextFileReader*> to_park_;
   FileId output_;
   std::string out_name_;
   // For each open include file: its file index and its name as written.

@@ -42,7 +42,7 @@ struct Delivery {
 Delivery ReadEverything(SourceReader* reader) {
   Delivery delivery;
   for (;;) {
-    std::string line;
+    std::string_view line;
     bool at_end = false;
     Status status = reader->ReadNextLine(&line, &at_end);
     if (!status.ok()) {
@@ -50,9 +50,12 @@ Delivery ReadEverything(SourceReader* reader) {
       return delivery;
     }
     if (at_end) return delivery;
-    delivery.lines.push_back(line);
+    delivery.lines.emplace_back(line);
     if (line.rfind("INC ", 0) == 0) {
-      status = reader->OpenInclude(line.substr(4));
+      status = reader->OpenInclude(std::string(line.substr(4)));
+      // The reader hands its lines out in place: the line that opened the
+      // include still reads as it did.
+      EXPECT_EQ(line, delivery.lines.back());
       if (status.not_found()) {
         ++delivery.includes_not_found;
       } else if (!status.ok()) {
@@ -113,10 +116,19 @@ TEST_F(SourceReaderTest, IncludedLinesComeWhereTheyAreNamed) {
        {"m1", "INC A.BI", "a1", "INC B.BI", "b1", "INC C.BI", "c1", "c2", "b3",
         "a3", "m3", "INC EMPTY.BI", "m5", "INC NOTERM.BI", "n1", "n2", "m7"},
        3},
-      {"include on the last line", "m1\nINC C.BI", {"m1", "INC C.BI", "c1", "c2"},
+      {"include on the last line",
+       "m1\nINC C.BI",
+       {"m1", "INC C.BI", "c1", "c2"},
        1},
       {"include in the middle of a large file", big, big_lines, 1},
+      // The reader's buffer holds 8 KiB: each INC line spans two of them.
+      {"include lines across the reader's buffer, nested",
+       std::string(8186, 'x') + "\nINC SPAN.BI\nm3\n",
+       {std::string(8186, 'x'), "INC SPAN.BI", std::string(8186, 'y'),
+        "INC C.BI", "c1", "c2", "s3", "m3"},
+       2},
   };
+  dir_.Write("span.bi", std::string(8186, 'y') + "\nINC C.BI\ns3\n");
   for (const auto& c : cases) {
     dir_.Write("main.bas", c.main);
     Console console(screen_fd_);
@@ -155,15 +167,16 @@ TEST_F(SourceReaderTest, LinesKnowTheirFileAndIncludesLeaveMarks) {
     }
   };
   for (;;) {
-    std::string line;
+    std::string_view line;
     bool at_end = false;
     ASSERT_TRUE(reader.ReadNextLine(&line, &at_end).ok());
     take_marks();
     if (at_end) break;
-    seen.push_back(std::to_string(reader.file_index()) + ":" + line + "/" +
+    seen.push_back(std::to_string(reader.file_index()) + ":" +
+                   std::string(line) + "/" +
                    std::to_string(reader.line_offset()));
     if (line.rfind("INC ", 0) == 0) {
-      const std::string written = line.substr(4);
+      const std::string written(line.substr(4));
       std::string upper = written;
       for (char& c : upper) c = static_cast<char>(std::toupper(c));
       ASSERT_TRUE(reader.OpenInclude(upper, written).ok());
@@ -398,14 +411,15 @@ TEST(SourceReaderModulesTest, ModulesAreReadInTheOrderListed) {
   ASSERT_TRUE(reader.OpenSource("SRC/PROG.MAK").ok());
   Lines seen;
   for (;;) {
-    std::string line;
+    std::string_view line;
     bool at_end = false;
     ASSERT_TRUE(reader.ReadNextLine(&line, &at_end).ok());
     if (at_end) break;
     seen.push_back(std::to_string(reader.file_index()) + "/" +
-                   std::to_string(reader.file_line()) + ":" + line);
+                   std::to_string(reader.file_line()) + ":" +
+                   std::string(line));
     if (line.rfind("INC ", 0) == 0) {
-      ASSERT_TRUE(reader.OpenInclude(line.substr(4)).ok());
+      ASSERT_TRUE(reader.OpenInclude(std::string(line.substr(4))).ok());
     }
   }
   EXPECT_EQ(seen, (Lines{"0/1:m1", "0/2:INC COMMON.BI", "1/1:c1", "0/3:m3",
@@ -531,14 +545,14 @@ TEST(SourceReaderIncludeOnceTest, AGuardedFileIsReadOncePerModule) {
       }
     };
     for (;;) {
-      std::string line;
+      std::string_view line;
       bool at_end = false;
       ASSERT_TRUE(reader.ReadNextLine(&line, &at_end).ok()) << c.label;
       take_marks();
       if (at_end) break;
-      seen.push_back(line);
+      seen.emplace_back(line);
       if (line.rfind("INC ", 0) == 0) {
-        const std::string name = line.substr(4);
+        const std::string name(line.substr(4));
         ASSERT_TRUE(reader.OpenInclude(name, name).ok()) << c.label;
         take_marks();
       }

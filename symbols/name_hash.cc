@@ -31,16 +31,22 @@ void NameHash::Reserve(int capacity) {
 }
 
 // std::hash over a string_view is an out-of-line hash of any number of
-// bytes; a name is always five 8-byte words, and five multiply steps inline
-// take a fraction of the instructions. The top bits of the product depend
-// on every bit of every word, so they pick the slot.
+// bytes; a name is always five 8-byte words. Each word is multiplied by a
+// constant of its own, the five products independent of each other, so
+// that the hash is ready a multiplication's time after the name is: the
+// look-up waits on it for every word scanned. The top bits of each product
+// depend on every bit of its word, so the top bits of their sum pick the
+// slot.
 std::size_t NameHash::Home(const SymbolName& name) const {
   static_assert(kNameLength == 40);
+  static constexpr std::uint64_t kFactors[5] = {
+      0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u,
+      0xD6E8FEB86659FD93u, 0xFF51AFD7ED558CCDu};
   std::uint64_t hash = 0;
-  for (std::size_t at = 0; at < 40; at += 8) {
+  for (std::size_t at = 0; at < 5; ++at) {
     std::uint64_t word;
-    std::memcpy(&word, name.data() + at, sizeof word);
-    hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    std::memcpy(&word, name.data() + 8 * at, sizeof word);
+    hash += word * kFactors[at];
   }
   return static_cast<std::size_t>(hash >> shift_);
 }

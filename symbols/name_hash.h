@@ -1,6 +1,5 @@
-// Finds the record holding a name in about one probe, where the symbol
-// table's tree takes one comparison per level: an open-addressing hash table
-// of record indices in front of the tree, which still gives the order.
+// Finds the record holding a name in about one probe: an open-addressing
+// hash table of record indices over the symbol table's pool.
 #ifndef SRCMAP_SYMBOLS_NAME_HASH_H_
 #define SRCMAP_SYMBOLS_NAME_HASH_H_
 

@@ -49,8 +49,8 @@ std::string_view TokenText(const SymbolName& token) {
   return std::string_view(token.data(), n);
 }
 
-// Every step down the tree compares two names, and every hash hit confirms
-// one. The 40 bytes are taken as five 8-byte words; equal words are passed
+// The sort of the names compares them where their first bytes are equal.
+// The 40 bytes are taken as five 8-byte words; equal words are passed
 // without byte swapping and the first differing one decides.
 int CompareNames(const SymbolName& a, const SymbolName& b) {
   static_assert(kNameLength == 40);

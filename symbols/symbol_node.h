@@ -1,9 +1,11 @@
-// The record of the symbol table: one name, its kind and its tree links.
+// The record of the symbol table: one name, its kind and where the table
+// keeps its reference list.
 #ifndef SRCMAP_SYMBOLS_SYMBOL_NODE_H_
 #define SRCMAP_SYMBOLS_SYMBOL_NODE_H_
 
 #include <cstdint>
 
+#include "platform/counts.h"
 #include "symbols/symbol_name.h"
 
 namespace srcmap {
@@ -21,15 +23,18 @@ constexpr bool IsLabelKind(std::uint8_t kind) {
   return (kind & 0x0F) == kLineLabel;
 }
 
-// Aligned to 8, so that every record of the pool starts on an 8-byte
-// boundary.
-struct alignas(8) SymbolNode {
-  std::int32_t Left;   // record of the smaller names, 0 = none
-  std::int32_t Right;  // record of the greater names, 0 = none
-  std::uint8_t Kind;   // SymbolKind when first recorded
-  std::int8_t Height;  // levels of the subtree this record heads (1 = leaf)
+// One cache line: a name found through its hash is confirmed, and its line
+// added, within the line the probe has already brought in.
+struct alignas(64) SymbolNode {
   SymbolName Name;
+  std::uint8_t Kind = 0;  // SymbolKind when first recorded
+  // The reference list in its stored form (see RefRuns), owned by the
+  // table: RefSize entries in room for 2 ** RefRoomLog2.
+  std::uint8_t RefRoomLog2 = 0;
+  std::int64_t RefSize = 0;
+  LineNumber* Refs = nullptr;
 };
+static_assert(sizeof(SymbolNode) == 64);
 
 }  // namespace srcmap
 

@@ -1,6 +1,8 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -11,10 +13,65 @@ namespace {
 
 constexpr int kMaxCapacity = 32767;
 
-// Lines a new reference list has room for: six spare the first three
-// regrowths, and their block is still one the arena cuts by a bump.
-constexpr std::size_t kFirstRefs = 6;
-static_assert(kFirstRefs * sizeof(LineNumber) <= RefArena::kSmallBlock);
+// A new list has room for four entries; lists of up to eight are cut from
+// the table's bump arena, longer ones come from the heap.
+constexpr int kFirstRoomLog2 = 2;
+constexpr int kSmallRoomLog2 = 3;
+
+std::size_t Room(int room_log2) { return std::size_t{1} << room_log2; }
+
+// A record's place in the sort, with a key that orders most pairs without
+// reading the names.
+struct SortKey {
+  std::uint64_t key;
+  std::int32_t index;
+  // True for a label of at most 15 digits, whose key orders it among such
+  // labels. Otherwise the key is the name's first eight bytes, in the order
+  // of their bytes.
+  bool exact;
+};
+
+// A label of at most 15 digits, right-aligned: its digit count, then its
+// digits four bits each from the top, which orders such labels as their
+// names order (fewer digits first, then digit by digit).
+bool ShortLabelKey(const SymbolName& name, std::uint64_t* key) {
+  if (name[0] != ' ') return false;
+  // The padding passed eight bytes at a time, then byte by byte.
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+  std::size_t first = 0;
+  std::uint64_t word;
+  while (first + sizeof word <= name.size() &&
+         (std::memcpy(&word, name.data() + first, sizeof word),
+          word == kEightSpaces)) {
+    first += sizeof word;
+  }
+  while (first < name.size() && name[first] == ' ') ++first;
+  const std::size_t length = name.size() - first;
+  if (length == 0 || length > 15) return false;
+  std::uint64_t digits = length;
+  for (std::size_t at = first; at < name.size(); ++at) {
+    const auto digit = static_cast<unsigned char>(name[at] - '0');
+    if (digit > 9) return false;
+    digits = digits << 4 | digit;
+  }
+  *key = digits << (4 * (15 - length));
+  return true;
+}
+
+SortKey KeyOf(const SymbolName& name, std::int32_t index) {
+  SortKey sort{0, index, false};
+  if (ShortLabelKey(name, &sort.key)) {
+    sort.exact = true;
+    return sort;
+  }
+  std::uint64_t word;
+  std::memcpy(&word, name.data(), sizeof word);
+  if constexpr (std::endian::native == std::endian::little) {
+    word = __builtin_bswap64(word);
+  }
+  sort.key = word;
+  return sort;
+}
 
 }  // namespace
 
@@ -34,15 +91,15 @@ Status SymbolTable::Create(int capacity, bool grows) {
     SymbolNode none{};
     none.Name.fill(' ');
     pool.push_back(none);
-    auto arena = std::make_unique<RefArena>();
-    std::vector<std::pmr::vector<LineNumber>> refs;
-    refs.reserve(At(capacity) + 1);
-    refs.emplace_back(arena.get());
+    auto small_lists = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    std::vector<std::int32_t> sorted;
+    sorted.reserve(At(capacity));
     names_.Reserve(capacity);
+    // Nothing below throws: the old lists go before their arena does.
+    ReleaseLists();
     pool_.swap(pool);
-    // The old lists (now in `refs`) go before their arena does.
-    arena_.swap(arena);
-    refs_.swap(refs);
+    small_lists_.swap(small_lists);
+    sorted_.swap(sorted);
   } catch (const std::bad_alloc&) {
     // Nothing was swapped in yet: the table is as it was.
     return Status::Failed("Not enough memory for a symbol table of " +
@@ -50,160 +107,108 @@ Status SymbolTable::Create(int capacity, bool grows) {
   }
   capacity_ = capacity;
   grows_ = grows;
-  root_ = 0;
-  greatest_ = 0;
-  greatest_padded_ = 0;
   node_count_ = 0;
+  last_ = 0;
+  sorted_valid_ = true;
   return Status::Ok();
 }
 
-SymbolTable::InsertResult SymbolTable::InsertSymbol(const SymbolName& name,
-                                                    std::uint8_t kind,
-                                                    LineNumber line,
-                                                    std::int32_t* record) {
-  std::int32_t found = names_.Find(pool_.data(), name);
-  if (record != nullptr) *record = found;
-  if (found != 0) {
-    refs_[At(found)].push_back(line);
-    return InsertResult::kAdded;
-  }
+SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
+                                                 std::uint8_t kind,
+                                                 LineNumber line,
+                                                 std::int32_t* record) {
+  if (record != nullptr) *record = 0;
   if (node_count_ >= capacity_ && !grows_) return InsertResult::kTableFull;
   if (node_count_ == std::numeric_limits<std::int32_t>::max()) {
     return InsertResult::kTableFull;
   }
-  // The only allocation of a table within its capacity comes first, so
-  // that a failure leaves the table as it was; the pushes below stay
-  // within the reserve. A growing table past it makes room first.
-  if (pool_.size() == pool_.capacity()) {
-    pool_.reserve(2 * pool_.size());
-    refs_.reserve(2 * refs_.size());
-  }
-  std::pmr::vector<LineNumber> refs(arena_.get());
-  refs.reserve(kFirstRefs);
-  refs.push_back(line);
+  // The only allocations of a table within its capacity come first, so
+  // that a failure leaves the table as it was; the push below stays within
+  // the reserve. A growing table past it makes room first.
+  if (pool_.size() == pool_.capacity()) pool_.reserve(2 * pool_.size());
   SymbolNode node{};
-  node.Kind = kind;
-  node.Height = 1;
+  node.Refs = AllocateList(kFirstRoomLog2);
+  node.RefRoomLog2 = kFirstRoomLog2;
+  node.Refs[0] = line;
+  node.RefSize = 1;
   node.Name = name;
+  node.Kind = kind;
   pool_.push_back(node);
-  refs_.push_back(std::move(refs));
   const std::int32_t index = ++node_count_;
-  Attach(index);
   names_.Add(pool_.data(), index);
+  last_ = index;
+  sorted_valid_ = false;
   if (record != nullptr) *record = index;
   return InsertResult::kCreated;
 }
 
-// Down from the root to the empty link where the name belongs, then back up
-// the path: each record's height is brought up to date and a record whose
-// subtrees now differ by two levels is rotated. Once a subtree is as high
-// as it was before, nothing above it changes.
-void SymbolTable::Attach(int index) {
-  const SymbolName& name = pool_[At(index)].Name;
-  const bool padded = name[0] == ' ';
-  const bool greatest_padded =
-      padded && (greatest_padded_ == 0 ||
-                 CompareNames(name, pool_[At(greatest_padded_)].Name) > 0);
-  if (greatest_padded) greatest_padded_ = index;
-  if (root_ == 0) {
-    root_ = index;
-    greatest_ = index;
-    return;
-  }
-  std::array<int, kMaxHeight> path;
-  std::size_t depth = 0;
-  bool smaller = false;
-  if (CompareNames(name, pool_[At(greatest_)].Name) > 0) {
-    // Names often arrive in ascending order: one comparison with the
-    // greatest name then shows that the way down is the right-hand edge,
-    // with no comparison on the way.
-    for (int node = root_; node != 0; node = pool_[At(node)].Right) {
-      path[depth++] = node;
-    }
-    greatest_ = index;
-  } else if (greatest_padded) {
-    // The labels of a numbered program arrive in ascending order among the
-    // words. A name that starts with a space (a label, right-aligned) and is
-    // greater than every other such name is smaller than exactly the
-    // records whose first byte is greater than a space (bytes compare
-    // unsigned, as CompareNames does): the first byte alone shows the way
-    // at every level.
-    for (int node = root_; node != 0;) {
-      path[depth++] = node;
-      smaller = static_cast<unsigned char>(pool_[At(node)].Name[0]) > ' ';
-      node = smaller ? pool_[At(node)].Left : pool_[At(node)].Right;
-    }
-  } else {
-    for (int node = root_; node != 0;) {
-      path[depth++] = node;
-      smaller = CompareNames(name, pool_[At(node)].Name) < 0;
-      node = smaller ? pool_[At(node)].Left : pool_[At(node)].Right;
-    }
-  }
-  SymbolNode& parent = pool_[At(path[depth - 1])];
-  (smaller ? parent.Left : parent.Right) = static_cast<std::int32_t>(index);
-  while (depth > 0) {
-    int node = path[--depth];
-    int old_height = Height(node);
-    int top = Rebalance(node);
-    if (top != node) {
-      if (depth == 0) {
-        root_ = top;
-      } else {
-        SymbolNode& above = pool_[At(path[depth - 1])];
-        (above.Left == node ? above.Left : above.Right) =
-            static_cast<std::int32_t>(top);
-      }
-    }
-    if (Height(top) == old_height) break;
+// Doubles the room of a full list.
+void SymbolTable::Grow(SymbolNode& node) {
+  const int room_log2 = node.RefRoomLog2 + 1;
+  LineNumber* const grown = AllocateList(room_log2);
+  std::memcpy(grown, node.Refs,
+              static_cast<std::size_t>(node.RefSize) * sizeof(LineNumber));
+  ReleaseList(node.Refs, node.RefRoomLog2);
+  node.Refs = grown;
+  node.RefRoomLog2 = static_cast<std::uint8_t>(room_log2);
+}
+
+LineNumber* SymbolTable::AllocateList(int room_log2) {
+  const std::size_t bytes = Room(room_log2) * sizeof(LineNumber);
+  void* block = room_log2 <= kSmallRoomLog2
+                    ? small_lists_->allocate(bytes, alignof(LineNumber))
+                    : ::operator new(bytes);
+  return static_cast<LineNumber*>(block);
+}
+
+void SymbolTable::ReleaseList(LineNumber* list, int room_log2) {
+  if (room_log2 > kSmallRoomLog2) ::operator delete(list);
+}
+
+void SymbolTable::ReleaseLists() {
+  for (SymbolNode& node : pool_) {
+    if (node.Refs != nullptr) ReleaseList(node.Refs, node.RefRoomLog2);
+    node.Refs = nullptr;
   }
 }
 
-void SymbolTable::Measure(int node) {
-  SymbolNode& record = pool_[At(node)];
-  record.Height = static_cast<std::int8_t>(
-      1 + std::max(Height(record.Left), Height(record.Right)));
-}
-
-int SymbolTable::RotateLeft(int node) {
-  SymbolNode& down = pool_[At(node)];
-  int up = down.Right;
-  down.Right = pool_[At(up)].Left;
-  pool_[At(up)].Left = static_cast<std::int32_t>(node);
-  Measure(node);
-  Measure(up);
-  return up;
-}
-
-int SymbolTable::RotateRight(int node) {
-  SymbolNode& down = pool_[At(node)];
-  int up = down.Left;
-  down.Left = pool_[At(up)].Right;
-  pool_[At(up)].Right = static_cast<std::int32_t>(node);
-  Measure(node);
-  Measure(up);
-  return up;
-}
-
-int SymbolTable::Rebalance(int node) {
-  Measure(node);
-  SymbolNode& record = pool_[At(node)];
-  int balance = Height(record.Left) - Height(record.Right);
-  if (balance > 1) {
-    const SymbolNode& left = pool_[At(record.Left)];
-    if (Height(left.Left) < Height(left.Right)) {
-      record.Left = static_cast<std::int32_t>(RotateLeft(record.Left));
-    }
-    return RotateRight(node);
+// Sorting once costs less than keeping a tree in order while the names
+// arrive. Short labels are sorted by their keys alone (and not at all when
+// they came in ascending order, as a numbered program's do), the other
+// names by their first eight bytes, the names read only where those are
+// equal; the two are then merged.
+const std::vector<std::int32_t>& SymbolTable::SortedRecords() const {
+  if (sorted_valid_) return sorted_;
+  std::vector<SortKey> labels;
+  std::vector<SortKey> others;
+  for (int index = 1; index <= node_count_; ++index) {
+    const SortKey key = KeyOf(pool_[At(index)].Name, index);
+    (key.exact ? labels : others).push_back(key);
   }
-  if (balance < -1) {
-    const SymbolNode& right = pool_[At(record.Right)];
-    if (Height(right.Right) < Height(right.Left)) {
-      record.Right = static_cast<std::int32_t>(RotateRight(record.Right));
-    }
-    return RotateLeft(node);
+  const SymbolNode* const pool = pool_.data();
+  auto by_key = [](const SortKey& a, const SortKey& b) {
+    return a.key < b.key;
+  };
+  if (!std::is_sorted(labels.begin(), labels.end(), by_key)) {
+    std::sort(labels.begin(), labels.end(), by_key);
   }
-  return node;
+  std::sort(others.begin(), others.end(),
+            [pool](const SortKey& a, const SortKey& b) {
+              if (a.key != b.key) return a.key < b.key;
+              return CompareNames(pool[a.index].Name, pool[b.index].Name) < 0;
+            });
+  sorted_.clear();
+  auto label = labels.begin();
+  auto other = others.begin();
+  while (label != labels.end() && other != others.end()) {
+    const bool label_first =
+        CompareNames(pool[label->index].Name, pool[other->index].Name) < 0;
+    sorted_.push_back(label_first ? (label++)->index : (other++)->index);
+  }
+  for (; label != labels.end(); ++label) sorted_.push_back(label->index);
+  for (; other != others.end(); ++other) sorted_.push_back(other->index);
+  sorted_valid_ = true;
+  return sorted_;
 }
 
 }  // namespace srcmap

@@ -1,14 +1,14 @@
-// The sorted store of names (identifiers, line labels, keywords), each with
-// the lines it occurs on: a height-balanced binary search tree over a pool
-// of records, with a hash table in front that finds a name's record. Room
-// for the whole capacity is reserved when the table is made, but memory is
-// touched only as names arrive.
+// The store of names (identifiers, line labels, keywords), each with the
+// lines it occurs on: a pool of records that a hash table finds by name,
+// put in name order once, when the names are first walked. Room for the
+// whole capacity is reserved when the table is made, but memory is touched
+// only as names arrive.
 #ifndef SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 #define SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <span>
@@ -17,45 +17,19 @@
 #include "platform/counts.h"
 #include "platform/status.h"
 #include "symbols/name_hash.h"
+#include "symbols/ref_runs.h"
 #include "symbols/symbol_node.h"
 
 namespace srcmap {
 
-// The room of the reference lists. Most names occur on few lines: the first
-// block of a list (and any other block of at most kSmallBlock bytes) is cut
-// from the front of a larger one, a bump of a pointer, and is never given
-// back on its own: the arena drops them all at once. A list that outgrows
-// that takes its room from the heap and gives it back when it grows again,
-// so that a name on thousands of lines leaves no trail of abandoned copies
-// behind it. (The standard library has the bump and the pool, but not this
-// mix of the two.) The arena asks the system for more only as lists fill
-// it, so its memory is touched as names arrive.
-class RefArena : public std::pmr::memory_resource {
- public:
-  static constexpr std::size_t kSmallBlock = 48;
-
- private:
-  void* do_allocate(std::size_t bytes, std::size_t alignment) override {
-    return bytes <= kSmallBlock
-               ? small_.allocate(bytes, alignment)
-               : std::pmr::new_delete_resource()->allocate(bytes, alignment);
-  }
-  void do_deallocate(void* block, std::size_t bytes,
-                     std::size_t alignment) override {
-    if (bytes > kSmallBlock) {
-      std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
-    }
-  }
-  bool do_is_equal(const memory_resource& other) const noexcept override {
-    return this == &other;
-  }
-
-  std::pmr::monotonic_buffer_resource small_;
-};
-
 class SymbolTable {
  public:
   enum class InsertResult { kAdded, kCreated, kTableFull };
+
+  SymbolTable() = default;
+  SymbolTable(const SymbolTable&) = delete;
+  SymbolTable& operator=(const SymbolTable&) = delete;
+  ~SymbolTable() { ReleaseLists(); }
 
   // Room for `capacity` names (1 to 32767), reserved at once; empties the
   // table. With `grows`, the capacity is only a first size: the table takes
@@ -63,81 +37,101 @@ class SymbolTable {
   // it was, when the capacity is out of range or the memory cannot be had.
   Status Create(int capacity, bool grows = false);
 
-  // Adds `line` to the references of `name`, creating its record when it is
-  // new. kTableFull when the name is new and the table is full: the
-  // occurrence is dropped and the caller reports it. `*record` (when given)
-  // is the name's record, 0 when the table was full.
+  // Adds `line` (from 1, never below the name's last line) to the
+  // references of `name`, creating its record when it is new. kTableFull
+  // when the name is new and the table is full: the occurrence is dropped
+  // and the caller reports it. `*record` (when given) is the name's record,
+  // 0 when the table was full.
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
-                            LineNumber line, std::int32_t* record = nullptr);
+                            LineNumber line, std::int32_t* record = nullptr) {
+    // The name just recorded comes again often (X = X + 1, or a line of
+    // one name repeated): it is compared first, which costs less than its
+    // hash.
+    std::int32_t found = last_;
+    if (found == 0 || std::memcmp(pool_[At(found)].Name.data(), name.data(),
+                                  name.size()) != 0) {
+      found = names_.Find(pool_.data(), name);
+      if (found == 0) return AddSymbol(name, kind, line, record);
+      last_ = found;
+    }
+    if (record != nullptr) *record = found;
+    AddLine(pool_[At(found)], line);
+    return InsertResult::kAdded;
+  }
 
   // The record of `name`, or 0 when it is not in the table.
   std::int32_t Find(const SymbolName& name) const {
     return names_.Find(pool_.data(), name);
   }
 
-  // Calls visit(index) for every record in ascending name order, without
-  // recursion.
+  // Calls visit(index) for every record in ascending name order.
   template <typename Visit>
-  void TraverseSymbols(Visit&& visit) const;
+  void TraverseSymbols(Visit&& visit) const {
+    for (const std::int32_t index : SortedRecords()) visit(index);
+  }
 
-  // Record `index`, 1 to NodeCount(), and the lines of its name.
-  const SymbolNode& Node(int index) const { return pool_[index]; }
-  std::span<const LineNumber> RefList(int index) const {
-    return refs_[At(index)];
+  // Record `index`, 1 to NodeCount(), and the lines of its name, a line the
+  // name occurs on several times as one run.
+  const SymbolNode& Node(int index) const { return pool_[At(index)]; }
+  RefRuns RefList(int index) const {
+    const SymbolNode& node = pool_[At(index)];
+    return RefRuns(std::span<const LineNumber>(
+        node.Refs, static_cast<std::size_t>(node.RefSize)));
   }
   std::int32_t NodeCount() const { return node_count_; }
 
  private:
-  // A tree balanced by height is at most 1.44 log2 of its count deep: 45
-  // levels for the most records 32-bit indices name; paths are kept in
-  // arrays of this size.
-  static constexpr std::size_t kMaxHeight = 48;
-
-  // Hangs the new record `index` in the tree and restores the balance on
-  // the path above it.
-  void Attach(int index);
-  // Recomputes the height of `node` and rotates where its subtrees differ by
-  // two levels; returns the record now at the top of the subtree.
-  int Rebalance(int node);
-  int RotateLeft(int node);
-  int RotateRight(int node);
-  void Measure(int node);
-  int Height(int node) const { return pool_[At(node)].Height; }
+  // InsertSymbol for a name not in the table.
+  InsertResult AddSymbol(const SymbolName& name, std::uint8_t kind,
+                         LineNumber line, std::int32_t* record);
+  // The records in name order, sorted when first asked for after a name
+  // was added.
+  const std::vector<std::int32_t>& SortedRecords() const;
+  // Adds `line` to the stored list of `node` (see RefRuns). A line equal to
+  // the list's last one is counted, not stored again: a name repeated all
+  // over one long line then costs no memory per occurrence.
+  void AddLine(SymbolNode& node, LineNumber line) {
+    LineNumber* const refs = node.Refs;
+    const std::int64_t size = node.RefSize;
+    const LineNumber last = refs[size - 1];
+    if (last < 0 && refs[size - 2] == line) {
+      refs[size - 1] = last - 1;
+      return;
+    }
+    Append(node, last == line ? -1 : line);
+  }
+  // Appends one stored entry, making room when the list is full.
+  void Append(SymbolNode& node, LineNumber entry) {
+    if (static_cast<std::size_t>(node.RefSize) == std::size_t{1}
+                                                      << node.RefRoomLog2) {
+      Grow(node);
+    }
+    node.Refs[node.RefSize++] = entry;
+  }
+  void Grow(SymbolNode& node);
+  // A block of 2 ** room_log2 entries, and the block given back.
+  LineNumber* AllocateList(int room_log2);
+  void ReleaseList(LineNumber* list, int room_log2);
+  // Gives back the blocks of every list.
+  void ReleaseLists();
 
   static std::size_t At(int index) { return static_cast<std::size_t>(index); }
 
-  // Record 0 stands for "no record": its links and height stay 0, so that
-  // an empty subtree needs no test.
+  // Record 0 stands for "no record".
   std::vector<SymbolNode> pool_;
-  // Declared before the lists, so that it outlives them.
-  std::unique_ptr<RefArena> arena_;
-  std::vector<std::pmr::vector<LineNumber>> refs_;  // beside the pool
-  NameHash names_;  // finds the record of a name already in the tree
+  // The small blocks of the reference lists, never given back on their
+  // own: most names occur on few lines, and their first block is a bump of
+  // a pointer. A list that outgrows that takes its room from the heap.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> small_lists_;
+  NameHash names_;
+  mutable std::vector<std::int32_t> sorted_;
+  mutable bool sorted_valid_ = true;
   std::int32_t capacity_ = 0;
   bool grows_ = false;
-  int root_ = 0;
-  int greatest_ = 0;  // the record of the greatest name, 0 when empty
-  // The record of the greatest name that starts with a space, or 0.
-  int greatest_padded_ = 0;
   std::int32_t node_count_ = 0;
+  // The record last recorded to; 0 before the first.
+  std::int32_t last_ = 0;
 };
-
-// In-order walk with an explicit stack, at most as deep as the tree.
-template <typename Visit>
-void SymbolTable::TraverseSymbols(Visit&& visit) const {
-  std::array<std::int32_t, kMaxHeight> stack;
-  std::size_t top = 0;
-  int index = root_;
-  while (index != 0 || top > 0) {
-    while (index != 0) {
-      stack[top++] = index;
-      index = pool_[At(index)].Left;
-    }
-    index = stack[--top];
-    visit(index);
-    index = pool_[At(index)].Right;
-  }
-}
 
 }  // namespace srcmap
 

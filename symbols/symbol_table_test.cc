@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/symbol_names.h"
@@ -27,8 +28,7 @@ std::string Trimmed(const SymbolName& name) {
 
 // The lines of record `index`, copied so that they compare as a whole.
 std::vector<LineNumber> Lines(const SymbolTable& table, int index) {
-  const auto lines = table.RefList(index);
-  return std::vector<LineNumber>(lines.begin(), lines.end());
+  return srcmap::testing::EveryLine(table.RefList(index));
 }
 
 std::vector<std::string> NamesInOrder(const SymbolTable& table) {
@@ -49,6 +49,19 @@ TEST(SymbolTableTest, LabelsInNumericOrderBeforeWords) {
   table.InsertSymbol(Label("20"), kLineLabel, 6);
   EXPECT_EQ(NamesInOrder(table),
             (std::vector<std::string>{"10", "20", "100", "A", "X", "a"}));
+}
+
+TEST(SymbolTableTest, NamesAddedAfterAWalkTakeTheirPlaceInTheNext) {
+  SymbolTable table;
+  ASSERT_TRUE(table.Create(100).ok());
+  table.InsertSymbol(Word("M"), kIdentifier, 1);
+  table.InsertSymbol(Label("50"), kLineLabel, 1);
+  EXPECT_EQ(NamesInOrder(table), (std::vector<std::string>{"50", "M"}));
+  table.InsertSymbol(Word("A"), kIdentifier, 2);
+  table.InsertSymbol(Label("7"), kLineLabel, 2);
+  table.InsertSymbol(Word("M"), kIdentifier, 3);
+  EXPECT_EQ(NamesInOrder(table),
+            (std::vector<std::string>{"7", "50", "A", "M"}));
 }
 
 TEST(SymbolTableTest, FullTableDropsNewNamesButKeepsAddingToOldOnes) {
@@ -81,6 +94,40 @@ TEST(SymbolTableTest, ReferencesKeepRepeatsAndTheFirstKind) {
   EXPECT_EQ(Lines(table, 1),
             (std::vector<LineNumber>{5, 5, LineNumber{1} << 33}));
   EXPECT_EQ(table.Node(1).Kind, kIdentifier);
+}
+
+// A line met again right after itself becomes a count of its run, however
+// long the run, and whatever line comes before or after it.
+TEST(SymbolTableTest, RepeatedLinesAreRunsWithTheirCounts) {
+  const struct {
+    const char* label;
+    std::vector<LineNumber> lines;
+    std::vector<std::pair<LineNumber, std::int64_t>> runs;
+  } cases[] = {
+      {"one line", {3}, {{3, 1}}},
+      {"no repeats", {1, 2, 9}, {{1, 1}, {2, 1}, {9, 1}}},
+      {"a pair", {4, 4}, {{4, 2}}},
+      {"runs between single lines",
+       {1, 2, 2, 2, 3, 4, 4, 7},
+       {{1, 1}, {2, 3}, {3, 1}, {4, 2}, {7, 1}}},
+      {"a long run", std::vector<LineNumber>(100000, 12), {{12, 100000}}},
+      {"past 32 bits",
+       {LineNumber{1} << 33, LineNumber{1} << 33},
+       {{LineNumber{1} << 33, 2}}},
+  };
+  for (const auto& c : cases) {
+    SymbolTable table;
+    ASSERT_TRUE(table.Create(10).ok()) << c.label;
+    for (LineNumber line : c.lines) {
+      table.InsertSymbol(Word("X"), kIdentifier, line);
+    }
+    std::vector<std::pair<LineNumber, std::int64_t>> runs;
+    for (const RefRun run : table.RefList(1)) {
+      runs.emplace_back(run.Line, run.Count);
+    }
+    EXPECT_EQ(runs, c.runs) << c.label;
+    EXPECT_EQ(table.RefList(1).back(), c.lines.back()) << c.label;
+  }
 }
 
 TEST(SymbolTableTest, EmptyTableVisitsNothing) {
@@ -202,66 +249,30 @@ struct Expected {
 };
 using Model = std::map<SymbolName, Expected, NameLess>;
 
-// Checks the links of every record: they form one tree (one root, one
-// parent for every other record, no cycle), every Height is that of its
-// subtree and no two sibling subtrees differ by more than one level. Returns
-// the height of the whole tree, or -1 after reporting a fault.
-int CheckedTreeHeight(const SymbolTable& table, const char* label) {
-  int count = table.NodeCount();
-  std::vector<int> parents(static_cast<std::size_t>(count) + 1, 0);
-  for (int i = 1; i <= count; ++i) {
-    for (int child : {table.Node(i).Left, table.Node(i).Right}) {
-      if (child < 0 || child > count) {
-        ADD_FAILURE() << label << ": record " << i << " links to " << child;
-        return -1;
-      }
-      if (child != 0 && parents[static_cast<std::size_t>(child)]++ != 0) {
-        ADD_FAILURE() << label << ": record " << child << " has two parents";
-        return -1;
-      }
+// Labels of 1 to 40 digits, some with leading zeros, some the same digits
+// at another length, in an order of their own; and words that start with a
+// digit, a space or a byte above 127, or hold a space (as a phrase does).
+std::vector<SymbolName> LabelsOfEveryLength() {
+  std::vector<SymbolName> names;
+  for (int length = 40; length >= 1; --length) {
+    for (const char* digits : {"9", "1", "0", "5"}) {
+      std::string text(static_cast<std::size_t>(length), digits[0]);
+      names.push_back(Label(text));
+      text[0] = '0';
+      names.push_back(Label(text));
+      text.back() = '7';
+      names.push_back(Label(text));
     }
   }
-  int roots = static_cast<int>(std::count(parents.begin() + 1, parents.end(), 0));
-  if (count > 0 && roots != 1) {
-    ADD_FAILURE() << label << ": " << roots << " records without a parent";
-    return -1;
+  for (const char* word :
+       {"END IF", "END", "ENDIF", "0X", "\xC4X", "\x7F", " X", "9"}) {
+    names.push_back(Word(word));
   }
-  // Heights are settled in passes, each settling the records whose children
-  // are settled.
-  std::vector<int> height(static_cast<std::size_t>(count) + 1, -1);
-  height[0] = 0;
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int i = 1; i <= count; ++i) {
-      const SymbolNode& node = table.Node(i);
-      int left = height[static_cast<std::size_t>(node.Left)];
-      int right = height[static_cast<std::size_t>(node.Right)];
-      if (height[static_cast<std::size_t>(i)] >= 0 || left < 0 || right < 0) {
-        continue;
-      }
-      height[static_cast<std::size_t>(i)] = 1 + std::max(left, right);
-      changed = true;
-      if (node.Height != height[static_cast<std::size_t>(i)] ||
-          std::abs(left - right) > 1) {
-        ADD_FAILURE() << label << ": record " << i << " has height "
-                      << int{node.Height} << ", subtrees " << left << " and "
-                      << right;
-        return -1;
-      }
-    }
-  }
-  auto unsettled = std::find(height.begin(), height.end(), -1);
-  if (unsettled != height.end()) {
-    ADD_FAILURE() << label << ": record " << unsettled - height.begin()
-                  << " lies on a cycle";
-    return -1;
-  }
-  return *std::max_element(height.begin(), height.end());
+  return names;
 }
 
 // Inserts `names` in order into a table of `capacity` (growing past it with
-// `grows`), then checks the sorted walk, the balance and that every name is
-// found again.
+// `grows`), then checks the sorted walk and that every name is found again.
 void CheckInsertions(const char* label, int capacity, bool grows,
                      const std::vector<SymbolName>& names) {
   using R = SymbolTable::InsertResult;
@@ -289,11 +300,6 @@ void CheckInsertions(const char* label, int capacity, bool grows,
         << label;
   }
 
-  int height = CheckedTreeHeight(table, label);
-  ASSERT_GE(height, 0) << label;
-  // The bound on a tree balanced by height: 1.44 log2(n + 2).
-  EXPECT_LE(height, 1.4405 * std::log2(table.NodeCount() + 2.0)) << label;
-
   auto expected = model.begin();
   bool as_expected = true;
   int visits = 0;
@@ -318,10 +324,9 @@ void CheckInsertions(const char* label, int capacity, bool grows,
   }
 }
 
-// Every insertion order gives the same sorted walk, keeps the tree balanced
-// and finds every name again; some rows overfill the table so that names
-// are dropped.
-TEST(SymbolTableTest, EveryInsertionOrderGivesABalancedTreeThatFindsEachName) {
+// Every insertion order gives the same sorted walk and finds every name
+// again; some rows overfill the table so that names are dropped.
+TEST(SymbolTableTest, EveryInsertionOrderGivesTheSortedWalkAndFindsEachName) {
   struct {
     const char* label;
     int capacity;
@@ -339,14 +344,15 @@ TEST(SymbolTableTest, EveryInsertionOrderGivesABalancedTreeThatFindsEachName) {
       {"random, table full, names dropped", 500, RandomNames(20000, 2500, 13)},
       {"ascending, table full", 100, Labels(1, 300, 1)},
       {"descending, table of one", 1, Labels(50, 1, -1)},
+      {"labels of every length among odd words", 1000, LabelsOfEveryLength()},
   };
   for (const auto& row : rows) {
     CheckInsertions(row.label, row.capacity, false, row.names);
   }
 }
 
-// A growing table takes every name, far past 32767 of them: records,
-// links and the walk's stack hold indices of that size.
+// A growing table takes every name, far past 32767 of them: records and
+// the walk hold indices of that size.
 TEST(SymbolTableTest, AGrowingTableTakesEveryName) {
   struct {
     const char* label;

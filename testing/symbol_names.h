@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "symbols/ref_runs.h"
 #include "symbols/symbol_name.h"
 #include "symbols/symbol_node.h"
 
@@ -27,6 +29,13 @@ inline SymbolName Label(std::string_view digits) {
 // A label for kLineLabel, a word for any other kind.
 inline SymbolName NameOfKind(std::uint8_t kind, std::string_view text) {
   return kind == kLineLabel ? Label(text) : Word(text);
+}
+
+// Every occurrence of a reference list, a line as often as its run says.
+inline std::vector<LineNumber> EveryLine(RefRuns runs) {
+  std::vector<LineNumber> lines;
+  for (const RefRun run : runs) lines.insert(lines.end(), run.Count, run.Line);
+  return lines;
 }
 
 }  // namespace srcmap::testing

@@ -1,7 +1,8 @@
 // Runs the commands of the README's shell blocks, as written, in a scratch
 // copy of the repository: the built srcmap is build/srcmap there and on the
 // PATH, and the stand-in print spooler takes what goes to the printer. The
-// build commands (cmake, ctest, the fuzzer) are left to the build itself.
+// build commands (cmake, ctest, the fuzzer, the benchmark) are left to the
+// build itself.
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/wait.h>
@@ -35,10 +36,23 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 bool IsBuildCommand(const std::string& line) {
-  for (const char* tool : {"cmake ", "ctest ", "fuzz/run.sh "}) {
+  for (const char* tool :
+       {"cmake ", "ctest ", "fuzz/run.sh ", "build/bench/srcmap_bench "}) {
     if (line.rfind(tool, 0) == 0) return true;
   }
   return false;
+}
+
+// `line` without the build commands it starts with: "cmake -B build &&
+// build/srcmap x" runs "build/srcmap x"; a line of build commands alone
+// leaves nothing.
+std::string WithoutBuildSteps(std::string line) {
+  while (IsBuildCommand(line)) {
+    const std::size_t next = line.find(" && ");
+    if (next == std::string::npos) return "";
+    line.erase(0, next + 4);
+  }
+  return line;
 }
 
 // The ```sh blocks of `readme`, each without its build commands; blocks
@@ -51,10 +65,11 @@ std::vector<ShellBlock> ShellBlocks(const std::string& readme) {
     ShellBlock block{static_cast<int>(i + 1), ""};
     bool runs = false;
     for (++i; i < lines.size() && lines[i] != "```"; ++i) {
-      if (IsBuildCommand(lines[i])) continue;
-      block.script += lines[i] + "\n";
-      runs = runs || (!lines[i].empty() && lines[i][0] != '#' &&
-                      lines[i].rfind("cd ", 0) != 0);
+      const std::string command = WithoutBuildSteps(lines[i]);
+      if (command.empty() && !lines[i].empty()) continue;
+      block.script += command + "\n";
+      runs = runs || (!command.empty() && command[0] != '#' &&
+                      command.rfind("cd ", 0) != 0);
     }
     if (runs) blocks.push_back(block);
   }

@@ -222,38 +222,50 @@ Status OutputChannel::OpenFile(const std::string& typed_name,
 
 void OutputChannel::Write(std::string_view bytes) {
   if (!status_.ok() || fd_ < 0) return;
-  buffer_.append(bytes);
-  if (buffer_.size() >= kFlushSize) FlushBuffer();
+  if (bytes.size() < kFlushSize) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kFlushSize) FlushBuffer();
+    return;
+  }
+  // A piece that fills the buffer by itself is written as it is, after what
+  // is buffered, without being copied.
+  if (!buffer_.empty()) FlushBuffer();
+  if (status_.interrupted()) buffer_.append(bytes);  // kept for Abort
+  if (!status_.ok()) return;
+  const std::size_t done = Send(bytes);
+  if (done < bytes.size()) buffer_.assign(bytes.substr(done));
 }
 
 void OutputChannel::FlushBuffer() {
   if (fd_ < 0 || !status_.ok()) return;
+  buffer_.erase(0, Send(buffer_));
+}
+
+std::size_t OutputChannel::Send(std::string_view bytes) {
   if (InterruptRequested()) {
     // Checked before a write that might block: the key may have been
     // pressed while nothing was waiting.
     status_ = Status::Interrupted();
-    return;
+    return 0;
   }
   if (before_wait_) before_wait_();  // the write may wait: the screen first
   std::size_t done = 0;
-  int error = WriteAll(fd_, buffer_, &done, InterruptRequested);
-  buffer_.erase(0, done);
-  if (error == 0) return;
+  int error = WriteAll(fd_, bytes, &done, InterruptRequested);
+  if (error == 0) return done;
   if (error == EINTR) {
     // The bytes not yet written stay buffered for Abort.
     status_ = Status::Interrupted();
-    return;
+    return done;
   }
-  buffer_.clear();
+  // Writes after an error are dropped: nothing is kept.
   if (kind_ == Kind::kPrinter && error == EPIPE) {
     SpoolerGone();
-    return;
-  }
-  if (kind_ == Kind::kConsole && error == EPIPE) {
+  } else if (kind_ == Kind::kConsole && error == EPIPE) {
     status_ = Status::PipeClosed();  // the reader of standard output left
-    return;
+  } else {
+    Fail("write", error);
   }
-  Fail("write", error);
+  return bytes.size();
 }
 
 void OutputChannel::Fail(const std::string& what, int error) {

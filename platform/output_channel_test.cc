@@ -157,6 +157,69 @@ TEST(OutputChannelTest, ConsoleAndNullDevices) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"stdout"});
 }
 
+// Pieces the size of the buffer or larger are written as they are: in
+// order with the buffered ones, to a file and to standard output.
+TEST(OutputChannelTest, LargePiecesKeepTheirOrder) {
+  const std::string big(200000, 'b');
+  const std::string full(64 * 1024, 'f');
+  struct Case {
+    const char* label;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {"large first", {big, "tail"}},
+      {"after buffered bytes", {"head", big, "tail"}},
+      {"two large in a row", {big, full, "x"}},
+      {"buffer just short of full", {std::string(64 * 1024 - 1, 's'), full}},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    std::string expected;
+    for (const std::string& piece : c.pieces) expected += piece;
+    OutputChannel file_channel(kNoConsole);
+    ASSERT_TRUE(file_channel.Open(dir.File("out.lst"), FileId()).ok());
+    int fd =
+        open(dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    OutputChannel console(fd);
+    ASSERT_TRUE(console.Open("CON", FileId()).ok());
+    for (const std::string& piece : c.pieces) {
+      file_channel.Write(piece);
+      console.Write(piece);
+    }
+    EXPECT_TRUE(file_channel.Close().ok()) << c.label;
+    EXPECT_TRUE(console.Close().ok()) << c.label;
+    close(fd);
+    EXPECT_EQ(dir.Read("out.lst"), expected) << c.label;
+    EXPECT_EQ(dir.Read("stdout"), expected) << c.label;
+  }
+}
+
+// A large piece to standard output whose reader has left: the channel
+// stops with the closed pipe, and what follows is dropped.
+TEST(OutputChannelTest, LargePieceToAClosedPipe) {
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &previous);
+  for (const bool buffered_first : {false, true}) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    close(fds[0]);
+    OutputChannel channel(fds[1]);
+    ASSERT_TRUE(channel.Open("CON", FileId()).ok());
+    if (buffered_first) channel.Write("head");
+    channel.Write(std::string(200000, 'b'));
+    EXPECT_TRUE(channel.status().pipe_closed()) << buffered_first;
+    channel.Write("dropped");
+    EXPECT_TRUE(channel.Close().pipe_closed()) << buffered_first;
+    channel.Abort();
+    close(fds[1]);
+  }
+  sigaction(SIGPIPE, &previous, nullptr);
+}
+
 // The report file appears only when the report is closed or interrupted; a
 // failure leaves the file it would replace as it was, and no temporary.
 TEST(OutputChannelTest, ReportFileIsPutInPlaceOnlyAtTheEnd) {

@@ -222,6 +222,13 @@ Status OutputChannel::OpenFile(const std::string& typed_name,
 
 void OutputChannel::Write(std::string_view bytes) {
   if (!status_.ok() || fd_ < 0) return;
+  // The buffer is one block, never moved to a larger one: what would pass
+  // its end sends what it holds first.
+  if (buffer_.size() + bytes.size() > kFlushSize && !buffer_.empty()) {
+    FlushBuffer();
+    if (!status_.ok() || fd_ < 0) return;
+  }
+  if (buffer_.capacity() < kFlushSize) buffer_.reserve(kFlushSize);
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) FlushBuffer();
 }

@@ -179,8 +179,12 @@ void SymbolTable::ReleaseLists() {
 // equal; the two are then merged.
 const std::vector<std::int32_t>& SymbolTable::SortedRecords() const {
   if (sorted_valid_) return sorted_;
+  // Each reserved for every name, so that neither is copied as it grows:
+  // a large reserve is mapped only where it is written.
   std::vector<SortKey> labels;
   std::vector<SortKey> others;
+  labels.reserve(At(node_count_));
+  others.reserve(At(node_count_));
   for (int index = 1; index <= node_count_; ++index) {
     const SortKey key = KeyOf(pool_[At(index)].Name, index);
     (key.exact ? labels : others).push_back(key);

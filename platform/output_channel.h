@@ -71,6 +71,7 @@ class OutputChannel : public ReportSink {
   Status OpenPrinter();
   Status OpenFile(const std::string& typed_name, const FileId& protect);
   void FlushBuffer();
+  void Send(std::string_view bytes, bool buffered);
   void Fail(const std::string& what, int error);
   // The spooler stopped reading: its own exit status is the better report.
   void SpoolerGone();

@@ -97,11 +97,18 @@ constexpr std::array<bool, 256> CopiedBytes(bool utf8) {
 constexpr std::array<bool, 256> kCopiedInUtf8 = CopiedBytes(true);
 constexpr std::array<bool, 256> kCopiedIn437 = CopiedBytes(false);
 
+// The room FormatNumber formats in: the number ends at kDigitsEnd, and 8
+// bytes from its start can always be read (see AddNumber).
+constexpr std::size_t kDigitsEnd = 24;
+constexpr std::size_t kDigitsRoom = kDigitsEnd + 8;
+
 // `n` in decimal, in `digits`. Line numbers are written two digits at a
 // time: the document holds hundreds of thousands of them.
-std::string_view FormatNumber(std::int64_t n, char (&digits)[24]) {
+[[gnu::always_inline]] inline std::string_view FormatNumber(
+    std::int64_t n, char (&digits)[kDigitsRoom]) {
   if (n < 0) {
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, n);
+    std::memset(digits, 0, sizeof digits);
+    auto [end, error] = std::to_chars(digits, digits + kDigitsEnd, n);
     (void)error;
     return std::string_view(digits, static_cast<std::size_t>(end - digits));
   }
@@ -111,7 +118,8 @@ std::string_view FormatNumber(std::int64_t n, char (&digits)[24]) {
       "373839404142434445464748495051525354555657585960616263646566676869707172"
       "73"
       "7475767778798081828384858687888990919293949596979899";
-  char* const end = digits + sizeof digits;
+  char* const end = digits + kDigitsEnd;
+  std::memset(end, 0, kDigitsRoom - kDigitsEnd);
   char* at = end;
   auto value = static_cast<std::uint64_t>(n);
   while (value >= 100) {
@@ -126,6 +134,19 @@ std::string_view FormatNumber(std::int64_t n, char (&digits)[24]) {
     *--at = static_cast<char>('0' + value);
   }
   return std::string_view(at, static_cast<std::size_t>(end - at));
+}
+
+// Writes at `to` a number formatted by FormatNumber, and returns its end;
+// up to 8 digits are one copy of 8 bytes, so `to` needs room for 8 bytes
+// whatever the number's length.
+[[gnu::always_inline]] inline char* AddNumber(char* to,
+                                              std::string_view number) {
+  if (number.size() <= 8) {
+    std::memcpy(to, number.data(), 8);
+  } else {
+    std::memcpy(to, number.data(), number.size());
+  }
+  return to + number.size();
 }
 
 // MM-DD-YYYY.
@@ -182,7 +203,10 @@ HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
     : WholeOutput(sink),
       base_name_(std::move(base_name)),
       date_(date),
-      content_(content) {
+      content_(content),
+      most_per_byte_(std::max<std::size_t>(
+          6, static_cast<std::size_t>(std::max(content_.TabSize, 0)))) {
+  static_assert(kFlushSize == kFlushPiece);
   Grow(2 * kFlushSize);
 }
 
@@ -503,7 +527,7 @@ void HtmlReport::WriteListing(const ReportModel& model) {
     }
     StartRow();
     WriteLine(model, line, line_links_);
-    if (Flush(false)) return;
+    if (FlushIfFull()) return;
   }
   for (; mark < marks.size(); ++mark) {
     StartRow();
@@ -511,6 +535,106 @@ void HtmlReport::WriteListing(const ReportModel& model) {
   }
   EndRows();
   Put("</div>\n");
+}
+
+char* HtmlReport::PutSpecial(char* out, unsigned char byte,
+                             std::int64_t* col) const {
+  if (byte == '\t') {
+    const std::int64_t n = TabSpaces(*col, content_.TabSize);
+    if (n > 0) {
+      std::memset(out, ' ', static_cast<std::size_t>(n));
+      out += n;
+      *col += n;
+    }
+    return out;
+  }
+  *col += 1;
+  std::string_view shown;
+  switch (byte) {
+    case '<':
+      shown = "&lt;";
+      break;
+    case '>':
+      shown = "&gt;";
+      break;
+    case '&':
+      shown = "&amp;";
+      break;
+    case '"':
+      shown = "&quot;";
+      break;
+    default:
+      shown = Cp437Utf8(byte);  // a control code, or a byte of code page 437
+      break;
+  }
+  std::memcpy(out, shown.data(), shown.size());
+  return out + shown.size();
+}
+
+[[gnu::always_inline]] inline void HtmlReport::WriteText(std::string_view text,
+                                                         std::size_t from,
+                                                         std::size_t to,
+                                                         bool utf8,
+                                                         std::int64_t* col) {
+  const bool* const copied = utf8 ? kCopiedInUtf8.data() : kCopiedIn437.data();
+  const std::size_t size = to - from;
+  if (size <= kShortText && most_per_byte_ <= kShortText &&
+      size * most_per_byte_ <= out_room_ - out_size_) {
+    // A stretch of a line, written in place in one pass: there is room for
+    // every byte at its widest. The column is counted only at the tabs.
+    const char* const begin = text.data() + from;
+    const char* const end = text.data() + to;
+    char* out = out_.get() + out_size_;
+    std::int64_t at_begin = *col;  // the column of `begin`, less the tabs'
+    for (const char* next = begin;;) {
+      // The run copied as it is, counted from its start.
+      const auto left = static_cast<std::size_t>(end - next);
+      std::size_t run = 0;
+      while (run < left && copied[static_cast<unsigned char>(next[run])]) {
+        out[run] = next[run];
+        ++run;
+      }
+      out += run;
+      next += run;
+      if (next == end) break;
+      std::int64_t here = at_begin + (next - begin);
+      const std::int64_t was = here;
+      out = PutSpecial(out, static_cast<unsigned char>(*next++), &here);
+      at_begin += here - was - 1;
+    }
+    *col = at_begin + (end - begin);
+    Commit(out);
+    return;
+  }
+  WriteLongText(text, from, to, copied, col);
+}
+
+void HtmlReport::WriteLongText(std::string_view text, std::size_t from,
+                               std::size_t to, const bool* copied,
+                               std::int64_t* col) {
+  std::size_t i = from;
+  while (i < to) {
+    // A long line goes out piece by piece.
+    if (FlushIfFull()) return;
+    const std::size_t limit = std::min(to, i + kFlushSize);
+    // The run of bytes written as they are, copied as they are looked at.
+    const char* const begin = text.data() + i;
+    const char* const end = text.data() + limit;
+    const char* next = begin;
+    char* out = Reserve(limit - i);
+    while (next < end && copied[static_cast<unsigned char>(*next)]) {
+      *out++ = *next++;
+    }
+    if (next > begin) {
+      Commit(out);
+      const auto run = static_cast<std::size_t>(next - begin);
+      *col += static_cast<std::int64_t>(run);
+      i += run;
+      if (i == limit) continue;
+    }
+    Commit(PutSpecial(Reserve(most_per_byte_),
+                      static_cast<unsigned char>(text[i++]), col));
+  }
 }
 
 void HtmlReport::WriteMark(const ModelMark& mark) {
@@ -537,7 +661,7 @@ bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link,
     if (part != parts_.end()) {
       const PartFacts& local = part->second;
       if ((link.To == kToName || link.To == kToLabel) && local.Target != 0) {
-        char digits[24];
+        char digits[kDigitsRoom];
         const std::string_view number = FormatNumber(local.Target, digits);
         Put("<a href=\"#L");
         Put(number);
@@ -582,16 +706,14 @@ bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link,
       break;
   }
   if (line != 0) {
-    // The pieces gathered and appended once, as for the entries.
-    char digits[24];
+    // Written in place, as the references of the entries are.
+    char digits[kDigitsRoom];
     const std::string_view number = FormatNumber(line, digits);
-    char tag[48] = "<a href=\"#L";
-    char* at = tag + 11;
-    std::memcpy(at, number.data(), number.size());
-    at += number.size();
-    *at++ = '"';
-    *at++ = '>';
-    Put(std::string_view(tag, static_cast<std::size_t>(at - tag)));
+    char* at = Reserve(kMostPerReference);
+    std::memcpy(at, "<a href=\"#L", 11);
+    at = AddNumber(at + 11, number);
+    std::memcpy(at, "\">", 2);
+    Commit(at + 2);
     return true;
   }
   if (link.To == kToLabel && !facts.Missing.empty()) {
@@ -612,20 +734,19 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
   const auto file = static_cast<std::size_t>(std::max(line.File, 0));
   const bool utf8 = file < file_is_utf8_.size() && file_is_utf8_[file];
   const std::int32_t module = parts_.empty() ? -1 : model.ModuleOf(line.File);
-  char digits[24];
+  char digits[kDigitsRoom];
   const std::string_view number = FormatNumber(line.LineNo, digits);
-  char head[96];
-  char* at_head = head;
+  char* at_head = Reserve(kMostPerReference);
   auto add = [&at_head](std::string_view piece) {
     std::memcpy(at_head, piece.data(), piece.size());
     at_head += piece.size();
   };
   add("<div id=\"L");
-  add(number);
+  at_head = AddNumber(at_head, number);
   add("\"><span class=\"n\">");
-  add(number);
+  at_head = AddNumber(at_head, number);
   add("</span> ");
-  Put(std::string_view(head, static_cast<std::size_t>(at_head - head)));
+  Commit(at_head);
   const std::span<const SourceFile> files = model.files();
   if (file < files.size() && files[file].Parent >= 0) {
     // A line of an included file: where it stands in that file.
@@ -650,53 +771,6 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
   }
   WriteText(text, at, text.size(), utf8, &col);
   Put("</div>\n");
-}
-
-void HtmlReport::WriteText(std::string_view text, std::size_t from,
-                           std::size_t to, bool utf8, std::int64_t* col) {
-  const bool* const copied = utf8 ? kCopiedInUtf8.data() : kCopiedIn437.data();
-  std::size_t i = from;
-  while (i < to) {
-    // A long line goes out piece by piece.
-    if (Flush(false)) return;
-    const std::size_t limit = std::min(to, i + kFlushSize);
-    // The run of bytes written as they are, in one piece.
-    std::size_t run = i;
-    while (run < limit && copied[static_cast<unsigned char>(text[run])]) ++run;
-    if (run > i) {
-      Put(std::string_view(text.data() + i, run - i));
-      *col += static_cast<std::int64_t>(run - i);
-      i = run;
-      if (i == to || run == limit) continue;
-    }
-    const auto byte = static_cast<unsigned char>(text[i++]);
-    if (byte == '\t') {
-      const std::int64_t n = TabSpaces(*col, content_.TabSize);
-      if (n > 0) {
-        PutSpaces(static_cast<std::size_t>(n));
-        *col += n;
-      }
-      continue;
-    }
-    *col += 1;
-    switch (byte) {
-      case '<':
-        Put("&lt;");
-        break;
-      case '>':
-        Put("&gt;");
-        break;
-      case '&':
-        Put("&amp;");
-        break;
-      case '"':
-        Put("&quot;");
-        break;
-      default:
-        Put(Cp437Utf8(byte));  // a control code, or a byte of code page 437
-        break;
-    }
-  }
 }
 
 void HtmlReport::StartSection(std::string_view id, std::string_view title,
@@ -755,45 +829,53 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
   std::size_t mark = 0;
   for (const RefRun run : lines) {
     const LineNumber line = run.Line;
-    char digits[24];
+    char digits[kDigitsRoom];
     const std::string_view number = FormatNumber(line, digits);
     // A line met several times shows as often; a mark goes to as many of
     // its first occurrences as the line has marks.
     for (std::int64_t n = 0; n < run.Count; ++n) {
       while (mark < marks.size() && marks[mark].LineNo < line) ++mark;
-      std::string_view marked;
+      bool marked = false;
+      bool definition = false;
       if (mark < marks.size() && marks[mark].LineNo == line) {
-        marked = marks[mark].Definition ? " class=\"def\"" : " class=\"decl\"";
+        marked = true;
+        definition = marks[mark].Definition;
         ++mark;
       }
-      // A reference's pieces are gathered here and appended once: the
-      // entries of a large program hold hundreds of thousands of them, and
-      // an append per piece costs a call each.
-      char link[96];
-      char* at = link;
+      // A reference's pieces are written in place, each a copy of a known
+      // size: the entries of a large program hold hundreds of thousands of
+      // them, and an append per piece costs a call each.
+      char* at = Reserve(kMostPerReference);
       auto add = [&at](std::string_view piece) {
-        for (char c : piece) *at++ = c;
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+      };
+      auto add_mark = [&] {
+        if (marked) {
+          add(definition ? std::string_view(" class=\"def\"")
+                         : std::string_view(" class=\"decl\""));
+        }
       };
       if (content_.Listing) {
         add(" <a");
-        add(marked);
+        add_mark();
         add(" href=\"#L");
-        add(number);
+        at = AddNumber(at, number);
         add("\">");
-        add(number);
+        at = AddNumber(at, number);
         add("</a>");
-      } else if (!marked.empty()) {
+      } else if (marked) {
         add(" <span");
-        add(marked);
+        add_mark();
         add(">");
-        add(number);
+        at = AddNumber(at, number);
         add("</span>");
       } else {
         add(" ");
-        add(number);
+        at = AddNumber(at, number);
       }
-      Put(std::string_view(link, static_cast<std::size_t>(at - link)));
-      if (Flush(false)) return;
+      Commit(at);
+      if (FlushIfFull()) return;
     }
   }
   Put("</div>\n");
@@ -903,7 +985,7 @@ void HtmlReport::WriteProcedureIndex(const ReportModel& model) {
       }
     }
     Put("</div>\n");
-    if (Flush(false)) return;
+    if (FlushIfFull()) return;
   }
   if (index.Findings.empty()) return;
   StartSection("procedure-findings", "Procedure Findings");
@@ -918,19 +1000,13 @@ void HtmlReport::WriteProcedureIndex(const ReportModel& model) {
 }
 
 void HtmlReport::PutNumber(std::int64_t n) {
-  char digits[24];
+  char digits[kDigitsRoom];
   Put(FormatNumber(n, digits));
 }
 
 void HtmlReport::PutEscaped(std::string_view text) {
   std::int64_t col = 0;
   WriteText(text, 0, text.size(), IsValidUtf8(text), &col);
-}
-
-void HtmlReport::PutSpaces(std::size_t count) {
-  if (count > out_room_ - out_size_) Grow(count);
-  std::memset(out_.get() + out_size_, ' ', count);
-  out_size_ += count;
 }
 
 void HtmlReport::Grow(std::size_t more) {

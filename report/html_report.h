@@ -6,6 +6,7 @@
 #ifndef SRCMAP_REPORT_HTML_REPORT_H_
 #define SRCMAP_REPORT_HTML_REPORT_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -128,14 +129,66 @@ class HtmlReport : public WholeOutput {
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,
                  bool utf8, std::int64_t* col);
+  // WriteText for a stretch too long to be written in one pass.
+  void WriteLongText(std::string_view text, std::size_t from, std::size_t to,
+                     const bool* copied, std::int64_t* col);
+  // Writes at `out` a byte of text that is not copied as it is (a tab from
+  // `*col`, a character HTML escapes, a control code or a byte of code page
+  // 437), at most most_per_byte_ bytes; advances `*col` past it.
+  char* PutSpecial(char* out, unsigned char byte, std::int64_t* col) const;
+  // The stretches of text up to this size are written in one pass, in place.
+  static constexpr std::size_t kShortText = 1 << 12;
   // Appends to what is formatted. Inline and plain: it is called for every
   // piece of every line and entry.
-  void Put(std::string_view bytes) {
-    if (bytes.size() > out_room_ - out_size_) Grow(bytes.size());
-    std::memcpy(out_.get() + out_size_, bytes.data(), bytes.size());
-    out_size_ += bytes.size();
+  // Most pieces are short: they are copied without a call to memcpy.
+  [[gnu::always_inline]] void Put(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    if (size > out_room_ - out_size_) Grow(size);
+    char* const to = out_.get() + out_size_;
+    const char* const from = bytes.data();
+    if (size > kShortCopy) {
+      std::memcpy(to, from, size);
+    } else if (size >= 16) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + size - 16, from + size - 16, 16);
+    } else if (size >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size > 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
+    out_size_ += size;
   }
-  void PutSpaces(std::size_t count);
+  // The most one reference of an entry is written as, with room for a
+  // copy of 8 bytes past its end.
+  static constexpr std::size_t kMostPerReference = 128;
+  // Pieces up to this size are copied inline by Put.
+  static constexpr std::size_t kShortCopy = 32;
+  // Room for `more` bytes after what is formatted, to be written in place
+  // and then counted by Commit.
+  char* Reserve(std::size_t more) {
+    if (more > out_room_ - out_size_) Grow(more);
+    return out_.get() + out_size_;
+  }
+  void Commit(const char* end) {
+    out_size_ = static_cast<std::size_t>(end - out_.get());
+  }
+  // A tab's spaces: mostly a few, written as one short copy.
+  void PutSpaces(std::size_t count) {
+    static constexpr char kSpaces[] = "                ";
+    char* const to = Reserve(std::max<std::size_t>(count, 16));
+    if (count <= 16) {
+      std::memcpy(to, kSpaces, 16);
+    } else {
+      std::memset(to, ' ', count);
+    }
+    out_size_ += count;
+  }
   // Makes room for `more` bytes after what is formatted.
   void Grow(std::size_t more);
   void PutNumber(std::int64_t n);
@@ -144,10 +197,17 @@ class HtmlReport : public WholeOutput {
   // `always`); true when the document is to stop: the key was pressed or
   // a write failed. Once stopped, nothing more is handed on.
   bool Flush(bool always);
+  // Flush(false), without the call while the piece is still small.
+  bool FlushIfFull() {
+    return (stopped_ || out_size_ >= kFlushPiece) && Flush(false);
+  }
+  // The size of the pieces handed to the sink.
+  static constexpr std::size_t kFlushPiece = 1 << 16;
 
   std::string base_name_;
   Date date_;
   HtmlContent content_;
+  std::size_t most_per_byte_;  // the most a byte of text is written as
   // What is formatted, written to the sink in large pieces.
   std::unique_ptr<char[]> out_;
   std::size_t out_size_ = 0;

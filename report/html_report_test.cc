@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "report/text_encoding.h"
 #include "testing/string_sink.h"
 #include "testing/symbol_names.h"
 
@@ -323,6 +324,81 @@ class PieceSink : public StringSink {
 // One name on every one of 200,000 lines, and one line of 4 MiB: the
 // document goes out in pieces of bounded size as it is formatted, and a
 // write that fails stops the formatting at once.
+// A line's text as the listing shows it, found byte by byte: tabs to the
+// next multiple of `tab_size` (none when it is not positive), the
+// characters HTML escapes, and the control codes and, in a file that is not
+// UTF-8, the bytes from 128 up as their code page 437 characters.
+std::string Shown(std::string_view text, int tab_size, bool utf8) {
+  std::string shown;
+  std::int64_t col = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\t') {
+      const std::int64_t n = tab_size == 0 ? 0 : tab_size - col % tab_size;
+      if (n > 0) {
+        shown.append(static_cast<std::size_t>(n), ' ');
+        col += n;
+      }
+      continue;
+    }
+    ++col;
+    if (byte == '<') {
+      shown += "&lt;";
+    } else if (byte == '>') {
+      shown += "&gt;";
+    } else if (byte == '&') {
+      shown += "&amp;";
+    } else if (byte == '"') {
+      shown += "&quot;";
+    } else if (IsControlCode(byte) || (!utf8 && byte >= 0x80)) {
+      shown += Cp437Utf8(byte);
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+TEST(HtmlReportTest, TextIsShownAlikeWhateverItsLengthAndTabSize) {
+  // Short stretches of a line are written in one pass, long ones (and any
+  // with a very wide tab) piece by piece: both show every byte alike, and
+  // the tab stops run on across a name in the middle of the line.
+  const std::string unit = "a\t\"<b>&\x01 c\t\t";
+  auto repeated = [&](std::size_t bytes, std::string_view tail) {
+    std::string text;
+    while (text.size() < bytes) text += unit;
+    return text + std::string(tail);
+  };
+  const struct {
+    const char* label;
+    std::size_t bytes;  // the text on each side of the name
+    int tab_size;
+    std::string_view tail;  // ends each side's text
+  } cases[] = {
+      {"a short line", 10, 4, ""},
+      {"sides just under one pass", 4090, 4, ""},
+      {"sides just over one pass", 4100, 4, ""},
+      {"sides longer than a piece", 70000, 4, ""},
+      {"a tab wider than one pass allows", 40, 5000, ""},
+      {"a tab of one column", 40, 1, ""},
+      {"no tab stops", 40, -3, ""},
+      {"a file of code page 437", 40, 4, "\xB3\xDB"},
+      {"a long line of code page 437", 70000, 4, "\xB3\xDB"},
+  };
+  for (const auto& c : cases) {
+    HtmlContent content;
+    content.TabSize = c.tab_size;
+    const std::string side = repeated(c.bytes, c.tail);
+    const std::string text = side + "X" + side;
+    const bool utf8 = c.tail.empty();
+    const auto column = static_cast<std::int64_t>(side.size()) + 1;
+    EXPECT_EQ(
+        Listing({{text, 0, {Noted("X", column, kIdentifier, 0)}}}, content),
+        std::vector<std::string>{Line(1, Shown(text, c.tab_size, utf8))})
+        << c.label;
+  }
+}
+
 TEST(HtmlReportTest, LongEntriesAndLinesGoOutPieceByPiece) {
   constexpr int kLines = 200000;
   const std::string long_line(4 << 20, 'x');

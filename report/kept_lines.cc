@@ -73,22 +73,33 @@ void KeptLines::Add(const KeptLine& line, std::span<const KeptLink> links) {
   ++count_;
 }
 
-std::uint64_t KeptLines::Reader::Take() {
-  std::uint64_t value = 0;
-  int shift = 0;
-  for (;;) {
-    const auto byte =
-        static_cast<std::uint8_t>(lines_.blocks_[block_].Bytes[at_++]);
-    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) return value;
-    shift += 7;
+namespace {
+
+// The number at `*at`, which is moved past it.
+[[gnu::always_inline]] inline std::uint64_t Take(const unsigned char** at) {
+  const unsigned char* next = *at;
+  std::uint64_t value = *next++;
+  if (value >= 0x80) {
+    value &= 0x7F;
+    int shift = 7;
+    for (;;) {
+      const unsigned char byte = *next++;
+      value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) break;
+      shift += 7;
+    }
   }
+  *at = next;
+  return value;
 }
 
-std::int64_t KeptLines::Reader::TakeSigned() {
-  const std::uint64_t bits = Take();
+[[gnu::always_inline]] inline std::int64_t TakeSigned(
+    const unsigned char** at) {
+  const std::uint64_t bits = Take(at);
   return static_cast<std::int64_t>((bits >> 1) ^ (~(bits & 1) + 1));
 }
+
+}  // namespace
 
 std::size_t KeptLines::bytes() const {
   std::size_t held = 0;
@@ -102,26 +113,27 @@ bool KeptLines::Reader::Next(KeptLine* line, std::vector<KeptLink>* links) {
     at_ = 0;
   }
   if (block_ == lines_.blocks_.size()) return false;
-  last_.LineNo += TakeSigned();
-  last_.File = static_cast<std::int32_t>(last_.File + TakeSigned());
-  last_.FileLine += TakeSigned();
-  const std::size_t length = Take();
-  std::size_t count = Take();
-  links->clear();
+  // Read through a local pointer: a line holds a dozen numbers or more.
+  const char* const bytes = lines_.blocks_[block_].Bytes.get();
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes + at_);
+  last_.LineNo += TakeSigned(&at);
+  last_.File = static_cast<std::int32_t>(last_.File + TakeSigned(&at));
+  last_.FileLine += TakeSigned(&at);
+  const std::size_t length = Take(&at);
+  const std::size_t count = Take(&at);
+  links->resize(count);
   ColumnNumber end = 1;
-  for (; count > 0; --count) {
-    KeptLink link;
-    link.Column = end + TakeSigned();
-    link.Length = static_cast<ColumnNumber>(Take());
-    const std::uint64_t target = Take();
+  for (KeptLink& link : *links) {
+    link.Column = end + TakeSigned(&at);
+    link.Length = static_cast<ColumnNumber>(Take(&at));
+    const std::uint64_t target = Take(&at);
     link.Target = static_cast<std::int64_t>(target >> 3);
     link.To = static_cast<std::uint8_t>(target & 7u);
     end = link.Column + link.Length;
-    links->push_back(link);
   }
-  last_.Text =
-      std::string_view(lines_.blocks_[block_].Bytes.get() + at_, length);
-  at_ += length;
+  const auto* const text = reinterpret_cast<const char*>(at);
+  last_.Text = std::string_view(text, length);
+  at_ = static_cast<std::size_t>(text - bytes) + length;
   *line = last_;
   return true;
 }

@@ -52,9 +52,6 @@ class KeptLines {
     bool Next(KeptLine* line, std::vector<KeptLink>* links);
 
    private:
-    std::uint64_t Take();
-    std::int64_t TakeSigned();
-
     const KeptLines& lines_;
     std::size_t block_ = 0;  // in blocks_
     std::size_t at_ = 0;     // in that block

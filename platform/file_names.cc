@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -210,15 +209,54 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+namespace {
+
+// The names of an absolute path's directories and file, "." dropped and ".."
+// taking back the name before it (none above the root).
+std::vector<std::string_view> NormalNames(std::string_view path) {
+  std::vector<std::string_view> names;
+  while (!path.empty()) {
+    std::size_t slash = path.find('/');
+    std::string_view name = path.substr(0, slash);
+    path = slash == std::string_view::npos ? "" : path.substr(slash + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
 std::string PathFrom(const std::string& path, const std::string& directory) {
-  namespace fs = std::filesystem;
-  if (fs::path(path).is_absolute()) return path;
-  std::error_code error;
-  const fs::path here = fs::current_path(error);
-  if (error) return path;
-  const fs::path relative = (here / path).lexically_normal().lexically_relative(
-      (here / directory).lexically_normal());
-  return relative.empty() ? path : relative.string();
+  auto absolute = [](const std::string& name) {
+    return !name.empty() && name[0] == '/';
+  };
+  if (absolute(path)) return path;
+  char buffer[4096];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return path;
+  const std::string here = buffer;
+  const std::string from =
+      absolute(directory) ? directory : here + "/" + directory;
+  const std::string to = here + "/" + path;
+  std::vector<std::string_view> target = NormalNames(to);
+  std::vector<std::string_view> base = NormalNames(from);
+  std::size_t common = 0;
+  while (common < target.size() && common < base.size() &&
+         target[common] == base[common])
+    ++common;
+  std::string relative;
+  for (std::size_t i = common; i < base.size(); ++i) relative += "../";
+  for (std::size_t i = common; i < target.size(); ++i) {
+    relative += target[i];
+    relative += '/';
+  }
+  if (relative.empty()) return ".";
+  relative.pop_back();
+  return relative;
 }
 
 Status OpenRegularFile(const std::string& path, const std::string& name,

@@ -275,11 +275,17 @@ TEST(PathFromTest, RelativeToTheDirectory) {
       {"./lib/../prog.bas", ".", "prog.bas"},
       {"prog.bas", "..", "here/prog.bas"},
       {"/usr/share/basic/lib.bi", "out", "/usr/share/basic/lib.bi"},
+      {"lib//tools.bi", "out/", "../lib/tools.bi"},
+      {"prog.bas", "/", "here-abs/prog.bas"},
+      {"../../../../../../../../../../x.bi", "/", "x.bi"},
   };
   const std::string here = std::filesystem::current_path().filename().string();
   for (const auto& c : cases) {
     std::string seen = c.seen;
     if (seen.rfind("here/", 0) == 0) seen = here + seen.substr(4);
+    if (seen.rfind("here-abs/", 0) == 0)
+      seen = std::filesystem::current_path().relative_path().string() +
+             seen.substr(8);
     EXPECT_EQ(PathFrom(c.path, c.directory), seen) << c.path;
   }
 }

@@ -222,50 +222,63 @@ Status OutputChannel::OpenFile(const std::string& typed_name,
 
 void OutputChannel::Write(std::string_view bytes) {
   if (!status_.ok() || fd_ < 0) return;
-  if (bytes.size() < kFlushSize) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kFlushSize) FlushBuffer();
+  // The buffer is one block, never moved to a larger one: what would pass
+  // its end sends what it holds first, and a block as large as the
+  // buffer's goes out as it is, not copied.
+  if (buffer_.size() + bytes.size() > kFlushSize && !buffer_.empty()) {
+    FlushBuffer();
+    if (!status_.ok() || fd_ < 0) return;
+  }
+  if (bytes.size() >= kFlushSize) {
+    Send(bytes, false);
     return;
   }
-  // A piece that fills the buffer by itself is written as it is, after what
-  // is buffered, without being copied.
-  if (!buffer_.empty()) FlushBuffer();
-  if (status_.interrupted()) buffer_.append(bytes);  // kept for Abort
-  if (!status_.ok()) return;
-  const std::size_t done = Send(bytes);
-  if (done < bytes.size()) buffer_.assign(bytes.substr(done));
+  if (buffer_.capacity() < kFlushSize) buffer_.reserve(kFlushSize);
+  buffer_.append(bytes);
+  if (buffer_.size() >= kFlushSize) FlushBuffer();
 }
 
-void OutputChannel::FlushBuffer() {
+void OutputChannel::FlushBuffer() { Send(buffer_, true); }
+
+// `bytes` are the buffer's own (`buffered`) or come in addition to an
+// empty buffer; what an interruption leaves unwritten is buffered either
+// way.
+void OutputChannel::Send(std::string_view bytes, bool buffered) {
   if (fd_ < 0 || !status_.ok()) return;
-  buffer_.erase(0, Send(buffer_));
-}
-
-std::size_t OutputChannel::Send(std::string_view bytes) {
+  auto keep_unsent = [&](std::size_t done) {
+    if (buffered) {
+      buffer_.erase(0, done);
+    } else {
+      buffer_.assign(bytes.substr(done));
+    }
+  };
   if (InterruptRequested()) {
     // Checked before a write that might block: the key may have been
     // pressed while nothing was waiting.
+    if (!buffered) keep_unsent(0);
     status_ = Status::Interrupted();
-    return 0;
+    return;
   }
   if (before_wait_) before_wait_();  // the write may wait: the screen first
   std::size_t done = 0;
   int error = WriteAll(fd_, bytes, &done, InterruptRequested);
-  if (error == 0) return done;
+  if (buffered || error == EINTR) keep_unsent(done);
+  if (error == 0) return;
   if (error == EINTR) {
     // The bytes not yet written stay buffered for Abort.
     status_ = Status::Interrupted();
-    return done;
+    return;
   }
-  // Writes after an error are dropped: nothing is kept.
+  buffer_.clear();
   if (kind_ == Kind::kPrinter && error == EPIPE) {
     SpoolerGone();
-  } else if (kind_ == Kind::kConsole && error == EPIPE) {
-    status_ = Status::PipeClosed();  // the reader of standard output left
-  } else {
-    Fail("write", error);
+    return;
   }
-  return bytes.size();
+  if (kind_ == Kind::kConsole && error == EPIPE) {
+    status_ = Status::PipeClosed();  // the reader of standard output left
+    return;
+  }
+  Fail("write", error);
 }
 
 void OutputChannel::Fail(const std::string& what, int error) {

@@ -71,10 +71,7 @@ class OutputChannel : public ReportSink {
   Status OpenPrinter();
   Status OpenFile(const std::string& typed_name, const FileId& protect);
   void FlushBuffer();
-  // Writes `bytes` out, checking for the interrupt key first; returns how
-  // many need not be kept: all of them after a write error, those written
-  // when interrupted. Sets status() from what went wrong.
-  std::size_t Send(std::string_view bytes);
+  void Send(std::string_view bytes, bool buffered);
   void Fail(const std::string& what, int error);
   // The spooler stopped reading: its own exit status is the better report.
   void SpoolerGone();

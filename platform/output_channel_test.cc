@@ -56,6 +56,24 @@ TEST(OutputChannelTest, ReplacesAFileMatchedWithoutCase) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"out.lst"});
 }
 
+// Pieces that fill the buffer, pass its end, match its size or exceed it
+// on their own arrive whole and in order.
+TEST(OutputChannelTest, PiecesAroundTheBufferSizeArriveInOrder) {
+  testing::TempDir dir;
+  OutputChannel channel(kNoConsole);
+  ASSERT_TRUE(channel.Open(dir.File("OUT.LST"), FileId()).ok());
+  const std::size_t sizes[] = {10, 65530, 65536, 3, 70000, 65535, 1, 1, 65536};
+  std::string expected;
+  char fill = 'a';
+  for (std::size_t size : sizes) {
+    const std::string piece(size, fill++);
+    channel.Write(piece);
+    expected += piece;
+  }
+  EXPECT_TRUE(channel.Close().ok());
+  EXPECT_EQ(dir.Read("OUT.LST"), expected);
+}
+
 TEST(OutputChannelTest, CreatesANewFileUnderTheNameAsGiven) {
   testing::TempDir dir;
   ASSERT_EQ(mkdir(dir.File("Out").c_str(), 0755), 0);

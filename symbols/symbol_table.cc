@@ -21,15 +21,15 @@ constexpr int kSmallRoomLog2 = 3;
 std::size_t Room(int room_log2) { return std::size_t{1} << room_log2; }
 
 // A record's place in the sort, with a key that orders most pairs without
-// reading the names.
+// reading the names. A key is made for every name at once: packed, each
+// takes 12 bytes instead of 16.
+#pragma pack(push, 4)
 struct SortKey {
   std::uint64_t key;
   std::int32_t index;
-  // True for a label of at most 15 digits, whose key orders it among such
-  // labels. Otherwise the key is the name's first eight bytes, in the order
-  // of their bytes.
-  bool exact;
 };
+#pragma pack(pop)
+static_assert(sizeof(SortKey) == 12);
 
 // A label of at most 15 digits, right-aligned: its digit count, then its
 // digits four bits each from the top, which orders such labels as their
@@ -58,19 +58,18 @@ bool ShortLabelKey(const SymbolName& name, std::uint64_t* key) {
   return true;
 }
 
-SortKey KeyOf(const SymbolName& name, std::int32_t index) {
-  SortKey sort{0, index, false};
-  if (ShortLabelKey(name, &sort.key)) {
-    sort.exact = true;
-    return sort;
-  }
-  std::uint64_t word;
-  std::memcpy(&word, name.data(), sizeof word);
+// `*exact` is set for a label of at most 15 digits, whose key orders it
+// among such labels. Otherwise the key is the name's first eight bytes, in
+// the order of their bytes.
+SortKey KeyOf(const SymbolName& name, std::int32_t index, bool* exact) {
+  std::uint64_t key = 0;
+  *exact = ShortLabelKey(name, &key);
+  if (*exact) return SortKey{key, index};
+  std::memcpy(&key, name.data(), sizeof key);
   if constexpr (std::endian::native == std::endian::little) {
-    word = __builtin_bswap64(word);
+    key = __builtin_bswap64(key);
   }
-  sort.key = word;
-  return sort;
+  return SortKey{key, index};
 }
 
 }  // namespace
@@ -179,11 +178,16 @@ void SymbolTable::ReleaseLists() {
 // equal; the two are then merged.
 const std::vector<std::int32_t>& SymbolTable::SortedRecords() const {
   if (sorted_valid_) return sorted_;
+  // Each reserved for every name, so that neither is copied as it grows:
+  // a large reserve is mapped only where it is written.
   std::vector<SortKey> labels;
   std::vector<SortKey> others;
+  labels.reserve(At(node_count_));
+  others.reserve(At(node_count_));
   for (int index = 1; index <= node_count_; ++index) {
-    const SortKey key = KeyOf(pool_[At(index)].Name, index);
-    (key.exact ? labels : others).push_back(key);
+    bool exact = false;
+    const SortKey key = KeyOf(pool_[At(index)].Name, index, &exact);
+    (exact ? labels : others).push_back(key);
   }
   const SymbolNode* const pool = pool_.data();
   auto by_key = [](const SortKey& a, const SortKey& b) {

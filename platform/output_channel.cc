@@ -227,7 +227,11 @@ void OutputChannel::Write(std::string_view bytes) {
   // buffer's goes out as it is, not copied.
   if (buffer_.size() + bytes.size() > kFlushSize && !buffer_.empty()) {
     FlushBuffer();
-    if (!status_.ok() || fd_ < 0) return;
+    if (!status_.ok() || fd_ < 0) {
+      // Interrupted: what was not sent stays for Abort, this piece too.
+      if (status_.interrupted()) buffer_.append(bytes);
+      return;
+    }
   }
   if (bytes.size() >= kFlushSize) {
     Send(bytes, false);

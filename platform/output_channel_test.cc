@@ -437,5 +437,57 @@ TEST(OutputChannelInterruptTest, BlockedWriteStopsAndAbortDelivers) {
   EXPECT_EQ(received, report);
 }
 
+// An interrupt while the buffer is sent ahead of a large piece keeps that
+// piece too: Abort delivers both, in order.
+TEST(OutputChannelInterruptTest, PieceBehindAnInterruptedFlushIsKept) {
+  testing::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  int reader = open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  // The pipe is full before the channel writes, so its first write blocks.
+  int filler = open(dir.File("fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(filler, 0);
+  std::string before;
+  const std::string chunk(4096, 'f');
+  while (write(filler, chunk.data(), chunk.size()) > 0) before += chunk;
+  close(filler);
+  OutputChannel channel(kNoConsole);
+  ASSERT_TRUE(channel.Open(dir.File("FIFO"), FileId()).ok());
+  const std::string head = "head of the report\n";
+  const std::string piece(1 << 17, 'p');
+  {
+    InterruptGuard guard;
+    std::atomic<bool> stop{false};
+    pthread_t target = pthread_self();
+    const int target_tid = testing::CurrentThreadId();
+    std::thread sender([&] {
+      while (!stop) {
+        if (testing::WaitUntilBlocked(getpid(), target_tid, 50)) {
+          pthread_kill(target, SIGINT);
+        }
+      }
+    });
+    channel.Write(head);   // buffered
+    channel.Write(piece);  // sends the buffer first, which blocks
+    stop = true;
+    sender.join();
+    EXPECT_TRUE(channel.status().interrupted()) << channel.status().message();
+  }
+  std::string received;
+  std::thread drain([&] {
+    fcntl(reader, F_SETFL, 0);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(reader, buffer, sizeof buffer)) > 0) {
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  channel.Abort();
+  drain.join();
+  close(reader);
+  EXPECT_EQ(received.size(), before.size() + head.size() + piece.size());
+  EXPECT_TRUE(received == before + head + piece);
+}
+
 }  // namespace
 }  // namespace srcmap

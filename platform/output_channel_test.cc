@@ -391,36 +391,29 @@ TEST_F(PrinterTest, AbortDeliversWhatWasWritten) {
   EXPECT_EQ(dir_.Read("printed"), "part of a report\r\n");
 }
 
-// An interrupt during a write that blocks stops the channel; Abort then
-// delivers everything written before it.
-TEST(OutputChannelInterruptTest, BlockedWriteStopsAndAbortDelivers) {
-  testing::TempDir dir;
-  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
-  int reader = open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  OutputChannel channel(kNoConsole);
-  ASSERT_TRUE(channel.Open(dir.File("FIFO"), FileId()).ok());
-  const std::string report(1 << 20, 'r');
-  {
-    InterruptGuard guard;
-    std::atomic<bool> stop{false};
-    pthread_t target = pthread_self();
-    const int target_tid = testing::CurrentThreadId();
-    std::thread sender([&] {
-      while (!stop) {
-        if (testing::WaitUntilBlocked(getpid(), target_tid, 50)) {
-          pthread_kill(target, SIGINT);
-        }
+// Runs `writes` under an interrupt guard, pressing the interrupt key each
+// time this thread blocks, until `writes` returns.
+template <typename Writes>
+void InterruptWhenBlocked(Writes writes) {
+  InterruptGuard guard;
+  std::atomic<bool> stop{false};
+  pthread_t target = pthread_self();
+  const int target_tid = testing::CurrentThreadId();
+  std::thread sender([&] {
+    while (!stop) {
+      if (testing::WaitUntilBlocked(getpid(), target_tid, 50)) {
+        pthread_kill(target, SIGINT);
       }
-    });
-    // Nobody reads yet: the pipe fills and the write blocks.
-    channel.Write(report);
-    channel.Write("later");
-    stop = true;
-    sender.join();
-    EXPECT_TRUE(channel.status().interrupted()) << channel.status().message();
-    EXPECT_TRUE(channel.Close().interrupted());
-  }
+    }
+  });
+  writes();
+  stop = true;
+  sender.join();
+}
+
+// What `channel`'s Abort delivers into the FIFO read by `reader`, together
+// with what the FIFO held before; closes `reader`.
+std::string DeliveredByAbort(OutputChannel& channel, int reader) {
   std::string received;
   std::thread drain([&] {
     fcntl(reader, F_SETFL, 0);
@@ -433,6 +426,27 @@ TEST(OutputChannelInterruptTest, BlockedWriteStopsAndAbortDelivers) {
   channel.Abort();
   drain.join();
   close(reader);
+  return received;
+}
+
+// An interrupt during a write that blocks stops the channel; Abort then
+// delivers everything written before it.
+TEST(OutputChannelInterruptTest, BlockedWriteStopsAndAbortDelivers) {
+  testing::TempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  int reader = open(dir.File("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  OutputChannel channel(kNoConsole);
+  ASSERT_TRUE(channel.Open(dir.File("FIFO"), FileId()).ok());
+  const std::string report(1 << 20, 'r');
+  InterruptWhenBlocked([&] {
+    // Nobody reads yet: the pipe fills and the write blocks.
+    channel.Write(report);
+    channel.Write("later");
+    EXPECT_TRUE(channel.status().interrupted()) << channel.status().message();
+    EXPECT_TRUE(channel.Close().interrupted());
+  });
+  const std::string received = DeliveredByAbort(channel, reader);
   EXPECT_EQ(received.size(), report.size());
   EXPECT_EQ(received, report);
 }
@@ -455,36 +469,12 @@ TEST(OutputChannelInterruptTest, PieceBehindAnInterruptedFlushIsKept) {
   ASSERT_TRUE(channel.Open(dir.File("FIFO"), FileId()).ok());
   const std::string head = "head of the report\n";
   const std::string piece(1 << 17, 'p');
-  {
-    InterruptGuard guard;
-    std::atomic<bool> stop{false};
-    pthread_t target = pthread_self();
-    const int target_tid = testing::CurrentThreadId();
-    std::thread sender([&] {
-      while (!stop) {
-        if (testing::WaitUntilBlocked(getpid(), target_tid, 50)) {
-          pthread_kill(target, SIGINT);
-        }
-      }
-    });
+  InterruptWhenBlocked([&] {
     channel.Write(head);   // buffered
     channel.Write(piece);  // sends the buffer first, which blocks
-    stop = true;
-    sender.join();
     EXPECT_TRUE(channel.status().interrupted()) << channel.status().message();
-  }
-  std::string received;
-  std::thread drain([&] {
-    fcntl(reader, F_SETFL, 0);
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(reader, buffer, sizeof buffer)) > 0) {
-      received.append(buffer, static_cast<std::size_t>(n));
-    }
   });
-  channel.Abort();
-  drain.join();
-  close(reader);
+  const std::string received = DeliveredByAbort(channel, reader);
   EXPECT_EQ(received.size(), before.size() + head.size() + piece.size());
   EXPECT_TRUE(received == before + head + piece);
 }

@@ -275,10 +275,33 @@ void HtmlReport::LineScanned(const ReportModel& model, const ModelLine& line,
   line_links_.clear();
 }
 
+HtmlReport::Piece HtmlReport::AddLinkBytes(std::string_view start,
+                                           std::string_view id) {
+  const std::size_t at = link_bytes_.size();
+  link_bytes_ += start;
+  AppendFragmentLink(&link_bytes_, id);
+  link_bytes_ += "\">";
+  return Piece{static_cast<std::uint32_t>(at),
+               static_cast<std::uint32_t>(link_bytes_.size() - at)};
+}
+
+HtmlReport::Piece HtmlReport::AddLineLink(LineNumber line) {
+  char digits[kDigitsRoom];
+  const std::string_view number = FormatNumber(line, digits);
+  const std::size_t at = link_bytes_.size();
+  link_bytes_ += "<a href=\"#L";
+  link_bytes_ += number;
+  link_bytes_ += "\">";
+  return Piece{static_cast<std::uint32_t>(at),
+               static_cast<std::uint32_t>(link_bytes_.size() - at)};
+}
+
 void HtmlReport::Prepare(const ReportModel& model) {
   const SymbolTable& symbols = model.symbols();
-  records_.assign(static_cast<std::size_t>(symbols.NodeCount()) + 1,
-                  RecordFacts());
+  record_count_ = symbols.NodeCount() + 1;
+  const auto records = static_cast<std::size_t>(record_count_);
+  record_links_.assign(3 * records, Piece());
+  link_bytes_.clear();
   parts_.clear();
   // Each entry's link, and the first entry under each letter.
   letter_links_.assign(26, std::string());
@@ -291,35 +314,54 @@ void HtmlReport::Prepare(const ReportModel& model) {
                                      ? SectionKind::kKeywords
                                      : SectionKind::kReferences;
         const auto record = static_cast<std::size_t>(entry.Record);
-        if (record >= records_.size()) return;
+        if (record >= records) return;
         if (entry.Module >= 0) {
           PartFacts& part = parts_[PartKey(entry.Record, entry.Module)];
-          part.Id = EntryId(kind, entry.Name);
           part.Open = "<a href=\"";
-          AppendFragmentLink(&part.Open, part.Id);
+          AppendFragmentLink(&part.Open, EntryId(kind, entry.Name));
           part.Open += "\">";
           return;
         }
-        RecordFacts& facts = records_[record];
-        facts.Id = EntryId(kind, entry.Name);
-        AppendFragmentLink(&facts.Link, facts.Id);
-        facts.Open = "<a href=\"" + facts.Link;
-        facts.Open += "\">";
-        const std::string& link = facts.Link;
+        // The start tag: `<a href="` (9 bytes), the link, then `">`.
+        const Piece open =
+            AddLinkBytes("<a href=\"", EntryId(kind, entry.Name));
+        record_links_[3 * record + kToEntry] = open;
         if (kind != SectionKind::kReferences) return;
         const std::string_view letter = LetterOf(entry.Name);
         std::string& first =
             letter.empty()
                 ? others_link_
                 : letter_links_[static_cast<std::size_t>(letter[0] - 'A')];
-        if (first.empty()) first = link;
+        if (first.empty()) {
+          first =
+              std::string_view(link_bytes_).substr(open.At + 9, open.Size - 11);
+        }
       });
+  // A label's link to its Missing Line Numbers entry, for a label that
+  // starts no line.
+  constexpr std::string_view kMissingStart = "<a class=\"missing\" href=\"";
+  const LineChecks* const checks = model.line_checks();
+  std::vector<Piece> missing;
+  if (checks != nullptr) {
+    missing.assign(records, Piece());
+    for (const LineCheckEntry& entry : checks->Missing.Entries) {
+      const auto record = static_cast<std::size_t>(entry.Record);
+      if (record >= records || entry.Module >= 0) continue;
+      missing[record] = AddLinkBytes(
+          kMissingStart, EntryId(SectionKind::kMissingLines, entry.Label));
+    }
+  }
   // Where each name is defined: the line of its one definition (names
   // compare as the model's look-up does); a label: the first line it
-  // starts. And, by record, the lines that define or declare it.
+  // starts. A link to a name leads there, else to its entry; a link to a
+  // label there, else to its Missing Line Numbers entry.
   const std::span<const PlacedOccurrence> definitions = model.definitions();
-  marks_.clear();
-  for (std::size_t record = 1; record < records_.size(); ++record) {
+  for (std::size_t record = 1; record < records; ++record) {
+    Piece* const links = &record_links_[3 * record];
+    const Piece open = content_.CrossRef ? links[kToEntry] : Piece();
+    links[kToEntry] = open;
+    links[kToName] = open;
+    if (!missing.empty()) links[kToLabel] = missing[record];
     const SymbolNode& node = symbols.Node(static_cast<int>(record));
     if (IsKeywordKind(node.Kind)) continue;
     const bool label = IsLabelKind(node.Kind);
@@ -333,7 +375,9 @@ void HtmlReport::Prepare(const ReportModel& model) {
       if (label != (definition.Kind == OccurrenceKind::kLineLabel)) continue;
       if (found++ == 0) line = definition.LineNo;
     }
-    records_[record].Target = label || found == 1 ? line : 0;
+    if ((label || found == 1) && line != 0) {
+      links[kToName] = links[kToLabel] = AddLineLink(line);
+    }
   }
   // A label local to modules: the first line it starts in each module.
   for (auto& [key, part] : parts_) {
@@ -353,32 +397,29 @@ void HtmlReport::Prepare(const ReportModel& model) {
     }
     if (!label && found != 1) part.Target = 0;
   }
-  for (const PlacedOccurrence& found : definitions) {
-    if (found.Record <= 0 ||
-        static_cast<std::size_t>(found.Record) >= records_.size()) {
-      continue;
+  if (checks != nullptr) {
+    for (const LineCheckEntry& entry : checks->Missing.Entries) {
+      if (entry.Record < 0 || entry.Record >= record_count_ ||
+          entry.Module < 0) {
+        continue;
+      }
+      std::string& open = parts_[PartKey(entry.Record, entry.Module)].Missing;
+      open = kMissingStart;
+      AppendFragmentLink(&open,
+                         EntryId(SectionKind::kMissingLines, entry.Label));
+      open += "\">";
     }
+  }
+  // By record, the lines that define or declare it.
+  marks_.clear();
+  for (const PlacedOccurrence& found : definitions) {
+    if (found.Record <= 0 || found.Record >= record_count_) continue;
     marks_.push_back(Mark{found.Record, found.LineNo,
                           found.Role == OccurrenceRole::kDefinition});
   }
   std::stable_sort(
       marks_.begin(), marks_.end(),
       [](const Mark& a, const Mark& b) { return a.Record < b.Record; });
-  if (const LineChecks* checks = model.line_checks()) {
-    for (const LineCheckEntry& entry : checks->Missing.Entries) {
-      const auto record = static_cast<std::size_t>(entry.Record);
-      if (record < records_.size()) {
-        std::string& open =
-            entry.Module >= 0
-                ? parts_[PartKey(entry.Record, entry.Module)].Missing
-                : records_[record].Missing;
-        open = "<a class=\"missing\" href=\"";
-        AppendFragmentLink(&open,
-                           EntryId(SectionKind::kMissingLines, entry.Label));
-        open += "\">";
-      }
-    }
-  }
 }
 
 void HtmlReport::WriteReport(const ReportModel& model) {
@@ -649,83 +690,68 @@ void HtmlReport::WriteMark(const ModelMark& mark) {
 
 bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link,
                           std::int32_t module) {
-  const auto target = static_cast<std::size_t>(link.Target);
-  static const RecordFacts kNone;
-  const bool named = link.To == kToNamedName || link.To == kToNamedLabel;
-  const RecordFacts& facts =
-      !named && target < records_.size() ? records_[target] : kNone;
-  if (!named && !parts_.empty()) {
+  if (link.To == kToNamedName || link.To == kToNamedLabel) {
+    return OpenNamedLink(model, link);
+  }
+  if (!parts_.empty()) {
     // A label local to its module: its part of the module the line is in.
     const auto part =
         parts_.find(PartKey(static_cast<std::int32_t>(link.Target), module));
-    if (part != parts_.end()) {
-      const PartFacts& local = part->second;
-      if ((link.To == kToName || link.To == kToLabel) && local.Target != 0) {
-        char digits[kDigitsRoom];
-        const std::string_view number = FormatNumber(local.Target, digits);
-        Put("<a href=\"#L");
-        Put(number);
-        Put("\">");
-        return true;
-      }
-      if (link.To == kToLabel && !local.Missing.empty()) {
-        Put(local.Missing);
-        return true;
-      }
-      if (!content_.CrossRef || link.To == kToLabel || local.Open.empty()) {
-        return false;
-      }
-      Put(local.Open);
-      return true;
-    }
+    if (part != parts_.end()) return OpenPartLink(link, part->second);
   }
-  LineNumber line = 0;
-  switch (link.To) {
-    case kToName:
-    case kToLabel:
-      line = facts.Target;
-      break;
-    case kToNamedName:
-    case kToNamedLabel: {
-      // A name without a record: its definition, found by name.
-      int found = 0;
-      for (const std::int32_t at : model.FindDefinitions(named_[target])) {
-        const PlacedOccurrence& definition =
-            model.definitions()[static_cast<std::size_t>(at)];
-        const bool label = definition.Kind == OccurrenceKind::kLineLabel;
-        if (definition.Role != OccurrenceRole::kDefinition ||
-            label != (link.To == kToNamedLabel)) {
-          continue;
-        }
-        if (found++ == 0) line = definition.LineNo;
-      }
-      if (link.To == kToNamedName && found != 1) line = 0;
-      break;
-    }
-    default:
-      break;
-  }
-  if (line != 0) {
-    // Written in place, as the references of the entries are.
-    char digits[kDigitsRoom];
-    const std::string_view number = FormatNumber(line, digits);
-    char* at = Reserve(kMostPerReference);
-    std::memcpy(at, "<a href=\"#L", 11);
-    at = AddNumber(at + 11, number);
-    std::memcpy(at, "\">", 2);
-    Commit(at + 2);
-    return true;
-  }
-  if (link.To == kToLabel && !facts.Missing.empty()) {
-    Put(facts.Missing);
-    return true;
-  }
-  if (!content_.CrossRef || link.To == kToLabel || named ||
-      facts.Open.empty()) {
-    return false;  // names no line, or has no entry in the document
-  }
-  Put(facts.Open);
+  const auto target = static_cast<std::uint64_t>(link.Target);
+  if (target >= static_cast<std::uint64_t>(record_count_)) return false;
+  const Piece open = record_links_[3 * target + link.To];
+  if (open.Size == 0) return false;  // names no line, or has no entry
+  Put(std::string_view(link_bytes_.data() + open.At, open.Size));
   return true;
+}
+
+bool HtmlReport::OpenPartLink(const KeptLink& link, const PartFacts& local) {
+  if ((link.To == kToName || link.To == kToLabel) && local.Target != 0) {
+    PutLineLink(local.Target);
+    return true;
+  }
+  if (link.To == kToLabel && !local.Missing.empty()) {
+    Put(local.Missing);
+    return true;
+  }
+  if (!content_.CrossRef || link.To == kToLabel || local.Open.empty()) {
+    return false;
+  }
+  Put(local.Open);
+  return true;
+}
+
+bool HtmlReport::OpenNamedLink(const ReportModel& model, const KeptLink& link) {
+  // A name without a record: its definition, found by name.
+  const auto target = static_cast<std::size_t>(link.Target);
+  int found = 0;
+  LineNumber line = 0;
+  for (const std::int32_t at : model.FindDefinitions(named_[target])) {
+    const PlacedOccurrence& definition =
+        model.definitions()[static_cast<std::size_t>(at)];
+    const bool label = definition.Kind == OccurrenceKind::kLineLabel;
+    if (definition.Role != OccurrenceRole::kDefinition ||
+        label != (link.To == kToNamedLabel)) {
+      continue;
+    }
+    if (found++ == 0) line = definition.LineNo;
+  }
+  if (link.To == kToNamedName && found != 1) line = 0;
+  if (line == 0) return false;
+  PutLineLink(line);
+  return true;
+}
+
+void HtmlReport::PutLineLink(LineNumber line) {
+  char digits[kDigitsRoom];
+  const std::string_view number = FormatNumber(line, digits);
+  char* at = Reserve(kMostPerReference);
+  std::memcpy(at, "<a href=\"#L", 11);
+  at = AddNumber(at + 11, number);
+  std::memcpy(at, "\">", 2);
+  Commit(at + 2);
 }
 
 void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
@@ -896,11 +922,11 @@ void HtmlReport::WriteCrossReference(const ReportModel& model) {
       },
       [this](const CrossReferenceEntry& entry) {
         if (stopped_) return;
-        const auto record = static_cast<std::size_t>(entry.Record);
-        if (record >= records_.size()) return;
-        const std::string& id =
-            entry.Module >= 0 ? parts_[PartKey(entry.Record, entry.Module)].Id
-                              : records_[record].Id;
+        if (entry.Record < 0 || entry.Record >= record_count_) return;
+        const std::string id = EntryId(entry.Kind == EntryKind::kKeyword
+                                           ? SectionKind::kKeywords
+                                           : SectionKind::kReferences,
+                                       entry.Name);
         // The marks of this record: its part of marks_.
         const auto begin = std::lower_bound(
             marks_.begin(), marks_.end(), entry.Record,
@@ -960,14 +986,16 @@ void HtmlReport::WriteProcedureIndex(const ReportModel& model) {
     // The name links to its entry of the cross reference.
     SymbolName name;
     SetWordToken(name, entry.Name);
-    const auto record = static_cast<std::size_t>(model.symbols().Find(name));
-    const std::string* open = record != 0 && record < records_.size() &&
-                                      !records_[record].Open.empty()
-                                  ? &records_[record].Open
-                                  : nullptr;
-    if (open != nullptr) Put(*open);
+    const std::int32_t record = model.symbols().Find(name);
+    const Piece open =
+        record > 0 && record < record_count_
+            ? record_links_[3 * static_cast<std::size_t>(record) + kToEntry]
+            : Piece();
+    if (open.Size != 0) {
+      Put(std::string_view(link_bytes_.data() + open.At, open.Size));
+    }
     PutEscaped(entry.Name);
-    if (open != nullptr) Put("</a>");
+    if (open.Size != 0) Put("</a>");
     Put("</span>");
     if (!entry.Definitions.empty() || !entry.Declarations.empty()) {
       Put(" ");

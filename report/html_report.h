@@ -61,20 +61,14 @@ class HtmlReport : public WholeOutput {
   Status Close() override;
 
  private:
-  // What the writer knows of each record, found before anything is written.
-  struct RecordFacts {
-    std::string Id;         // its entry's id, empty when it has none
-    std::string Link;       // "#" and that id, ready for an href
-    std::string Open;       // the start tag of a link to the entry
-    LineNumber Target = 0;  // a name: its one definition's line; a label:
-                            // the first line it starts; 0: none
-    std::string Missing;    // a label: the link to its Missing Line
-                            // Numbers entry, if it has one
+  // A stretch of link_bytes_: the start tag of a link.
+  struct Piece {
+    std::uint32_t At = 0;
+    std::uint32_t Size = 0;  // 0: no link
   };
-  // The same for the part of a record's entry local to one module (a label
-  // met in several modules of a whole program), keyed by PartKey.
+  // The part of a record's entry local to one module (a label met in
+  // several modules of a whole program), keyed by PartKey.
   struct PartFacts {
-    std::string Id;
     std::string Open;
     LineNumber Target = 0;
     std::string Missing;
@@ -110,6 +104,16 @@ class HtmlReport : public WholeOutput {
   // it leads nowhere and is plain text.
   bool OpenLink(const ReportModel& model, const KeptLink& link,
                 std::int32_t module);
+  // OpenLink for a label local to a module, and for a name without a
+  // record.
+  bool OpenPartLink(const KeptLink& link, const PartFacts& local);
+  bool OpenNamedLink(const ReportModel& model, const KeptLink& link);
+  // The start tag of a link to line `line` of the listing.
+  void PutLineLink(LineNumber line);
+  // Appends to link_bytes_ the start tag `start`, the link to `id` and
+  // `">`; or the start tag of a link to line `line`.
+  Piece AddLinkBytes(std::string_view start, std::string_view id);
+  Piece AddLineLink(LineNumber line);
   // A whole program: the procedure index and its findings.
   void WriteProcedureIndex(const ReportModel& model);
   void WriteCrossReference(const ReportModel& model);
@@ -223,7 +227,14 @@ class HtmlReport : public WholeOutput {
   std::vector<std::string> named_;           // names of links without a record
   std::unordered_map<std::string, std::int64_t> named_index_;
 
-  std::vector<RecordFacts> records_;  // by record, 0 unused
+  // What a link to a record opens with, found before anything is written:
+  // by record and kind of link (kToName, kToEntry, kToLabel), the start tag
+  // in link_bytes_ (a link to the line where the name is defined or the
+  // label starts, to its entry or to its Missing Line Numbers entry). The
+  // tags lie in one buffer, so that the listing's links read a small table.
+  std::vector<Piece> record_links_;
+  std::string link_bytes_;
+  std::int32_t record_count_ = 0;  // records known, 0 unused
   std::unordered_map<std::uint64_t, PartFacts> parts_;
   std::vector<SectionHeading> sections_;  // of the cross reference
   std::vector<Mark> marks_;               // by record, then line

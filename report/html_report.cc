@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -169,6 +170,54 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
   return tab_size - col % tab_size;
 }
 
+// The first byte of `text` from `from` on that is not printable ASCII
+// written as it is (a tab or another control code, a byte from 128 up, or a
+// character HTML escapes), or the text's size. Eight bytes at a time: each
+// test flags the high bit of the bytes it finds, and the lowest byte flagged
+// is always one found (a borrow only ever spreads to the bytes above).
+std::size_t PlainEnd(std::string_view text, std::size_t from) {
+  const std::size_t size = text.size();
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    auto found_in = [](const char* bytes) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes, sizeof eight);
+      auto zero_bytes = [](std::uint64_t word) {
+        return (word - kOnes) & ~word & kHighs;
+      };
+      return ((eight - 0x20 * kOnes) & ~eight & kHighs) |  // controls
+             (eight & kHighs) |                            // from 128 up
+             zero_bytes(eight ^ (0x7F * kOnes)) |          // DEL
+             zero_bytes((eight | 0x02 * kOnes) ^ (0x3E * kOnes)) |  // < >
+             zero_bytes((eight | 0x04 * kOnes) ^ (0x26 * kOnes));   // " &
+    };
+    auto first = [](std::uint64_t found) {
+      return static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    };
+    for (; size - i >= 8; i += 8) {
+      if (const std::uint64_t found = found_in(text.data() + i)) {
+        return i + first(found);
+      }
+    }
+    if (i == size) return size;
+    if (size >= from + 8) {
+      // The last eight bytes, of which those before `i` are plain.
+      const std::uint64_t found = found_in(text.data() + size - 8);
+      return found != 0 ? size - 8 + first(found) : size;
+    }
+  }
+  for (; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80 || IsControlCode(byte) || byte == '<' || byte == '>' ||
+        byte == '&' || byte == '"') {
+      break;
+    }
+  }
+  return i;
+}
+
 // What a procedure's entry in the index is called by.
 std::string_view ProcedureWord(DefinitionKind kind) {
   switch (kind) {
@@ -204,8 +253,8 @@ HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
       base_name_(std::move(base_name)),
       date_(date),
       content_(content),
-      most_per_byte_(std::max<std::size_t>(
-          6, static_cast<std::size_t>(std::max(content_.TabSize, 0)))) {
+      tab_spaces_(static_cast<std::size_t>(std::max(content_.TabSize, 0))),
+      most_per_byte_(std::max<std::size_t>(6, tab_spaces_)) {
   static_assert(kFlushSize == kFlushPiece);
   Grow(2 * kFlushSize);
 }
@@ -234,7 +283,14 @@ void HtmlReport::LineScanned(const ReportModel& model, const ModelLine& line,
     file_is_utf8_.resize(file + 1, true);
     file_first_line_.resize(file + 1, 0);
   }
-  if (file_is_utf8_[file] && !IsValidUtf8(text)) file_is_utf8_[file] = false;
+  std::size_t tabs = 0;
+  while (tabs < text.size() && text[tabs] == '\t') ++tabs;
+  const std::size_t plain = PlainEnd(text, tabs);
+  // The line up to its plain stretch's end is ASCII.
+  if (file_is_utf8_[file] && plain < text.size() &&
+      !IsValidUtf8(text.substr(plain))) {
+    file_is_utf8_[file] = false;
+  }
   if (file_first_line_[file] == 0) file_first_line_[file] = line.LineNo;
 
   bool joined = false;
@@ -270,7 +326,7 @@ void HtmlReport::LineScanned(const ReportModel& model, const ModelLine& line,
                        return a.Column < b.Column;
                      });
   }
-  lines_.Add(KeptLine{line.LineNo, line.File, line.FileLine, text},
+  lines_.Add(KeptLine{line.LineNo, line.File, line.FileLine, text, tabs, plain},
              line_links_);
   line_links_.clear();
 }
@@ -650,6 +706,29 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
   WriteLongText(text, from, to, copied, col);
 }
 
+[[gnu::always_inline]] inline void HtmlReport::WritePiece(const KeptLine& line,
+                                                          std::size_t from,
+                                                          std::size_t to,
+                                                          bool utf8,
+                                                          std::int64_t* col) {
+  // Leading tabs, from column 0: each is a whole tab stop of spaces.
+  const std::size_t tabs =
+      from < line.Tabs ? std::min(to, line.Tabs) - from : 0;
+  const std::size_t spaces = tabs * tab_spaces_;
+  if (to > line.Plain || to - from > kShortText || spaces > kShortText) {
+    // A long stretch goes out piece by piece.
+    WriteText(line.Text, from, to, utf8, col);
+    return;
+  }
+  if (tabs > 0) {
+    PutSpaces(spaces);
+    *col += static_cast<std::int64_t>(spaces);
+    from += tabs;
+  }
+  Put(line.Text.substr(from, to - from));
+  *col += static_cast<std::int64_t>(to - from);
+}
+
 void HtmlReport::WriteLongText(std::string_view text, std::size_t from,
                                std::size_t to, const bool* copied,
                                std::int64_t* col) {
@@ -789,13 +868,13 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
     const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
     const std::size_t end = begin + static_cast<std::size_t>(link.Length);
     if (begin < at || end > text.size() || link.Length <= 0) continue;
-    WriteText(text, at, begin, utf8, &col);
+    WritePiece(line, at, begin, utf8, &col);
     const bool linked = OpenLink(model, link, module);
-    WriteText(text, begin, end, utf8, &col);
+    WritePiece(line, begin, end, utf8, &col);
     if (linked) Put("</a>");
     at = end;
   }
-  WriteText(text, at, text.size(), utf8, &col);
+  WritePiece(line, at, text.size(), utf8, &col);
   Put("</div>\n");
 }
 

@@ -133,6 +133,10 @@ class HtmlReport : public WholeOutput {
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,
                  bool utf8, std::int64_t* col);
+  // WriteText for the bytes `from` to `to` of a kept line: those of its
+  // plain stretch and leading tabs copied without a look at each byte.
+  void WritePiece(const KeptLine& line, std::size_t from, std::size_t to,
+                  bool utf8, std::int64_t* col);
   // WriteText for a stretch too long to be written in one pass.
   void WriteLongText(std::string_view text, std::size_t from, std::size_t to,
                      const bool* copied, std::int64_t* col);
@@ -211,6 +215,7 @@ class HtmlReport : public WholeOutput {
   std::string base_name_;
   Date date_;
   HtmlContent content_;
+  std::size_t tab_spaces_;     // the spaces of a tab at a tab stop
   std::size_t most_per_byte_;  // the most a byte of text is written as
   // What is formatted, written to the sink in large pieces.
   std::unique_ptr<char[]> out_;

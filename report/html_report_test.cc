@@ -321,9 +321,6 @@ class PieceSink : public StringSink {
   Status failed_;
 };
 
-// One name on every one of 200,000 lines, and one line of 4 MiB: the
-// document goes out in pieces of bounded size as it is formatted, and a
-// write that fails stops the formatting at once.
 // A line's text as the listing shows it, found byte by byte: tabs to the
 // next multiple of `tab_size` (none when it is not positive), the
 // characters HTML escapes, and the control codes and, in a file that is not
@@ -399,6 +396,36 @@ TEST(HtmlReportTest, TextIsShownAlikeWhateverItsLengthAndTabSize) {
   }
 }
 
+// A line of plain words but for one byte, after leading tabs and before a
+// name: every byte value at each of the first places, in a UTF-8 file (the
+// bytes from 128 up in one of code page 437), is shown as Shown finds it.
+TEST(HtmlReportTest, EveryByteIsShownWhereverItStands) {
+  HtmlContent content;
+  content.TabSize = 3;
+  const std::string plain = "\t\tab cdefgh ijklmnopqrst X";
+  std::vector<Kept> lines;
+  std::vector<std::string> expected;
+  for (int byte = 1; byte < 256; ++byte) {
+    for (std::size_t at = 2; at < 20; ++at) {
+      std::string text = plain;
+      text[at] = static_cast<char>(byte);
+      const bool utf8 = byte < 0x80;
+      lines.push_back({text,
+                       utf8 ? 0 : 1,
+                       {Noted("X", static_cast<std::int64_t>(text.size()),
+                              kIdentifier, 1)}});
+      expected.push_back(Line(
+          static_cast<int>(lines.size()),
+          Shown(std::string_view(text).substr(0, text.size() - 1), 3, utf8) +
+              "<a href=\"#ref-X\">X</a>"));
+    }
+  }
+  EXPECT_EQ(Listing(lines, content), expected);
+}
+
+// One name on every one of 200,000 lines, and one line of 4 MiB: the
+// document goes out in pieces of bounded size as it is formatted, and a
+// write that fails stops the formatting at once.
 TEST(HtmlReportTest, LongEntriesAndLinesGoOutPieceByPiece) {
   constexpr int kLines = 200000;
   const std::string long_line(4 << 20, 'x');

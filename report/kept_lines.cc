@@ -13,8 +13,10 @@ constexpr std::size_t kBlockSize = 1 << 20;
 }  // namespace
 
 // Each line is packed as a record: the differences of its running number,
-// file and file line from the line before (signed), its text's length and
-// its number of links; then each link as the distance of its column from
+// file and file line from the line before (signed), its text's length, and
+// its number of links times two, plus one when its leading tabs and the
+// distance of its plain stretch's end from the text's end follow (else the
+// line is plain throughout); then each link as the distance of its column from
 // the end of the link before (signed), its length, and its target and kind
 // in one number. Every number is written in 7-bit groups, low first, the
 // high bit set on all but the last.
@@ -42,7 +44,7 @@ char* PutSigned(char* at, std::int64_t value) {
 
 void KeptLines::Add(const KeptLine& line, std::span<const KeptLink> links) {
   const std::size_t need =
-      (5 + 3 * links.size()) * kMostBytes + line.Text.size();
+      (7 + 3 * links.size()) * kMostBytes + line.Text.size();
   if (blocks_.empty() || blocks_.back().Room - blocks_.back().Size < need) {
     Block& block = blocks_.emplace_back();
     block.Room = std::max(kBlockSize, need);
@@ -54,7 +56,12 @@ void KeptLines::Add(const KeptLine& line, std::span<const KeptLink> links) {
   at = PutSigned(at, std::int64_t{line.File} - last_.File);
   at = PutSigned(at, line.FileLine - last_.FileLine);
   at = Put(at, line.Text.size());
-  at = Put(at, links.size());
+  const bool plain = line.Tabs == 0 && line.Plain == line.Text.size();
+  at = Put(at, 2 * links.size() + (plain ? 0 : 1));
+  if (!plain) {
+    at = Put(at, line.Tabs);
+    at = Put(at, line.Text.size() - line.Plain);
+  }
   ColumnNumber end = 1;
   for (const KeptLink& link : links) {
     at = PutSigned(at, link.Column - end);
@@ -120,7 +127,14 @@ bool KeptLines::Reader::Next(KeptLine* line, std::vector<KeptLink>* links) {
   last_.File = static_cast<std::int32_t>(last_.File + TakeSigned(&at));
   last_.FileLine += TakeSigned(&at);
   const std::size_t length = Take(&at);
-  const std::size_t count = Take(&at);
+  const std::size_t count_and_plain = Take(&at);
+  const std::size_t count = count_and_plain >> 1;
+  last_.Tabs = 0;
+  last_.Plain = length;
+  if ((count_and_plain & 1) != 0) {
+    last_.Tabs = Take(&at);
+    last_.Plain = length - Take(&at);
+  }
   links->resize(count);
   ColumnNumber end = 1;
   for (KeptLink& link : *links) {

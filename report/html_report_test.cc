@@ -270,6 +270,35 @@ TEST(HtmlReportTest, RowsComeInBlocks) {
   EXPECT_NE(doc.find(Line(150, "X") + "\n</div>\n</div>\n"), std::string::npos);
 }
 
+// Line numbers of every length, in the listing and in an entry.
+TEST(HtmlReportTest, LineNumbersOfEveryLength) {
+  Document document;
+  ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
+  std::vector<LineNumber> numbers;
+  for (LineNumber n = 1; n <= 1000000000; n *= 10) {
+    numbers.push_back(n);
+    numbers.push_back(10 * n - 1);
+  }
+  numbers.push_back(1234567890123);
+  std::string entry = "<div id=\"ref-X\"><span class=\"name\">X</span>";
+  for (const LineNumber n : numbers) {
+    document.line_no = n - 1;
+    document.AddLine("X", 0, {Noted("X", 1, kIdentifier, 1)});
+    const std::string number = std::to_string(n);
+    entry += " <a href=\"#L" + number + "\">" + number + "</a>";
+  }
+  document.Write();
+  const std::string& doc = document.sink.bytes();
+  for (const LineNumber n : numbers) {
+    const std::string number = std::to_string(n);
+    EXPECT_NE(doc.find("<div id=\"L" + number + "\"><span class=\"n\">" +
+                       number + "</span> <a href=\"#ref-X\">X</a></div>\n"),
+              std::string::npos)
+        << n;
+  }
+  EXPECT_NE(doc.find(entry + "</div>\n"), std::string::npos);
+}
+
 TEST(HtmlReportTest, NothingIsWrittenWhenTheReportNeverOpened) {
   Document document;
   document.AddLine("X");

@@ -28,6 +28,9 @@ enum LinkTo : std::uint8_t {
   kToNamedLabel,  // likewise, as kToLabel
 };
 
+// A line with up to this many links has them sorted by insertion.
+constexpr std::size_t kFewLinks = 64;
+
 // Lines and entries are grouped in blocks of this many rows, which the
 // browser lays out only when they come into view: a document of 32,767 lines
 // opens in a fraction of the time.
@@ -320,11 +323,21 @@ void HtmlReport::LineScanned(const ReportModel& model, const ModelLine& line,
       joined = true;
     }
   }
-  if (joined) {
+  if (joined && line_links_.size() > kFewLinks) {
     std::stable_sort(line_links_.begin(), line_links_.end(),
                      [](const KeptLink& a, const KeptLink& b) {
                        return a.Column < b.Column;
                      });
+  } else if (joined) {
+    // In column order: the few links of a line, nearly in it already, are
+    // sorted in place (a stable sort would take a buffer for each line).
+    for (auto next = line_links_.begin(); next != line_links_.end(); ++next) {
+      for (auto at = next;
+           at != line_links_.begin() && at->Column < std::prev(at)->Column;
+           --at) {
+        std::iter_swap(at, std::prev(at));
+      }
+    }
   }
   lines_.Add(KeptLine{line.LineNo, line.File, line.FileLine, text, tabs, plain},
              line_links_);

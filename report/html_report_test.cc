@@ -179,6 +179,34 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
   }
 }
 
+// A joined phrase links both its words to its entry, whatever stands
+// between them: a few names or many, each linked in its place.
+TEST(HtmlReportTest, BothWordsOfAJoinedPhraseAreLinked) {
+  HtmlContent content;
+  content.KeyWords = true;
+  for (const int names : {1, 3, 70}) {
+    Occurrence phrase = Noted("ON GOTO", 1, kKeyword, 1);
+    phrase.Length = 2;
+    phrase.Kind = OccurrenceKindOf(kKeyword, true);
+    LineOccurrences found = {phrase};
+    std::string text = "ON";
+    std::string shown = "<a href=\"#kw-ON-GOTO\">ON</a>";
+    for (int n = 0; n < names; ++n) {
+      found.push_back(Noted("X", static_cast<std::int64_t>(text.size()) + 2,
+                            kIdentifier, 2));
+      text += " X";
+      shown += " <a href=\"#ref-X\">X</a>";
+    }
+    text += " GOTO";
+    found[0].ContinuationColumn = static_cast<std::int64_t>(text.size()) - 3;
+    found[0].ContinuationLength = 4;
+    shown += " <a href=\"#kw-ON-GOTO\">GOTO</a>";
+    EXPECT_EQ(Listing({{text, 0, found}}, content),
+              std::vector<std::string>{Line(1, shown)})
+        << names;
+  }
+}
+
 // With /D the check sections follow the references, and a reference is
 // marked as missing exactly when its label has a Missing Line Numbers entry:
 // not for label 0, nor for a label the table had no room for.

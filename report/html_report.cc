@@ -392,8 +392,9 @@ void HtmlReport::Prepare(const ReportModel& model) {
           return;
         }
         // The start tag: `<a href="` (9 bytes), the link, then `">`.
-        const Piece open =
-            AddLinkBytes("<a href=\"", EntryId(kind, entry.Name));
+        entry_id_.clear();
+        AppendEntryId(&entry_id_, kind, entry.Name);
+        const Piece open = AddLinkBytes("<a href=\"", entry_id_);
         record_links_[3 * record + kToEntry] = open;
         if (kind != SectionKind::kReferences) return;
         const std::string_view letter = LetterOf(entry.Name);
@@ -1015,17 +1016,19 @@ void HtmlReport::WriteCrossReference(const ReportModel& model) {
       [this](const CrossReferenceEntry& entry) {
         if (stopped_) return;
         if (entry.Record < 0 || entry.Record >= record_count_) return;
-        const std::string id = EntryId(entry.Kind == EntryKind::kKeyword
-                                           ? SectionKind::kKeywords
-                                           : SectionKind::kReferences,
-                                       entry.Name);
+        entry_id_.clear();
+        AppendEntryId(&entry_id_,
+                      entry.Kind == EntryKind::kKeyword
+                          ? SectionKind::kKeywords
+                          : SectionKind::kReferences,
+                      entry.Name);
         // The marks of this record: its part of marks_.
         const auto begin = std::lower_bound(
             marks_.begin(), marks_.end(), entry.Record,
             [](const Mark& m, std::int32_t r) { return m.Record < r; });
         auto end = begin;
         while (end != marks_.end() && end->Record == entry.Record) ++end;
-        WriteEntry(id, entry.Name, entry.RefList,
+        WriteEntry(entry_id_, entry.Name, entry.RefList,
                    std::span<const Mark>(begin, end));
       });
 }

@@ -239,6 +239,7 @@ class HtmlReport : public WholeOutput {
   // tags lie in one buffer, so that the listing's links read a small table.
   std::vector<Piece> record_links_;
   std::string link_bytes_;
+  std::string entry_id_;           // the id of the entry at hand, its room kept
   std::int32_t record_count_ = 0;  // records known, 0 unused
   std::unordered_map<std::uint64_t, PartFacts> parts_;
   std::vector<SectionHeading> sections_;  // of the cross reference

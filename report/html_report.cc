@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -426,6 +427,19 @@ void HtmlReport::Prepare(const ReportModel& model) {
   // starts. A link to a name leads there, else to its entry; a link to a
   // label there, else to its Missing Line Numbers entry.
   const std::span<const PlacedOccurrence> definitions = model.definitions();
+  // The keys of the names defined, hashed, so that the many names defined
+  // nowhere cost no search of the definitions.
+  auto key_hash = [](const SymbolName& name) {
+    return std::hash<std::string>()(
+        ReportModel::DefinitionKey(std::string_view(name.data(), name.size())));
+  };
+  std::vector<std::size_t> defined;
+  for (const PlacedOccurrence& definition : definitions) {
+    if (definition.Role == OccurrenceRole::kDefinition) {
+      defined.push_back(key_hash(definition.Name));
+    }
+  }
+  std::sort(defined.begin(), defined.end());
   for (std::size_t record = 1; record < records; ++record) {
     Piece* const links = &record_links_[3 * record];
     const Piece open = content_.CrossRef ? links[kToEntry] : Piece();
@@ -433,7 +447,11 @@ void HtmlReport::Prepare(const ReportModel& model) {
     links[kToName] = open;
     if (!missing.empty()) links[kToLabel] = missing[record];
     const SymbolNode& node = symbols.Node(static_cast<int>(record));
-    if (IsKeywordKind(node.Kind)) continue;
+    if (IsKeywordKind(node.Kind) ||
+        !std::binary_search(defined.begin(), defined.end(),
+                            key_hash(node.Name))) {
+      continue;
+    }
     const bool label = IsLabelKind(node.Kind);
     int found = 0;
     LineNumber line = 0;

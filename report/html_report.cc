@@ -9,6 +9,10 @@
 #include <functional>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/ascii.h"
 #include "platform/interrupt.h"
 #include "report/html_ids.h"
@@ -182,6 +186,36 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
 std::size_t PlainEnd(std::string_view text, std::size_t from) {
   const std::size_t size = text.size();
   std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a step, where the processor has the instructions: as
+  // signed bytes, the control codes and the bytes from 128 up are all below
+  // the space.
+  auto found_in_16 = [](const char* bytes) {
+    const __m128i sixteen =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20)),
+                     _mm_cmpeq_epi8(sixteen, _mm_set1_epi8(0x7F))),
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(sixteen, _mm_set1_epi8(0x02)),
+                                    _mm_set1_epi8(0x3E)),  // < >
+                     _mm_cmpeq_epi8(_mm_or_si128(sixteen, _mm_set1_epi8(0x04)),
+                                    _mm_set1_epi8(0x26))));  // " &
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+  };
+  for (; size - i >= 16; i += 16) {
+    if (const unsigned found = found_in_16(text.data() + i)) {
+      return i + static_cast<std::size_t>(std::countr_zero(found));
+    }
+  }
+  if (i == size) return size;
+  if (size >= from + 16) {
+    // The last sixteen bytes, of which those before `i` are plain.
+    const unsigned found = found_in_16(text.data() + size - 16);
+    return found != 0
+               ? size - 16 + static_cast<std::size_t>(std::countr_zero(found))
+               : size;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;

@@ -454,27 +454,31 @@ TEST(HtmlReportTest, TextIsShownAlikeWhateverItsLengthAndTabSize) {
 }
 
 // A line of plain words but for one byte, after leading tabs and before a
-// name: every byte value at each of the first places, in a UTF-8 file (the
-// bytes from 128 up in one of code page 437), is shown as Shown finds it.
+// name: every byte value at every place of a short line and of the first
+// places of a longer one, in a UTF-8 file (the bytes from 128 up in one of
+// code page 437), is shown as Shown finds it.
 TEST(HtmlReportTest, EveryByteIsShownWhereverItStands) {
   HtmlContent content;
   content.TabSize = 3;
-  const std::string plain = "\t\tab cdefgh ijklmnopqrst X";
   std::vector<Kept> lines;
   std::vector<std::string> expected;
-  for (int byte = 1; byte < 256; ++byte) {
-    for (std::size_t at = 2; at < 20; ++at) {
-      std::string text = plain;
-      text[at] = static_cast<char>(byte);
-      const bool utf8 = byte < 0x80;
-      lines.push_back({text,
-                       utf8 ? 0 : 1,
-                       {Noted("X", static_cast<std::int64_t>(text.size()),
-                              kIdentifier, 1)}});
-      expected.push_back(Line(
-          static_cast<int>(lines.size()),
-          Shown(std::string_view(text).substr(0, text.size() - 1), 3, utf8) +
-              "<a href=\"#ref-X\">X</a>"));
+  for (const std::string plain :
+       {"\tab cd X", "\tab cdefgh ij X", "\t\tab cdefgh ijklmnopqrst uvwxyz X",
+        "\t\tab cdefgh ijklmnopqrst uvwxyz 0123456789 ABCDEF X"}) {
+    for (int byte = 1; byte < 256; ++byte) {
+      for (std::size_t at = 0; at + 2 < plain.size() && at < 40; ++at) {
+        std::string text = plain;
+        text[at] = static_cast<char>(byte);
+        const bool utf8 = byte < 0x80;
+        lines.push_back({text,
+                         utf8 ? 0 : 1,
+                         {Noted("X", static_cast<std::int64_t>(text.size()),
+                                kIdentifier, 1)}});
+        expected.push_back(Line(
+            static_cast<int>(lines.size()),
+            Shown(std::string_view(text).substr(0, text.size() - 1), 3, utf8) +
+                "<a href=\"#ref-X\">X</a>"));
+      }
     }
   }
   EXPECT_EQ(Listing(lines, content), expected);

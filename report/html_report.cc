@@ -183,7 +183,8 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
 // character HTML escapes), or the text's size. Eight bytes at a time: each
 // test flags the high bit of the bytes it finds, and the lowest byte flagged
 // is always one found (a borrow only ever spreads to the bytes above).
-std::size_t PlainEnd(std::string_view text, std::size_t from) {
+[[gnu::always_inline]] inline std::size_t PlainEnd(std::string_view text,
+                                                   std::size_t from) {
   const std::size_t size = text.size();
   std::size_t i = from;
 #if defined(__SSE2__)
@@ -772,18 +773,20 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
   WriteLongText(text, from, to, copied, col);
 }
 
-[[gnu::always_inline]] inline void HtmlReport::WritePiece(const KeptLine& line,
+[[gnu::always_inline]] inline void HtmlReport::WritePiece(KeptLine* line,
                                                           std::size_t from,
                                                           std::size_t to,
                                                           bool utf8,
                                                           std::int64_t* col) {
+  const std::string_view text = line->Text;
   // Leading tabs, from column 0: each is a whole tab stop of spaces.
   const std::size_t tabs =
-      from < line.Tabs ? std::min(to, line.Tabs) - from : 0;
+      from < line->Tabs ? std::min(to, line->Tabs) - from : 0;
   const std::size_t spaces = tabs * tab_spaces_;
-  if (to > line.Plain || to - from > kShortText || spaces > kShortText) {
+  if (to - from > kShortText || spaces > kShortText) {
     // A long stretch goes out piece by piece.
-    WriteText(line.Text, from, to, utf8, col);
+    WriteText(text, from, to, utf8, col);
+    if (to > line->Plain) line->Plain = PlainEnd(text, to);
     return;
   }
   if (tabs > 0) {
@@ -791,7 +794,24 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
     *col += static_cast<std::int64_t>(spaces);
     from += tabs;
   }
-  Put(line.Text.substr(from, to - from));
+  // The plain stretches are copied whole, and each byte after one written
+  // as it is shown.
+  while (to > line->Plain) {
+    const std::size_t special = line->Plain;
+    const auto byte = static_cast<unsigned char>(text[special]);
+    if (utf8 && byte >= 0x80) {
+      // UTF-8 text: the rest of the stretch byte by byte.
+      WriteText(text, from, to, utf8, col);
+      line->Plain = PlainEnd(text, to);
+      return;
+    }
+    Put(text.substr(from, special - from));
+    *col += static_cast<std::int64_t>(special - from);
+    Commit(PutSpecial(Reserve(most_per_byte_), byte, col));
+    from = special + 1;
+    line->Plain = PlainEnd(text, from);
+  }
+  Put(text.substr(from, to - from));
   *col += static_cast<std::int64_t>(to - from);
 }
 
@@ -930,17 +950,18 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
 
   std::int64_t col = 0;  // columns written, for the tab stops
   std::size_t at = 0;    // the next byte of the text to write
+  KeptLine kept = line;  // its plain stretch moved on as it is written
   for (const KeptLink& link : links) {
     const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
     const std::size_t end = begin + static_cast<std::size_t>(link.Length);
     if (begin < at || end > text.size() || link.Length <= 0) continue;
-    WritePiece(line, at, begin, utf8, &col);
+    WritePiece(&kept, at, begin, utf8, &col);
     const bool linked = OpenLink(model, link, module);
-    WritePiece(line, begin, end, utf8, &col);
+    WritePiece(&kept, begin, end, utf8, &col);
     if (linked) Put("</a>");
     at = end;
   }
-  WritePiece(line, at, text.size(), utf8, &col);
+  WritePiece(&kept, at, text.size(), utf8, &col);
   Put("</div>\n");
 }
 

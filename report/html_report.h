@@ -133,10 +133,11 @@ class HtmlReport : public WholeOutput {
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,
                  bool utf8, std::int64_t* col);
-  // WriteText for the bytes `from` to `to` of a kept line: those of its
-  // plain stretch and leading tabs copied without a look at each byte.
-  void WritePiece(const KeptLine& line, std::size_t from, std::size_t to,
-                  bool utf8, std::int64_t* col);
+  // WriteText for the bytes `from` to `to` of a kept line, its leading tabs
+  // and plain stretches copied without a look at each byte; `line->Plain`
+  // is moved on to the plain stretch's end after `to`.
+  void WritePiece(KeptLine* line, std::size_t from, std::size_t to, bool utf8,
+                  std::int64_t* col);
   // WriteText for a stretch too long to be written in one pass.
   void WriteLongText(std::string_view text, std::size_t from, std::size_t to,
                      const bool* copied, std::int64_t* col);

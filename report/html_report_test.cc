@@ -456,7 +456,8 @@ TEST(HtmlReportTest, TextIsShownAlikeWhateverItsLengthAndTabSize) {
 // A line of plain words but for one byte, after leading tabs and before a
 // name: every byte value at every place of a short line and of the first
 // places of a longer one, in a UTF-8 file (the bytes from 128 up in one of
-// code page 437), is shown as Shown finds it.
+// code page 437), is shown as Shown finds it; so is a UTF-8 character
+// anywhere, after a quote or not.
 TEST(HtmlReportTest, EveryByteIsShownWhereverItStands) {
   HtmlContent content;
   content.TabSize = 3;
@@ -477,6 +478,22 @@ TEST(HtmlReportTest, EveryByteIsShownWhereverItStands) {
         expected.push_back(Line(
             static_cast<int>(lines.size()),
             Shown(std::string_view(text).substr(0, text.size() - 1), 3, utf8) +
+                "<a href=\"#ref-X\">X</a>"));
+      }
+    }
+    // And a character of two bytes, then one of them after a quote, in a
+    // UTF-8 file.
+    for (const std::string_view inserted : {"\xC3\xA9", "\"\xC3\xA9"}) {
+      for (std::size_t at = 0; at + 2 < plain.size(); ++at) {
+        std::string text = plain;
+        text.insert(at, inserted);
+        lines.push_back({text,
+                         0,
+                         {Noted("X", static_cast<std::int64_t>(text.size()),
+                                kIdentifier, 1)}});
+        expected.push_back(Line(
+            static_cast<int>(lines.size()),
+            Shown(std::string_view(text).substr(0, text.size() - 1), 3, true) +
                 "<a href=\"#ref-X\">X</a>"));
       }
     }

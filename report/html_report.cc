@@ -386,6 +386,7 @@ HtmlReport::Piece HtmlReport::AddLinkBytes(std::string_view start,
   link_bytes_ += start;
   AppendFragmentLink(&link_bytes_, id);
   link_bytes_ += "\">";
+  longest_link_ = std::max(longest_link_, link_bytes_.size() - at);
   return Piece{static_cast<std::uint32_t>(at),
                static_cast<std::uint32_t>(link_bytes_.size() - at)};
 }
@@ -397,6 +398,7 @@ HtmlReport::Piece HtmlReport::AddLineLink(LineNumber line) {
   link_bytes_ += "<a href=\"#L";
   link_bytes_ += number;
   link_bytes_ += "\">";
+  longest_link_ = std::max(longest_link_, link_bytes_.size() - at);
   return Piece{static_cast<std::uint32_t>(at),
                static_cast<std::uint32_t>(link_bytes_.size() - at)};
 }
@@ -407,6 +409,7 @@ void HtmlReport::Prepare(const ReportModel& model) {
   const auto records = static_cast<std::size_t>(record_count_);
   record_links_.assign(3 * records, Piece());
   link_bytes_.clear();
+  longest_link_ = 0;
   parts_.clear();
   // Each entry's link, and the first entry under each letter.
   letter_links_.assign(26, std::string());
@@ -745,32 +748,37 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
   if (size <= kShortText && most_per_byte_ <= kShortText &&
       size * most_per_byte_ <= out_room_ - out_size_) {
     // A stretch of a line, written in place in one pass: there is room for
-    // every byte at its widest. The column is counted only at the tabs.
-    const char* const begin = text.data() + from;
-    const char* const end = text.data() + to;
-    char* out = out_.get() + out_size_;
-    std::int64_t at_begin = *col;  // the column of `begin`, less the tabs'
-    for (const char* next = begin;;) {
-      // The run copied as it is, counted from its start.
-      const auto left = static_cast<std::size_t>(end - next);
-      std::size_t run = 0;
-      while (run < left && copied[static_cast<unsigned char>(next[run])]) {
-        out[run] = next[run];
-        ++run;
-      }
-      out += run;
-      next += run;
-      if (next == end) break;
-      std::int64_t here = at_begin + (next - begin);
-      const std::int64_t was = here;
-      out = PutSpecial(out, static_cast<unsigned char>(*next++), &here);
-      at_begin += here - was - 1;
-    }
-    *col = at_begin + (end - begin);
-    Commit(out);
+    // every byte at its widest.
+    Commit(CopyText(out_.get() + out_size_, text.data() + from,
+                    text.data() + to, copied, col));
     return;
   }
   WriteLongText(text, from, to, copied, col);
+}
+
+[[gnu::always_inline]] inline char* HtmlReport::CopyText(
+    char* out, const char* begin, const char* end, const bool* copied,
+    std::int64_t* col) const {
+  // The column is counted only at the tabs.
+  std::int64_t at_begin = *col;  // the column of `begin`, less the tabs'
+  for (const char* next = begin;;) {
+    // The run copied as it is, counted from its start.
+    const auto left = static_cast<std::size_t>(end - next);
+    std::size_t run = 0;
+    while (run < left && copied[static_cast<unsigned char>(next[run])]) {
+      out[run] = next[run];
+      ++run;
+    }
+    out += run;
+    next += run;
+    if (next == end) break;
+    std::int64_t here = at_begin + (next - begin);
+    const std::int64_t was = here;
+    out = PutSpecial(out, static_cast<unsigned char>(*next++), &here);
+    at_begin += here - was - 1;
+  }
+  *col = at_begin + (end - begin);
+  return out;
 }
 
 [[gnu::always_inline]] inline void HtmlReport::WritePiece(KeptLine* line,
@@ -778,19 +786,26 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
                                                           std::size_t to,
                                                           bool utf8,
                                                           std::int64_t* col) {
-  const std::string_view text = line->Text;
-  // Leading tabs, from column 0: each is a whole tab stop of spaces.
-  const std::size_t tabs =
-      from < line->Tabs ? std::min(to, line->Tabs) - from : 0;
-  const std::size_t spaces = tabs * tab_spaces_;
-  if (to - from > kShortText || spaces > kShortText) {
+  const std::size_t size = to - from;
+  if (size > kShortText || most_per_byte_ > kShortText) {
     // A long stretch goes out piece by piece.
-    WriteText(text, from, to, utf8, col);
-    if (to > line->Plain) line->Plain = PlainEnd(text, to);
+    WriteText(line->Text, from, to, utf8, col);
+    if (to > line->Plain) line->Plain = PlainEnd(line->Text, to);
     return;
   }
-  if (tabs > 0) {
-    PutSpaces(spaces);
+  Commit(CopyPiece(Reserve(size * most_per_byte_ + 16), line, from, to, utf8,
+                   col));
+}
+
+[[gnu::always_inline]] inline char* HtmlReport::CopyPiece(
+    char* out, KeptLine* line, std::size_t from, std::size_t to, bool utf8,
+    std::int64_t* col) const {
+  const std::string_view text = line->Text;
+  if (from < line->Tabs) {
+    // Leading tabs, from column 0: each is a whole tab stop of spaces.
+    const std::size_t tabs = std::min(to, line->Tabs) - from;
+    const std::size_t spaces = tabs * tab_spaces_;
+    out = CopySpaces(out, spaces);
     *col += static_cast<std::int64_t>(spaces);
     from += tabs;
   }
@@ -801,18 +816,19 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
     const auto byte = static_cast<unsigned char>(text[special]);
     if (utf8 && byte >= 0x80) {
       // UTF-8 text: the rest of the stretch byte by byte.
-      WriteText(text, from, to, utf8, col);
+      out = CopyText(out, text.data() + from, text.data() + to,
+                     kCopiedInUtf8.data(), col);
       line->Plain = PlainEnd(text, to);
-      return;
+      return out;
     }
-    Put(text.substr(from, special - from));
+    out = CopyShort(out, text.data() + from, special - from);
     *col += static_cast<std::int64_t>(special - from);
-    Commit(PutSpecial(Reserve(most_per_byte_), byte, col));
+    out = PutSpecial(out, byte, col);
     from = special + 1;
     line->Plain = PlainEnd(text, from);
   }
-  Put(text.substr(from, to - from));
   *col += static_cast<std::int64_t>(to - from);
+  return CopyShort(out, text.data() + from, to - from);
 }
 
 void HtmlReport::WriteLongText(std::string_view text, std::size_t from,
@@ -951,10 +967,49 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
   std::int64_t col = 0;  // columns written, for the tab stops
   std::size_t at = 0;    // the next byte of the text to write
   KeptLine kept = line;  // its plain stretch moved on as it is written
+  // The room for the whole line at its widest: each byte, each link's tags
+  // and the end of the line.
+  const std::size_t most =
+      text.size() * most_per_byte_ + links.size() * (longest_link_ + 4) + 32;
+  if (most_per_byte_ <= kShortText && text.size() <= kShortText &&
+      most <= kFlushPiece && parts_.empty()) {
+    // A line of a few pieces (nearly all are) is written in place in one
+    // pass, with no look at the room left for each piece.
+    char* out = Reserve(most);
+    for (const KeptLink& link : links) {
+      const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
+      const std::size_t end = begin + static_cast<std::size_t>(link.Length);
+      if (begin < at || end > text.size() || link.Length <= 0) continue;
+      out = CopyPiece(out, &kept, at, begin, utf8, &col);
+      bool linked = false;
+      const auto target = static_cast<std::uint64_t>(link.Target);
+      if (link.To > kToLabel) {
+        Commit(out);
+        linked = OpenLink(model, link, module);
+        out = Reserve(most);
+      } else if (target < static_cast<std::uint64_t>(record_count_)) {
+        const Piece open = record_links_[3 * target + link.To];
+        out = CopyShort(out, link_bytes_.data() + open.At, open.Size);
+        linked = open.Size != 0;
+      }
+      out = CopyPiece(out, &kept, begin, end, utf8, &col);
+      if (linked) {
+        std::memcpy(out, "</a>", 4);
+        out += 4;
+      }
+      at = end;
+    }
+    out = CopyPiece(out, &kept, at, text.size(), utf8, &col);
+    std::memcpy(out, "</div>\n", 7);
+    Commit(out + 7);
+    return;
+  }
   for (const KeptLink& link : links) {
     const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
     const std::size_t end = begin + static_cast<std::size_t>(link.Length);
     if (begin < at || end > text.size() || link.Length <= 0) continue;
+    // A long line goes out piece by piece.
+    if (FlushIfFull()) return;
     WritePiece(&kept, at, begin, utf8, &col);
     const bool linked = OpenLink(model, link, module);
     WritePiece(&kept, begin, end, utf8, &col);

@@ -138,6 +138,16 @@ class HtmlReport : public WholeOutput {
   // is moved on to the plain stretch's end after `to`.
   void WritePiece(KeptLine* line, std::size_t from, std::size_t to, bool utf8,
                   std::int64_t* col);
+  // WritePiece for a stretch of at most kShortText bytes, at `out`, where
+  // there is room for each byte at its widest and 16 more; returns the end.
+  char* CopyPiece(char* out, KeptLine* line, std::size_t from, std::size_t to,
+                  bool utf8, std::int64_t* col) const;
+  // The text from `begin` to `end` at `out`, where there is room for each
+  // byte at its widest: the bytes `copied` as they are, the others as
+  // PutSpecial writes them; `*col` is the column of `begin`, moved to that
+  // of `end`. Returns the end.
+  char* CopyText(char* out, const char* begin, const char* end,
+                 const bool* copied, std::int64_t* col) const;
   // WriteText for a stretch too long to be written in one pass.
   void WriteLongText(std::string_view text, std::size_t from, std::size_t to,
                      const bool* copied, std::int64_t* col);
@@ -147,14 +157,10 @@ class HtmlReport : public WholeOutput {
   char* PutSpecial(char* out, unsigned char byte, std::int64_t* col) const;
   // The stretches of text up to this size are written in one pass, in place.
   static constexpr std::size_t kShortText = 1 << 12;
-  // Appends to what is formatted. Inline and plain: it is called for every
-  // piece of every line and entry.
-  // Most pieces are short: they are copied without a call to memcpy.
-  [[gnu::always_inline]] void Put(std::string_view bytes) {
-    const std::size_t size = bytes.size();
-    if (size > out_room_ - out_size_) Grow(size);
-    char* const to = out_.get() + out_size_;
-    const char* const from = bytes.data();
+  // Copies `size` bytes to `to` and returns their end. Most pieces are
+  // short: they are copied without a call to memcpy.
+  [[gnu::always_inline]] static char* CopyShort(char* to, const char* from,
+                                                std::size_t size) {
     if (size > kShortCopy) {
       std::memcpy(to, from, size);
     } else if (size >= 16) {
@@ -171,6 +177,14 @@ class HtmlReport : public WholeOutput {
       to[size / 2] = from[size / 2];
       to[size - 1] = from[size - 1];
     }
+    return to + size;
+  }
+  // Appends to what is formatted. Inline and plain: it is called for every
+  // piece of every line and entry.
+  [[gnu::always_inline]] void Put(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    if (size > out_room_ - out_size_) Grow(size);
+    CopyShort(out_.get() + out_size_, bytes.data(), size);
     out_size_ += size;
   }
   // The most one reference of an entry is written as, with room for a
@@ -187,16 +201,16 @@ class HtmlReport : public WholeOutput {
   void Commit(const char* end) {
     out_size_ = static_cast<std::size_t>(end - out_.get());
   }
-  // A tab's spaces: mostly a few, written as one short copy.
-  void PutSpaces(std::size_t count) {
+  // Writes `count` spaces at `to`, where there is room for 16 at least, and
+  // returns their end: mostly a few, written as one short copy.
+  static char* CopySpaces(char* to, std::size_t count) {
     static constexpr char kSpaces[] = "                ";
-    char* const to = Reserve(std::max<std::size_t>(count, 16));
     if (count <= 16) {
       std::memcpy(to, kSpaces, 16);
     } else {
       std::memset(to, ' ', count);
     }
-    out_size_ += count;
+    return to + count;
   }
   // Makes room for `more` bytes after what is formatted.
   void Grow(std::size_t more);
@@ -240,6 +254,7 @@ class HtmlReport : public WholeOutput {
   // tags lie in one buffer, so that the listing's links read a small table.
   std::vector<Piece> record_links_;
   std::string link_bytes_;
+  std::size_t longest_link_ = 0;   // the longest start tag in link_bytes_
   std::string entry_id_;           // the id of the entry at hand, its room kept
   std::int32_t record_count_ = 0;  // records known, 0 unused
   std::unordered_map<std::uint64_t, PartFacts> parts_;

@@ -501,9 +501,9 @@ TEST(HtmlReportTest, EveryByteIsShownWhereverItStands) {
   EXPECT_EQ(Listing(lines, content), expected);
 }
 
-// One name on every one of 200,000 lines, and one line of 4 MiB: the
-// document goes out in pieces of bounded size as it is formatted, and a
-// write that fails stops the formatting at once.
+// One name on every one of 200,000 lines, one line of 4 MiB and one of
+// 200,000 names: the document goes out in pieces of bounded size as it is
+// formatted, and a write that fails stops the formatting at once.
 TEST(HtmlReportTest, LongEntriesAndLinesGoOutPieceByPiece) {
   constexpr int kLines = 200000;
   const std::string long_line(4 << 20, 'x');
@@ -525,7 +525,17 @@ TEST(HtmlReportTest, LongEntriesAndLinesGoOutPieceByPiece) {
       html.LineScanned(model, placed, text, found);
     };
     add(long_line, {});
-    for (int n = 2; n <= kLines; ++n) {
+    // A long line of short pieces: a name every other byte.
+    symbols.InsertSymbol(x, kIdentifier, 2);
+    std::string names;
+    LineOccurrences found;
+    for (int n = 0; n < 200000; ++n) {
+      found.push_back(Noted("X", static_cast<std::int64_t>(names.size()) + 1,
+                            kIdentifier, symbols.Find(x)));
+      names += "X\t";
+    }
+    add(names, found);
+    for (int n = 3; n <= kLines; ++n) {
       symbols.InsertSymbol(x, kIdentifier, n);
       add("X", {Noted("X", 1, kIdentifier, symbols.Find(x))});
     }

@@ -1104,9 +1104,13 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
         }
       };
       if (content_.Listing) {
-        add(" <a");
-        add_mark();
-        add(" href=\"#L");
+        if (marked) {
+          add(" <a");
+          add_mark();
+          add(" href=\"#L");
+        } else {
+          add(" <a href=\"#L");
+        }
         at = AddNumber(at, number);
         add("\">");
         at = AddNumber(at, number);

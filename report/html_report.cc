@@ -1260,6 +1260,10 @@ void HtmlReport::PutNumber(std::int64_t n) {
 }
 
 void HtmlReport::PutEscaped(std::string_view text) {
+  if (text.size() <= kShortText && PlainEnd(text, 0) == text.size()) {
+    Put(text);  // plain ASCII, as most names are
+    return;
+  }
   std::int64_t col = 0;
   WriteText(text, 0, text.size(), IsValidUtf8(text), &col);
 }

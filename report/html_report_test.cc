@@ -463,6 +463,17 @@ TEST(HtmlReportTest, EveryByteIsShownWhereverItStands) {
   content.TabSize = 3;
   std::vector<Kept> lines;
   std::vector<std::string> expected;
+  // Each line ends in the name X, linked to its entry.
+  auto add = [&](const std::string& text, int file, bool utf8) {
+    lines.push_back(
+        {text,
+         file,
+         {Noted("X", static_cast<std::int64_t>(text.size()), kIdentifier, 1)}});
+    expected.push_back(
+        Line(static_cast<int>(lines.size()),
+             Shown(std::string_view(text).substr(0, text.size() - 1), 3, utf8) +
+                 "<a href=\"#ref-X\">X</a>"));
+  };
   for (const std::string plain :
        {"\tab cd X", "\tab cdefgh ij X", "\t\tab cdefgh ijklmnopqrst uvwxyz X",
         "\t\tab cdefgh ijklmnopqrst uvwxyz 0123456789 ABCDEF X"}) {
@@ -470,15 +481,7 @@ TEST(HtmlReportTest, EveryByteIsShownWhereverItStands) {
       for (std::size_t at = 0; at + 2 < plain.size() && at < 40; ++at) {
         std::string text = plain;
         text[at] = static_cast<char>(byte);
-        const bool utf8 = byte < 0x80;
-        lines.push_back({text,
-                         utf8 ? 0 : 1,
-                         {Noted("X", static_cast<std::int64_t>(text.size()),
-                                kIdentifier, 1)}});
-        expected.push_back(Line(
-            static_cast<int>(lines.size()),
-            Shown(std::string_view(text).substr(0, text.size() - 1), 3, utf8) +
-                "<a href=\"#ref-X\">X</a>"));
+        add(text, byte < 0x80 ? 0 : 1, byte < 0x80);
       }
     }
     // And a character of two bytes, then one of them after a quote, in a
@@ -487,14 +490,7 @@ TEST(HtmlReportTest, EveryByteIsShownWhereverItStands) {
       for (std::size_t at = 0; at + 2 < plain.size(); ++at) {
         std::string text = plain;
         text.insert(at, inserted);
-        lines.push_back({text,
-                         0,
-                         {Noted("X", static_cast<std::int64_t>(text.size()),
-                                kIdentifier, 1)}});
-        expected.push_back(Line(
-            static_cast<int>(lines.size()),
-            Shown(std::string_view(text).substr(0, text.size() - 1), 3, true) +
-                "<a href=\"#ref-X\">X</a>"));
+        add(text, 0, true);
       }
     }
   }

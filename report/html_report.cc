@@ -734,8 +734,7 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
       shown = Cp437Utf8(byte);  // a control code, or a byte of code page 437
       break;
   }
-  std::memcpy(out, shown.data(), shown.size());
-  return out + shown.size();
+  return CopyShort(out, shown.data(), shown.size());
 }
 
 [[gnu::always_inline]] inline void HtmlReport::WriteText(std::string_view text,

@@ -12,14 +12,15 @@ constexpr std::size_t kBlockSize = 1 << 20;
 
 }  // namespace
 
-// Each line is packed as a record: the differences of its running number,
-// file and file line from the line before (signed), its text's length, and
-// its number of links times two, plus one when its leading tabs and the
-// distance of its plain stretch's end from the text's end follow (else the
-// line is plain throughout); then each link as the distance of its column from
-// the end of the link before (signed), its length, and its target and kind
-// in one number. Every number is written in 7-bit groups, low first, the
-// high bit set on all but the last.
+// Each line is packed as a record: its text's length; its number of links
+// times four, plus two when its leading tabs and the distance of its plain
+// stretch's end from the text's end follow (else the line is plain
+// throughout), plus one when the differences of its running number, file
+// and file line from the line before follow (signed; else they are 1, 0
+// and 1, as for nearly every line); then each link as the distance of its
+// column from the end of the link before (signed), its length, and its
+// target and kind in one number. Every number is written in 7-bit groups,
+// low first, the high bit set on all but the last.
 
 namespace {
 
@@ -52,12 +53,17 @@ void KeptLines::Add(const KeptLine& line, std::span<const KeptLink> links) {
   }
   Block& block = blocks_.back();
   char* at = block.Bytes.get() + block.Size;
-  at = PutSigned(at, line.LineNo - last_.LineNo);
-  at = PutSigned(at, std::int64_t{line.File} - last_.File);
-  at = PutSigned(at, line.FileLine - last_.FileLine);
   at = Put(at, line.Text.size());
   const bool plain = line.Tabs == 0 && line.Plain == line.Text.size();
-  at = Put(at, 2 * links.size() + (plain ? 0 : 1));
+  const bool next = line.LineNo == last_.LineNo + 1 &&
+                    line.File == last_.File &&
+                    line.FileLine == last_.FileLine + 1;
+  at = Put(at, 4 * links.size() + (plain ? 0 : 2) + (next ? 0 : 1));
+  if (!next) {
+    at = PutSigned(at, line.LineNo - last_.LineNo);
+    at = PutSigned(at, std::int64_t{line.File} - last_.File);
+    at = PutSigned(at, line.FileLine - last_.FileLine);
+  }
   if (!plain) {
     at = Put(at, line.Tabs);
     at = Put(at, line.Text.size() - line.Plain);
@@ -123,15 +129,20 @@ bool KeptLines::Reader::Next(KeptLine* line, std::vector<KeptLink>* links) {
   // Read through a local pointer: a line holds a dozen numbers or more.
   const char* const bytes = lines_.blocks_[block_].Bytes.get();
   const auto* at = reinterpret_cast<const unsigned char*>(bytes + at_);
-  last_.LineNo += TakeSigned(&at);
-  last_.File = static_cast<std::int32_t>(last_.File + TakeSigned(&at));
-  last_.FileLine += TakeSigned(&at);
   const std::size_t length = Take(&at);
-  const std::size_t count_and_plain = Take(&at);
-  const std::size_t count = count_and_plain >> 1;
+  const std::size_t count_and_kind = Take(&at);
+  const std::size_t count = count_and_kind >> 2;
+  if ((count_and_kind & 1) == 0) {
+    ++last_.LineNo;
+    ++last_.FileLine;
+  } else {
+    last_.LineNo += TakeSigned(&at);
+    last_.File = static_cast<std::int32_t>(last_.File + TakeSigned(&at));
+    last_.FileLine += TakeSigned(&at);
+  }
   last_.Tabs = 0;
   last_.Plain = length;
-  if ((count_and_plain & 1) != 0) {
+  if ((count_and_kind & 2) != 0) {
     last_.Tabs = Take(&at);
     last_.Plain = length - Take(&at);
   }

@@ -59,6 +59,9 @@ constexpr std::array<VocabularyWord, kWordCount> kWords = [] {
     }
     words[at].Phrase = static_cast<std::int8_t>(row);
   }
+  for (std::size_t at = 0; at < n; ++at) {
+    words[at].Number = static_cast<std::uint8_t>(at);
+  }
   return words;
 }();
 
@@ -77,7 +80,7 @@ constexpr std::uint32_t WordHash(std::string_view word) {
 }
 
 constexpr std::size_t kSlotCount = 1024;  // a power of two, over 4x kWordCount
-static_assert(kWords.size() < 255);
+static_assert(kWords.size() < 255 && kWords.size() <= kVocabularyRoom);
 
 // Per slot the number of the word there plus one; 0: empty. Collisions move
 // on to the next slot.

@@ -133,7 +133,13 @@ struct VocabularyWord {
   bool IsKeyword = false;   // an entry of KeywordList
   std::int8_t Phrase = -1;  // the row it heads in PhraseTable; -1: none
   KeywordEffect Effect = KeywordEffect::kNone;  // from KeywordFacts
+  // Its place in the vocabulary, below kVocabularyRoom: a word's number
+  // stands for its upper-case text.
+  std::uint8_t Number = 0;
 };
+
+// More than the number of vocabulary words.
+inline constexpr std::size_t kVocabularyRoom = 256;
 
 // No longer word is in the vocabulary.
 inline constexpr std::size_t kLongestVocabularyWord = 10;

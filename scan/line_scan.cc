@@ -56,7 +56,8 @@ ColumnNumber LineScanner::ApostropheSearch::Find(const ScanState& state,
   }
   std::size_t found = state.Line.find('\'', static_cast<std::size_t>(from - 1));
   from_ = from;
-  found_ = found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
+  found_ =
+      found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
   return found_;
 }
 
@@ -74,8 +75,8 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
 void LineScanner::Record(std::uint8_t kind, LineNumber line_no, bool insert) {
   std::int32_t record = 0;
   if (!list_only_ && insert) {
-    SymbolTable::InsertResult result =
-        symbols_.InsertSymbol(state_.Token, kind, line_no, &record);
+    SymbolTable::InsertResult result = symbols_.InsertSymbol(
+        state_.Token, kind, line_no, &record, known_record_);
     if (result == SymbolTable::InsertResult::kTableFull) {
       progress_.MessageAtCursor(kTableFullMessage);
     }
@@ -318,7 +319,14 @@ void LineScanner::ClassifyToken(LineNumber line_no) {
     return;
   }
   if (state.TokenKind == TokenType::kWord) {
-    if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state);
+    known_record_ = nullptr;
+    if (!state.IsKeyword) {
+      state.IsKeyword = LookupKeyword(state);
+      if (state.IsKeyword) {
+        known_record_ =
+            &keyword_records_[static_cast<std::size_t>(state.KeywordNumber)];
+      }
+    }
     // Roles are only noted with the occurrences.
     if (collect_) FindRole();
     if (key_words_ || !state.IsKeyword) {
@@ -335,6 +343,7 @@ void LineScanner::ClassifyToken(LineNumber line_no) {
       roles_.ClosesProcedure = false;
     }
   } else if (state.TokenKind == TokenType::kLineLabel) {
+    known_record_ = nullptr;
     if (collect_) FindRole();
     Record(kLineLabel, line_no);
   }
@@ -350,9 +359,9 @@ Status LineScanner::CheckInclude(ColumnNumber& tail) {
   ColumnNumber start = open + 1;
   ColumnNumber close = closing_.Find(state, start);
   if (close == 0) return Status::Ok();
-  const std::string written = state.Line.substr(
-      static_cast<std::size_t>(start - 1),
-      static_cast<std::size_t>(close - start));
+  const std::string written =
+      state.Line.substr(static_cast<std::size_t>(start - 1),
+                        static_cast<std::size_t>(close - start));
   Status status = source_.OpenInclude(AsciiUpper(written), written);
   if (status.ok()) {
     tail = state.LineLen;

@@ -3,12 +3,14 @@
 #ifndef SRCMAP_SCAN_LINE_SCAN_H_
 #define SRCMAP_SCAN_LINE_SCAN_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/counts.h"
 #include "platform/status.h"
+#include "scan/keywords.h"
 #include "scan/scan_state.h"
 #include "source/source_reader.h"
 #include "symbols/occurrence.h"
@@ -121,6 +123,12 @@ class LineScanner {
   DefinitionKind defines_ = DefinitionKind::kNothing;
   bool called_ = false;  // the current token is a called procedure
   LineOccurrences occurrences_;
+  // The record of each vocabulary word as a keyword, 0 until it is first
+  // recorded: a keyword's record is tried before its name is hashed.
+  std::array<std::int32_t, kVocabularyRoom> keyword_records_{};
+  // The entry of keyword_records_ for the current token; null for a token
+  // that is no single vocabulary word.
+  std::int32_t* known_record_ = nullptr;
   // One for the apostrophe that opens an include name, one for the one that
   // closes it.
   ApostropheSearch opening_;

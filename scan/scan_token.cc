@@ -392,6 +392,7 @@ bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   state.Keyword = {};
+  state.KeywordNumber = -1;
   state.Effect = KeywordEffect::kNone;
   if (pos == 1) {
     state.Search.Reset();
@@ -513,6 +514,7 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
     if (word != nullptr) {
       if (word->IsKeyword) {
         state.Keyword = word->Text;
+        state.KeywordNumber = word->Number;
         state.Effect = word->Effect;
         if (kExact && word->Effect == KeywordEffect::kJump) {
           state.JumpColumn = pos;

@@ -31,6 +31,9 @@ struct alignas(64) SymbolNode {
   // The reference list in its stored form (see RefRuns), owned by the
   // table: RefSize entries in room for 2 ** RefRoomLog2.
   std::uint8_t RefRoomLog2 = 0;
+  // The low 32 bits of the last line added: a line that differs from them
+  // is a new one.
+  std::uint32_t LastLineStamp = 0;
   std::int64_t RefSize = 0;
   LineNumber* Refs = nullptr;
 };

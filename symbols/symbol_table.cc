@@ -130,6 +130,7 @@ SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
   node.RefRoomLog2 = kFirstRoomLog2;
   node.Refs[0] = line;
   node.RefSize = 1;
+  node.LastLineStamp = static_cast<std::uint32_t>(line);
   node.Name = name;
   node.Kind = kind;
   pool_.push_back(node);

@@ -41,17 +41,30 @@ class SymbolTable {
   // references of `name`, creating its record when it is new. kTableFull
   // when the name is new and the table is full: the occurrence is dropped
   // and the caller reports it. `*record` (when given) is the name's record,
-  // 0 when the table was full.
+  // 0 when the table was full. `*known` (when given) is a record the caller
+  // kept for this name, 0 for none yet: it is tried before the name is
+  // hashed, and set to the name's record.
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
-                            LineNumber line, std::int32_t* record = nullptr) {
+                            LineNumber line, std::int32_t* record = nullptr,
+                            std::int32_t* known = nullptr) {
     // The name just recorded comes again often (X = X + 1, or a line of
     // one name repeated): it is compared first, which costs less than its
     // hash.
     std::int32_t found = last_;
-    if (found == 0 || std::memcmp(pool_[At(found)].Name.data(), name.data(),
-                                  name.size()) != 0) {
-      found = names_.Find(pool_.data(), name);
-      if (found == 0) return AddSymbol(name, kind, line, record);
+    if (found == 0 || !Holds(found, name)) {
+      if (known != nullptr && *known != 0 && *known <= node_count_ &&
+          Holds(*known, name)) {
+        found = *known;
+      } else {
+        found = names_.Find(pool_.data(), name);
+        if (found == 0) {
+          const InsertResult added = AddSymbol(name, kind, line, &found);
+          if (record != nullptr) *record = found;
+          if (known != nullptr) *known = found;
+          return added;
+        }
+        if (known != nullptr) *known = found;
+      }
       last_ = found;
     }
     if (record != nullptr) *record = found;
@@ -87,10 +100,22 @@ class SymbolTable {
   // The records in name order, sorted when first asked for after a name
   // was added.
   const std::vector<std::int32_t>& SortedRecords() const;
+  // Whether record `index` holds `name`.
+  bool Holds(std::int32_t index, const SymbolName& name) const {
+    return std::memcmp(pool_[At(index)].Name.data(), name.data(),
+                       name.size()) == 0;
+  }
   // Adds `line` to the stored list of `node` (see RefRuns). A line equal to
   // the list's last one is counted, not stored again: a name repeated all
-  // over one long line then costs no memory per occurrence.
+  // over one long line then costs no memory per occurrence. The record's
+  // stamp of its last line tells a new line without reading the list.
   void AddLine(SymbolNode& node, LineNumber line) {
+    const auto stamp = static_cast<std::uint32_t>(line);
+    if (node.LastLineStamp != stamp) {
+      node.LastLineStamp = stamp;
+      Append(node, line);
+      return;
+    }
     LineNumber* const refs = node.Refs;
     const std::int64_t size = node.RefSize;
     const LineNumber last = refs[size - 1];

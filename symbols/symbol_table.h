@@ -88,8 +88,9 @@ class SymbolTable {
   const SymbolNode& Node(int index) const { return pool_[At(index)]; }
   RefRuns RefList(int index) const {
     const SymbolNode& node = pool_[At(index)];
-    return RefRuns(std::span<const LineNumber>(
-        node.Refs, static_cast<std::size_t>(node.RefSize)));
+    return RefRuns(std::span<const std::uint8_t>(
+                       node.Refs, static_cast<std::size_t>(node.RefSize())),
+                   node.LastLine);
   }
   std::int32_t NodeCount() const { return node_count_; }
 
@@ -105,38 +106,42 @@ class SymbolTable {
     return std::memcmp(pool_[At(index)].Name.data(), name.data(),
                        name.size()) == 0;
   }
-  // Adds `line` to the stored list of `node` (see RefRuns). A line equal to
+  // Adds `line` to the packed list of `node` (see RefRuns). A line equal to
   // the list's last one is counted, not stored again: a name repeated all
-  // over one long line then costs no memory per occurrence. The record's
-  // stamp of its last line tells a new line without reading the list.
+  // over one long line then costs no memory per occurrence.
   void AddLine(SymbolNode& node, LineNumber line) {
-    const auto stamp = static_cast<std::uint32_t>(line);
-    if (node.LastLineStamp != stamp) {
-      node.LastLineStamp = stamp;
-      Append(node, line);
+    if (line != node.LastLine) {
+      const auto distance = static_cast<std::uint64_t>(line - node.LastLine);
+      std::uint8_t* const at = MakeRoom(node, packed_refs::LineBytes(distance));
+      node.SetRefSize(node.RefSize() + packed_refs::PutLine(at, distance));
+      node.LastLine = line;
+      node.RefEndsInCount = false;
       return;
     }
-    LineNumber* const refs = node.Refs;
-    const std::int64_t size = node.RefSize;
-    const LineNumber last = refs[size - 1];
-    if (last < 0 && refs[size - 2] == line) {
-      refs[size - 1] = last - 1;
-      return;
+    if (node.RefEndsInCount) {
+      std::uint8_t* const count =
+          node.Refs + node.RefSize() - packed_refs::kCountBytes;
+      const std::uint32_t more = packed_refs::CountAt(count);
+      if (more != UINT32_MAX) {
+        packed_refs::PutCount(count, more + 1);
+        return;
+      }
     }
-    Append(node, last == line ? -1 : line);
+    packed_refs::PutCount(MakeRoom(node, packed_refs::kCountBytes), 1);
+    node.SetRefSize(node.RefSize() + packed_refs::kCountBytes);
+    node.RefEndsInCount = true;
   }
-  // Appends one stored entry, making room when the list is full.
-  void Append(SymbolNode& node, LineNumber entry) {
-    if (static_cast<std::size_t>(node.RefSize) == std::size_t{1}
-                                                      << node.RefRoomLog2) {
-      Grow(node);
-    }
-    node.Refs[node.RefSize++] = entry;
+  // Where `bytes` more bytes of the list of `node` go, making room when the
+  // list lacks it.
+  std::uint8_t* MakeRoom(SymbolNode& node, std::size_t bytes) {
+    const std::uint64_t size = node.RefSize();
+    if (size + bytes > std::uint64_t{1} << node.RefRoomLog2) Grow(node);
+    return node.Refs + size;
   }
   void Grow(SymbolNode& node);
-  // A block of 2 ** room_log2 entries, and the block given back.
-  LineNumber* AllocateList(int room_log2);
-  void ReleaseList(LineNumber* list, int room_log2);
+  // A block of 2 ** room_log2 bytes, and the block given back.
+  std::uint8_t* AllocateList(int room_log2);
+  void ReleaseList(std::uint8_t* list, int room_log2);
   // Gives back the blocks of every list.
   void ReleaseLists();
 

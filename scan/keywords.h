@@ -148,6 +148,12 @@ inline constexpr std::size_t kLongestVocabularyWord = 10;
 // case), or null when it is neither a keyword nor a phrase head.
 const VocabularyWord* FindWord(std::string_view upper);
 
+// FindWord for the `length` bytes at the start of `padded`, the rest of
+// which are zero: the scanner builds its words in this form.
+inline constexpr std::size_t kPaddedWordBytes = 16;
+const VocabularyWord* FindPaddedWord(
+    const std::array<char, kPaddedWordBytes>& padded, std::size_t length);
+
 // For the word just scanned and not joined into a phrase: true when it is a
 // keyword, and then Token becomes its upper-case form. ScanWord has already
 // looked the word up; this only reads the answer.

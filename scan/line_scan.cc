@@ -1,6 +1,7 @@
 #include "scan/line_scan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "platform/ascii.h"
@@ -72,13 +73,75 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
       collect_(collect),
       exact_scan_(exact_scan) {}
 
+// A line of one name repeated half a million times is held back as one
+// entry; past this many entries the names held go in at once.
+constexpr std::size_t kMostPending = 256;
+
+void LineScanner::Insert(const SymbolName& name, std::uint8_t kind,
+                         LineNumber line_no, std::int32_t* record,
+                         std::int32_t* known, std::int64_t times) {
+  const SymbolTable::InsertResult result =
+      symbols_.InsertSymbol(name, kind, line_no, record, known, times);
+  if (result == SymbolTable::InsertResult::kTableFull) {
+    for (std::int64_t n = 0; n < times; ++n) {
+      progress_.MessageAtCursor(kTableFullMessage);
+    }
+  }
+}
+
+void LineScanner::InsertPending() {
+  for (const PendingName& name : pending_) {
+    Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times);
+  }
+  pending_.clear();
+  fetched_ = 0;
+  hashed_ = 0;
+}
+
+void LineScanner::AdvancePending() {
+  if (pending_.empty()) return;
+  for (std::size_t i = 0; i < fetched_; ++i) {
+    const PendingName& name = pending_[i];
+    Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times);
+  }
+  for (std::size_t i = fetched_; i < hashed_; ++i) {
+    symbols_.PrefetchRecord(pending_[i].Slot);
+  }
+  // A keyword's known record is in the cache already.
+  for (std::size_t i = hashed_; i < pending_.size(); ++i) {
+    PendingName& name = pending_[i];
+    if (name.Known == nullptr || *name.Known == 0) {
+      name.Slot = symbols_.PrefetchName(name.Name);
+    }
+  }
+  pending_.erase(pending_.begin(),
+                 pending_.begin() + static_cast<std::ptrdiff_t>(fetched_));
+  hashed_ -= fetched_;
+  fetched_ = hashed_;
+  hashed_ = pending_.size();
+}
+
+void LineScanner::Finish() { InsertPending(); }
+
 void LineScanner::Record(std::uint8_t kind, LineNumber line_no, bool insert) {
   std::int32_t record = 0;
   if (!list_only_ && insert) {
-    SymbolTable::InsertResult result = symbols_.InsertSymbol(
-        state_.Token, kind, line_no, &record, known_record_);
-    if (result == SymbolTable::InsertResult::kTableFull) {
-      progress_.MessageAtCursor(kTableFullMessage);
+    // Every name held back may be a new one: the table must have room for
+    // all of them, so that none is refused later than it would be now.
+    const bool hold =
+        hold_names_ && !collect_ && pending_.size() < kMostPending &&
+        static_cast<std::int64_t>(pending_.size()) + 1 < symbols_.RoomLeft();
+    if (!hold) {
+      InsertPending();
+      Insert(state_.Token, kind, line_no, &record, known_record_, 1);
+    } else if (pending_.size() > hashed_ && pending_.back().Kind == kind &&
+               std::memcmp(pending_.back().Name.data(), state_.Token.data(),
+                           state_.Token.size()) == 0) {
+      // The same name again on the line (X = X + 1).
+      ++pending_.back().Times;
+    } else {
+      pending_.push_back(
+          PendingName{state_.Token, kind, known_record_, line_no, 1, 0});
     }
   }
   if (collect_) {
@@ -379,8 +442,10 @@ Status LineScanner::ScanLine(std::string_view line, LineNumber line_no) {
   data_items_ = false;
   opening_ = ApostropheSearch();
   closing_ = ApostropheSearch();
-  return exact_scan_ ? ScanTokens<RuleSet::kExact>(line_no)
-                     : ScanTokens<RuleSet::kClassic>(line_no);
+  Status status = exact_scan_ ? ScanTokens<RuleSet::kExact>(line_no)
+                              : ScanTokens<RuleSet::kClassic>(line_no);
+  AdvancePending();
+  return status;
 }
 
 template <RuleSet kRules>

@@ -6,6 +6,7 @@
 #ifndef SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 #define SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,10 +44,12 @@ class SymbolTable {
   // and the caller reports it. `*record` (when given) is the name's record,
   // 0 when the table was full. `*known` (when given) is a record the caller
   // kept for this name, 0 for none yet: it is tried before the name is
-  // hashed, and set to the name's record.
+  // hashed, and set to the name's record. `times` occurrences on the line
+  // are added at once (a full table drops them all).
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
                             LineNumber line, std::int32_t* record = nullptr,
-                            std::int32_t* known = nullptr) {
+                            std::int32_t* known = nullptr,
+                            std::int64_t times = 1) {
     // The name just recorded comes again often (X = X + 1, or a line of
     // one name repeated): it is compared first, which costs less than its
     // hash.
@@ -61,6 +64,9 @@ class SymbolTable {
           const InsertResult added = AddSymbol(name, kind, line, &found);
           if (record != nullptr) *record = found;
           if (known != nullptr) *known = found;
+          if (found != 0 && times > 1) {
+            AddRepeats(pool_[At(found)], static_cast<std::uint64_t>(times - 1));
+          }
           return added;
         }
         if (known != nullptr) *known = found;
@@ -68,8 +74,23 @@ class SymbolTable {
       last_ = found;
     }
     if (record != nullptr) *record = found;
-    AddLine(pool_[At(found)], line);
+    AddLine(pool_[At(found)], line, times);
     return InsertResult::kAdded;
+  }
+
+  // Start bringing what InsertSymbol(name) reads into the cache, in two
+  // steps: PrefetchName, then (a while later) PrefetchRecord with its
+  // answer.
+  std::size_t PrefetchName(const SymbolName& name) const {
+    return names_.PrefetchSlot(name);
+  }
+  void PrefetchRecord(std::size_t slot) const {
+    names_.PrefetchRecord(pool_.data(), slot);
+  }
+  // How many more names the table takes before it is full; the most a
+  // count can hold for a table that grows.
+  std::int64_t RoomLeft() const {
+    return grows_ ? INT64_MAX : std::int64_t{capacity_} - node_count_;
   }
 
   // The record of `name`, or 0 when it is not in the table.
@@ -109,27 +130,36 @@ class SymbolTable {
   // Adds `line` to the packed list of `node` (see RefRuns). A line equal to
   // the list's last one is counted, not stored again: a name repeated all
   // over one long line then costs no memory per occurrence.
-  void AddLine(SymbolNode& node, LineNumber line) {
+  void AddLine(SymbolNode& node, LineNumber line, std::int64_t times = 1) {
     if (line != node.LastLine) {
       const auto distance = static_cast<std::uint64_t>(line - node.LastLine);
       std::uint8_t* const at = MakeRoom(node, packed_refs::LineBytes(distance));
       node.SetRefSize(node.RefSize() + packed_refs::PutLine(at, distance));
       node.LastLine = line;
       node.RefEndsInCount = false;
-      return;
+      if (--times == 0) return;
     }
-    if (node.RefEndsInCount) {
-      std::uint8_t* const count =
-          node.Refs + node.RefSize() - packed_refs::kCountBytes;
-      const std::uint32_t more = packed_refs::CountAt(count);
-      if (more != UINT32_MAX) {
-        packed_refs::PutCount(count, more + 1);
-        return;
+    AddRepeats(node, static_cast<std::uint64_t>(times));
+  }
+  // Adds `more` occurrences on the list's last line to its count entries.
+  void AddRepeats(SymbolNode& node, std::uint64_t more) {
+    while (more != 0) {
+      if (node.RefEndsInCount) {
+        std::uint8_t* const count =
+            node.Refs + node.RefSize() - packed_refs::kCountBytes;
+        const std::uint32_t held = packed_refs::CountAt(count);
+        const auto added = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(more, UINT32_MAX - held));
+        if (added != 0) {
+          packed_refs::PutCount(count, held + added);
+          more -= added;
+          continue;
+        }
       }
+      packed_refs::PutCount(MakeRoom(node, packed_refs::kCountBytes), 0);
+      node.SetRefSize(node.RefSize() + packed_refs::kCountBytes);
+      node.RefEndsInCount = true;
     }
-    packed_refs::PutCount(MakeRoom(node, packed_refs::kCountBytes), 1);
-    node.SetRefSize(node.RefSize() + packed_refs::kCountBytes);
-    node.RefEndsInCount = true;
   }
   // Where `bytes` more bytes of the list of `node` go, making room when the
   // list lacks it.

@@ -73,10 +73,6 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
       collect_(collect),
       exact_scan_(exact_scan) {}
 
-// A line of one name repeated half a million times is held back as one
-// entry; past this many entries the names held go in at once.
-constexpr std::size_t kMostPending = 256;
-
 void LineScanner::Insert(const SymbolName& name, std::uint8_t kind,
                          LineNumber line_no, std::int32_t* record,
                          std::int32_t* known, std::int64_t times) {
@@ -90,35 +86,28 @@ void LineScanner::Insert(const SymbolName& name, std::uint8_t kind,
 }
 
 void LineScanner::InsertPending() {
-  for (const PendingName& name : pending_) {
+  for (; head_ != tail_; ++head_) {
+    const PendingName& name = Pending(head_);
     Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times);
   }
-  pending_.clear();
-  fetched_ = 0;
-  hashed_ = 0;
+  fetched_ = hashed_ = tail_;
 }
 
 void LineScanner::AdvancePending() {
-  if (pending_.empty()) return;
-  for (std::size_t i = 0; i < fetched_; ++i) {
-    const PendingName& name = pending_[i];
+  for (; head_ != fetched_; ++head_) {
+    const PendingName& name = Pending(head_);
     Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times);
   }
-  for (std::size_t i = fetched_; i < hashed_; ++i) {
-    symbols_.PrefetchRecord(pending_[i].Slot);
+  for (; fetched_ != hashed_; ++fetched_) {
+    symbols_.PrefetchRecord(Pending(fetched_).Slot);
   }
   // A keyword's known record is in the cache already.
-  for (std::size_t i = hashed_; i < pending_.size(); ++i) {
-    PendingName& name = pending_[i];
+  for (; hashed_ != tail_; ++hashed_) {
+    PendingName& name = Pending(hashed_);
     if (name.Known == nullptr || *name.Known == 0) {
       name.Slot = symbols_.PrefetchName(name.Name);
     }
   }
-  pending_.erase(pending_.begin(),
-                 pending_.begin() + static_cast<std::ptrdiff_t>(fetched_));
-  hashed_ -= fetched_;
-  fetched_ = hashed_;
-  hashed_ = pending_.size();
 }
 
 void LineScanner::Finish() { InsertPending(); }
@@ -128,20 +117,25 @@ void LineScanner::Record(std::uint8_t kind, LineNumber line_no, bool insert) {
   if (!list_only_ && insert) {
     // Every name held back may be a new one: the table must have room for
     // all of them, so that none is refused later than it would be now.
-    const bool hold =
-        hold_names_ && !collect_ && pending_.size() < kMostPending &&
-        static_cast<std::int64_t>(pending_.size()) + 1 < symbols_.RoomLeft();
+    const auto held = static_cast<std::int64_t>(tail_ - head_);
+    const bool hold = hold_names_ && !collect_ &&
+                      held < static_cast<std::int64_t>(kRing) &&
+                      held + 1 < symbols_.RoomLeft();
     if (!hold) {
       InsertPending();
       Insert(state_.Token, kind, line_no, &record, known_record_, 1);
-    } else if (pending_.size() > hashed_ && pending_.back().Kind == kind &&
-               std::memcmp(pending_.back().Name.data(), state_.Token.data(),
+    } else if (tail_ != hashed_ && Pending(tail_ - 1).Kind == kind &&
+               std::memcmp(Pending(tail_ - 1).Name.data(), state_.Token.data(),
                            state_.Token.size()) == 0) {
       // The same name again on the line (X = X + 1).
-      ++pending_.back().Times;
+      ++Pending(tail_ - 1).Times;
     } else {
-      pending_.push_back(
-          PendingName{state_.Token, kind, known_record_, line_no, 1, 0});
+      PendingName& name = Pending(tail_++);
+      name.Name = state_.Token;
+      name.Kind = kind;
+      name.Known = known_record_;
+      name.Line = line_no;
+      name.Times = 1;
     }
   }
   if (collect_) {

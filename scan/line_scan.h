@@ -149,9 +149,10 @@ class LineScanner {
   // The entry of keyword_records_ for the current token; null for a token
   // that is no single vocabulary word.
   std::int32_t* known_record_ = nullptr;
-  // The names held back (see Record), oldest first: [0, fetched_) have
-  // their records on the way into the cache, [fetched_, hashed_) their
-  // slots, the rest are the current line's.
+  // The names held back (see Record), oldest first, in a ring: from head_
+  // to fetched_ they have their records on the way into the cache, to
+  // hashed_ their slots, to tail_ they are the current line's. The
+  // positions only grow; an entry is at its position modulo the ring.
   struct PendingName {
     SymbolName Name;
     std::uint8_t Kind;
@@ -160,10 +161,14 @@ class LineScanner {
     std::int64_t Times;  // occurrences in a row on the line
     std::size_t Slot;    // from SymbolTable::PrefetchName
   };
+  static constexpr std::size_t kRing = 256;  // a power of two
+  PendingName& Pending(std::uint64_t at) { return ring_[at & (kRing - 1)]; }
   bool hold_names_ = false;
-  std::vector<PendingName> pending_;
-  std::size_t fetched_ = 0;
-  std::size_t hashed_ = 0;
+  std::array<PendingName, kRing> ring_;
+  std::uint64_t head_ = 0;
+  std::uint64_t fetched_ = 0;
+  std::uint64_t hashed_ = 0;
+  std::uint64_t tail_ = 0;
   // One for the apostrophe that opens an include name, one for the one that
   // closes it.
   ApostropheSearch opening_;

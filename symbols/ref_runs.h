@@ -34,6 +34,7 @@ inline constexpr std::size_t kMostLineBytes = 10;
 
 // The bytes of the line entry for `distance` (at least 1).
 inline std::size_t LineBytes(std::uint64_t distance) {
+  if (distance < 64) return 1;  // most lines lie close to the one before
   const int bits = 64 - __builtin_clzll(distance) + 1;  // with the even bit
   return static_cast<std::size_t>((bits + 6) / 7);
 }
@@ -42,6 +43,10 @@ inline std::size_t LineBytes(std::uint64_t distance) {
 inline std::size_t PutLine(std::uint8_t* out, std::uint64_t distance) {
   // Twice the distance: below 2 ** 64 for any distance between lines.
   std::uint64_t value = distance << 1;
+  if (value < 0x80) {
+    out[0] = static_cast<std::uint8_t>(value);
+    return 1;
+  }
   std::size_t n = 0;
   while (value >= 0x80) {
     out[n++] = static_cast<std::uint8_t>(value | 0x80);

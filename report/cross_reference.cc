@@ -119,31 +119,41 @@ void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
     report_.CountBodyLines(1);  // the references went to a line of their own
   }
 
-  std::int64_t col = kRefColumn;
+  // The fields go straight into the report's bytes; one that would pass
+  // the page edge, or is not a short field, goes through the writer.
+  const std::int64_t width = report_.width();
+  std::int64_t col = kRefColumn;  // where the next field starts
+  char* at = report_.Reserve();
+  std::int64_t column = report_.column();
   for (const RefRun run : lines) {
-    // A line the name occurs on several times shows as often, its field
-    // made once and written as many times as fit on the line at once.
-    const ReportWriter::NumberText field(run.Line, NumberField::kLine);
-    for (std::int64_t left = run.Count; left > 0;) {
-      if (report_.width() < col + kRefFieldWidth) {
+    // A line the name occurs on several times shows as often.
+    std::uint64_t field;
+    const std::size_t size = ShortLineField(run.Line, &field);
+    for (std::int64_t left = run.Count; left > 0; --left) {
+      if (width < col + kRefFieldWidth) {
+        report_.Commit(at, column);
         if (report_.stopped()) return;
         report_.EndLine();
         report_.NewReportLine(title_);
         report_.TabTo(kRefColumn);
         col = kRefColumn;
+        at = report_.Reserve();
+        column = report_.column();
       }
-      if (left == 1) {
-        report_.WriteField(field);
-        col += kRefFieldWidth;
-        break;
+      if (size != 0 && column + static_cast<std::int64_t>(size) - 1 <= width) {
+        std::memcpy(at, &field, sizeof field);
+        at += size;
+        column += static_cast<std::int64_t>(size);
+      } else {
+        report_.Commit(at, column);
+        report_.WriteNumber(run.Line, NumberField::kLine);
+        at = report_.Reserve();
+        column = report_.column();
       }
-      const std::int64_t fit = (report_.width() - col) / kRefFieldWidth;
-      const std::int64_t count = std::min(left, fit);
-      report_.WriteFields(field, count);
-      col += count * kRefFieldWidth;
-      left -= count;
+      col += kRefFieldWidth;
     }
   }
+  report_.Commit(at, column);
   report_.EndLine();
 }
 

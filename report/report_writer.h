@@ -35,6 +35,36 @@ enum class NumberField {
   kPage,  // "###": three columns, right-aligned
 };
 
+// "00" to "99", two characters a number.
+inline constexpr char kDigitPairs[] =
+    "000102030405060708091011121314151617181920212223242526272829303132333435"
+    "363738394041424344454647484950515253545556575859606162636465666768697071"
+    "72737475767778798081828384858687888990919293949596979899";
+
+// The numbers 0 to 9999 in four columns, right-aligned ("   0" to "9999"),
+// each as the four bytes of a 32-bit word in memory order.
+extern const std::array<std::uint32_t, 10000> kFourColumnNumbers;
+
+// The line field of `n` when it is 0 to 99999, the numbers of nearly every
+// line: "#### ", or "%##### " for five digits. The field is made in the
+// first bytes of `*bytes` (in memory order), its size returned; 0 for any
+// other number, which NumberText formats.
+inline std::size_t ShortLineField(std::int64_t n, std::uint64_t* bytes) {
+  if (n < 0 || n >= 100000) return 0;
+  constexpr std::uint64_t kSpace = ' ';
+  const auto v = static_cast<std::uint32_t>(n);
+  if (v < 10000) {
+    *bytes = kFourColumnNumbers[v] | kSpace << 32;
+    return 5;
+  }
+  // The low four digits with their zeros: a space (0x20) becomes '0' (0x30)
+  // by setting one bit, which every digit has already.
+  const std::uint32_t high = v / 10000;
+  const std::uint64_t low = kFourColumnNumbers[v - high * 10000] | 0x30303030u;
+  *bytes = '%' | std::uint64_t{'0' + high} << 8 | low << 16 | kSpace << 48;
+  return 7;
+}
+
 class ReportWriter {
  public:
   // Writes through `sink`; `page_size` body lines a page; `base_name` goes
@@ -87,15 +117,45 @@ class ReportWriter {
     }
     Write(field.text());
   }
-  // `count` copies of `field` in a row.
-  void WriteFields(const NumberText& field, std::int64_t count);
   // `count` spaces through the width rule (none when not positive).
   void WriteSpaces(std::int64_t count);
-  void EndLine();
+  void EndLine() {
+    if (used_ + sizeof line_end_ > kBlockRoom) Deliver();
+    std::memcpy(block_.get() + used_, line_end_, sizeof line_end_);
+    used_ += line_end_size_;
+    page_.Column = 1;
+    if (used_ >= kBlockSize) Deliver();
+  }
   void TabTo(std::int64_t column);
 
+  // Writing in place, for text made straight into the report's bytes:
+  // Reserve gives room for kLineRoom bytes at the returned position, and
+  // Commit takes those up to `end` as written, `column` being the print
+  // column after them. The bytes follow the width rule as Write does (see
+  // line_end()).
+  static constexpr std::size_t kLineRoom = 192;
+  char* Reserve() {
+    if (used_ + kLineRoom > kBlockRoom) Deliver();
+    return block_.get() + used_;
+  }
+  void Commit(char* end, std::int64_t column) {
+    used_ = static_cast<std::size_t>(end - block_.get());
+    page_.Column = column;
+  }
+  std::int64_t column() const { return page_.Column; }
+  // The bytes that end a physical line, LF or CR LF.
+  std::string_view line_end() const {
+    return std::string_view(line_end_, line_end_size_);
+  }
+
   // Called before every body line: starts a new page when this one is full.
-  void NewReportLine(std::string_view subtitle);
+  void NewReportLine(std::string_view subtitle) {
+    if (page_.PageNo != 0 && page_.LineOnPage + 1 < page_size_) {
+      ++page_.LineOnPage;
+      return;
+    }
+    NewReportLineOrPage(subtitle);
+  }
   // The next body line starts a new page.
   void StartNewPage();
   // Counts `count` lines written without NewReportLine as body lines.
@@ -123,6 +183,8 @@ class ReportWriter {
 
  private:
   void BuildPageTitle();
+  // NewReportLine when the line may start a page.
+  void NewReportLineOrPage(std::string_view subtitle);
   // Printer codes: written as they are, taking no column.
   void PutCode(std::string_view code);
   // Adds `bytes` to the block. Inline: every piece of the report passes
@@ -150,7 +212,9 @@ class ReportWriter {
   static constexpr std::size_t kBlockRoom = kBlockSize + 256;
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
-  std::string_view line_end_ = "\n";  // CR LF on the printer
+  // LF, or CR LF on the printer: the first line_end_size_ bytes.
+  char line_end_[2] = {'\n', '\n'};
+  std::size_t line_end_size_ = 1;
 };
 
 }  // namespace srcmap

@@ -42,6 +42,27 @@ std::string_view ShownName(const SymbolNode& node) {
   return name;
 }
 
+// Copies `text`, at most 31 bytes, to `to` by two copies of a fixed size
+// that overlap, not byte by byte.
+void CopyShort(std::string_view text, char* to) {
+  const char* const from = text.data();
+  const std::size_t size = text.size();
+  if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 }  // namespace
 
 EntryKind EntryKindOf(std::uint8_t symbol_kind) {
@@ -113,23 +134,35 @@ void ReportSection::Start() {
 
 void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
   report_.NewReportLine(title_);
-  report_.Write(name);
-  report_.TabTo(kRefColumn);
-  if (static_cast<std::int64_t>(name.size()) >= kRefColumn) {
-    report_.CountBodyLines(1);  // the references went to a line of their own
+  const std::int64_t width = report_.width();
+  char* at = report_.Reserve();
+  std::int64_t column = report_.column();
+  if (column == 1 && static_cast<std::int64_t>(name.size()) < kRefColumn) {
+    // The name and the spaces after it, made in place.
+    std::memset(at, ' ', kRefColumn);
+    CopyShort(name, at);
+    at += kRefColumn - 1;
+    column = kRefColumn;
+  } else {
+    report_.Commit(at, column);
+    report_.Write(name);
+    report_.TabTo(kRefColumn);
+    if (static_cast<std::int64_t>(name.size()) >= kRefColumn) {
+      report_.CountBodyLines(1);  // the references went to a line of their own
+    }
+    at = report_.Reserve();
+    column = report_.column();
   }
 
   // The fields go straight into the report's bytes; one that would pass
   // the page edge, or is not a short field, goes through the writer.
-  const std::int64_t width = report_.width();
   std::int64_t col = kRefColumn;  // where the next field starts
-  char* at = report_.Reserve();
-  std::int64_t column = report_.column();
   for (const RefRun run : lines) {
     // A line the name occurs on several times shows as often.
     std::uint64_t field;
-    const std::size_t size = ShortLineField(run.Line, &field);
-    for (std::int64_t left = run.Count; left > 0; --left) {
+    const auto size =
+        static_cast<std::int64_t>(ShortLineField(run.Line, &field));
+    for (std::int64_t left = run.Count; left > 0;) {
       if (width < col + kRefFieldWidth) {
         report_.Commit(at, column);
         if (report_.stopped()) return;
@@ -140,17 +173,27 @@ void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
         at = report_.Reserve();
         column = report_.column();
       }
-      if (size != 0 && column + static_cast<std::int64_t>(size) - 1 <= width) {
-        std::memcpy(at, &field, sizeof field);
-        at += size;
-        column += static_cast<std::int64_t>(size);
-      } else {
+      if (size == 0 || column + size - 1 > width) {
         report_.Commit(at, column);
         report_.WriteNumber(run.Line, NumberField::kLine);
         at = report_.Reserve();
         column = report_.column();
+        col += kRefFieldWidth;
+        --left;
+        continue;
       }
-      col += kRefFieldWidth;
+      // As many copies as fit on the line, each one store of eight bytes.
+      std::int64_t count = 1;
+      if (left > 1) {
+        count = std::min(std::min(left, (width - col) / kRefFieldWidth),
+                         (width + 1 - column) / size);
+      }
+      for (std::int64_t k = 0; k < count; ++k, at += size) {
+        std::memcpy(at, &field, sizeof field);
+      }
+      column += count * size;
+      col += count * kRefFieldWidth;
+      left -= count;
     }
   }
   report_.Commit(at, column);

@@ -107,6 +107,7 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
   const std::int64_t width = report.width();
   const std::string_view line_end = report.line_end();
   const bool power_of_two = tab_size > 0 && (tab_size & (tab_size - 1)) == 0;
+  const bool stored_tabs = power_of_two && tab_size <= kStoredSpaces;
   char* limit = at + kRoom;
   std::int64_t col = kTextColumn;
   const char* p = line.data();
@@ -128,6 +129,33 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
       report.Commit(at, column);
       at = report.Reserve();
       limit = at + kRoom;
+    }
+    if (stored_tabs) {
+      // Steps whose text and tab's spaces end before the fold column and
+      // the page edge, which only a step ending there needs to look at.
+      const std::int64_t shift = column - col;
+      const std::int64_t edge = std::min(width, width + 1 - shift);
+      while (end - p >= static_cast<std::ptrdiff_t>(kStep)) {
+        const unsigned tabs = CopyStep(p, at);
+        if (tabs == 0) {
+          if (col + static_cast<std::int64_t>(kStep) > edge) break;
+          at += kStep;
+          p += kStep;
+          col += kStep;
+          continue;
+        }
+        const int run = __builtin_ctz(tabs);
+        const std::int64_t tab_col = col + run;
+        const std::int64_t spaces =
+            tab_size - ((tab_col - kTextColumn) & (tab_size - 1));
+        if (tab_col + spaces > edge) break;
+        std::memcpy(at + run, kSpaces, kStoredSpaces);
+        at += run + spaces;
+        p += run + 1;
+        col = tab_col + spaces;
+      }
+      column = col + shift;
+      if (p == end) break;
     }
     // The run of ordinary bytes up to the next tab, as far as fits before
     // the fold column and at most a step.

@@ -182,12 +182,17 @@ void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
         --left;
         continue;
       }
-      // As many copies as fit on the line, each one store of eight bytes.
-      std::int64_t count = 1;
-      if (left > 1) {
-        count = std::min(std::min(left, (width - col) / kRefFieldWidth),
-                         (width + 1 - column) / size);
+      if (left == 1) {
+        std::memcpy(at, &field, sizeof field);  // one store of eight bytes
+        at += size;
+        column += size;
+        col += kRefFieldWidth;
+        break;
       }
+      // As many copies as fit on the line.
+      const std::int64_t count =
+          std::min(std::min(left, (width - col) / kRefFieldWidth),
+                   (width + 1 - column) / size);
       for (std::int64_t k = 0; k < count; ++k, at += size) {
         std::memcpy(at, &field, sizeof field);
       }

@@ -167,16 +167,18 @@ void ReportWriter::TabTo(std::int64_t column) {
 }
 
 void ReportWriter::WriteSpaces(std::int64_t count) {
-  if (count > 0 && page_.Column + count - 1 <= page_.Width &&
-      used_ + static_cast<std::size_t>(count) <= kBlockRoom) {
-    // The usual case, a tab or a field's padding inside the line.
-    std::memset(block_.get() + used_, ' ', static_cast<std::size_t>(count));
+  static constexpr std::string_view kSpaces =
+      "                                                                ";
+  constexpr auto kShort = static_cast<std::int64_t>(kSpaces.size());
+  if (count > 0 && count <= kShort && page_.Column + count - 1 <= page_.Width &&
+      used_ + kSpaces.size() <= kBlockRoom) {
+    // The usual case, a tab or a field's padding inside the line: one copy
+    // of a fixed size, of which the first `count` bytes count.
+    std::memcpy(block_.get() + used_, kSpaces.data(), kSpaces.size());
     used_ += static_cast<std::size_t>(count);
     page_.Column += count;
     return;
   }
-  static constexpr std::string_view kSpaces =
-      "                                                                ";
   while (count > 0) {
     const std::size_t chunk = static_cast<std::size_t>(
         std::min<std::int64_t>(count, kSpaces.size()));

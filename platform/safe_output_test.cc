@@ -102,6 +102,22 @@ TEST(SafeOutputTest, ReplacedFileKeepsItsContentUntilCommitAndItsRights) {
   EXPECT_EQ(ModeOf(dir.File("prog.lst")), 0604u);
 }
 
+TEST(SafeOutputTest, AnotherLinkToTheReplacedFileKeepsTheOldContent) {
+  testing::TempDir dir;
+  dir.Write("prog.lst", "old report\n");
+  ASSERT_EQ(link(dir.File("prog.lst").c_str(), dir.File("saved.lst").c_str()),
+            0);
+  OutputTarget target;
+  ASSERT_TRUE(FindOutputTarget(dir.File("prog.lst"), "PROG.LST", &target).ok());
+  TemporaryOutput temporary;
+  ASSERT_TRUE(temporary.Create(target).ok());
+  WriteAll(temporary.fd(), "new report\n");
+  ASSERT_TRUE(temporary.Commit().ok());
+  EXPECT_EQ(dir.List(), (Strings{"prog.lst", "saved.lst"}));
+  EXPECT_EQ(dir.Read("prog.lst"), "new report\n");
+  EXPECT_EQ(dir.Read("saved.lst"), "old report\n");
+}
+
 TEST(SafeOutputTest, DiscardLeavesTheOldFileAndNoTemporary) {
   testing::TempDir dir;
   dir.Write("prog.lst", "old report\n");

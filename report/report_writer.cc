@@ -55,6 +55,7 @@ constexpr std::array<std::uint32_t, 10000> kFourColumnNumbers =
 ReportWriter::ReportWriter(ReportSink& sink, int page_size,
                            std::string base_name, Date date)
     : sink_(sink),
+      sink_status_(sink.status()),
       page_size_(page_size),
       base_name_(std::move(base_name)),
       date_(date),
@@ -247,7 +248,7 @@ void ReportWriter::DiscardReport() {
 }
 
 bool ReportWriter::stopped() const {
-  return !sink_.status().ok() || InterruptRequested();
+  return !sink_status_.ok() || InterruptRequested();
 }
 
 void ReportWriter::PutCode(std::string_view code) { Put(code); }

@@ -174,7 +174,7 @@ class ReportWriter {
 
   int width() const { return page_.Width; }
   // The first write error met, if any.
-  const Status& status() const { return sink_.status(); }
+  const Status& status() const { return sink_status_; }
   // True once a write failed or the interrupt key was pressed: the listing
   // and the cross reference then stop where they are.
   bool stopped() const;
@@ -200,6 +200,7 @@ class ReportWriter {
   void Deliver();
 
   ReportSink& sink_;
+  const Status& sink_status_;  // sink_.status(), kept
   PageState page_;
   int page_size_;
   std::string base_name_;

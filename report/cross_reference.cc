@@ -32,9 +32,15 @@ std::string_view ShownName(const SymbolNode& node) {
     constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
     std::size_t begin = 0;
     std::uint64_t word;
-    while (name.size() - begin >= sizeof word &&
-           (std::memcpy(&word, name.data() + begin, sizeof word),
-            word == kEightSpaces)) {
+    while (name.size() - begin >= sizeof word) {
+      std::memcpy(&word, name.data() + begin, sizeof word);
+      if (word != kEightSpaces) {
+        // The first byte that is not a space, the lowest that differs
+        // (bytes are in memory order).
+        begin +=
+            static_cast<std::size_t>(__builtin_ctzll(word ^ kEightSpaces) / 8);
+        return name.substr(begin);
+      }
       begin += sizeof word;
     }
     name = TrimLeft(name.substr(begin));

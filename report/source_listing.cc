@@ -133,10 +133,14 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
     if (stored_tabs) {
       // Steps whose text and tab's spaces end before the fold column and
       // the page edge, which only a step ending there needs to look at.
+      // Every tab of a step is taken from the one search of it; the bytes
+      // after each are read afresh, so the step is read only where a step
+      // is left after it.
       const std::int64_t shift = column - col;
       const std::int64_t edge = std::min(width, width + 1 - shift);
-      while (end - p >= static_cast<std::ptrdiff_t>(kStep)) {
-        const unsigned tabs = CopyStep(p, at);
+      while (end - p >= static_cast<std::ptrdiff_t>(2 * kStep)) {
+        const char* const step = p;
+        unsigned tabs = CopyStep(step, at);
         if (tabs == 0) {
           if (col + static_cast<std::int64_t>(kStep) > edge) break;
           at += kStep;
@@ -144,15 +148,25 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
           col += kStep;
           continue;
         }
-        const int run = __builtin_ctz(tabs);
-        const std::int64_t tab_col = col + run;
-        const std::int64_t spaces =
-            tab_size - ((tab_col - kTextColumn) & (tab_size - 1));
-        if (tab_col + spaces > edge) break;
-        std::memcpy(at + run, kSpaces, kStoredSpaces);
-        at += run + spaces;
-        p += run + 1;
-        col = tab_col + spaces;
+        bool fits = true;
+        do {
+          const char* const tab = step + __builtin_ctz(tabs);
+          const std::int64_t tab_col = col + (tab - p);
+          const std::int64_t spaces =
+              tab_size - ((tab_col - kTextColumn) & (tab_size - 1));
+          if (tab_col + spaces > edge) {
+            fits = false;
+            break;
+          }
+          CopyStep(p, at);  // the run up to the tab, and bytes spaces cover
+          at += tab - p;
+          std::memcpy(at, kSpaces, kStoredSpaces);
+          at += spaces;
+          col = tab_col + spaces;
+          p = tab + 1;
+          tabs &= tabs - 1;
+        } while (tabs != 0);
+        if (!fits) break;
       }
       column = col + shift;
       if (p == end) break;

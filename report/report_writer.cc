@@ -162,28 +162,22 @@ void ReportWriter::Deliver() {
   used_ = 0;
 }
 
-void ReportWriter::TabTo(std::int64_t column) {
-  if (page_.Column > column) EndLine();
-  WriteSpaces(column - page_.Column);
-}
-
 void ReportWriter::WriteSpaces(std::int64_t count) {
-  static constexpr std::string_view kSpaces =
-      "                                                                ";
-  constexpr auto kShort = static_cast<std::int64_t>(kSpaces.size());
-  if (count > 0 && count <= kShort && page_.Column + count - 1 <= page_.Width &&
-      used_ + kSpaces.size() <= kBlockRoom) {
+  if (count > 0 && count <= static_cast<std::int64_t>(kShortSpaces) &&
+      page_.Column + count - 1 <= page_.Width &&
+      used_ + kShortSpaces <= kBlockRoom) {
     // The usual case, a tab or a field's padding inside the line: one copy
     // of a fixed size, of which the first `count` bytes count.
-    std::memcpy(block_.get() + used_, kSpaces.data(), kSpaces.size());
+    std::memcpy(block_.get() + used_, kSpaces, kShortSpaces);
     used_ += static_cast<std::size_t>(count);
     page_.Column += count;
     return;
   }
+  const std::string_view spaces(kSpaces, kShortSpaces);
   while (count > 0) {
-    const std::size_t chunk = static_cast<std::size_t>(
-        std::min<std::int64_t>(count, kSpaces.size()));
-    Write(kSpaces.substr(0, chunk));
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, spaces.size()));
+    Write(spaces.substr(0, chunk));
     count -= static_cast<std::int64_t>(chunk);
   }
 }

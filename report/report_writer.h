@@ -126,7 +126,20 @@ class ReportWriter {
     page_.Column = 1;
     if (used_ >= kBlockSize) Deliver();
   }
-  void TabTo(std::int64_t column);
+  void TabTo(std::int64_t column) {
+    const std::int64_t count = column - page_.Column;
+    if (count > 0 && count <= static_cast<std::int64_t>(kShortSpaces) &&
+        column - 1 <= page_.Width && used_ + kShortSpaces <= kBlockRoom) {
+      // The usual case, a field's padding: one copy of a fixed size, of
+      // which the first `count` bytes count.
+      std::memcpy(block_.get() + used_, kSpaces, kShortSpaces);
+      used_ += static_cast<std::size_t>(count);
+      page_.Column = column;
+      return;
+    }
+    if (page_.Column > column) EndLine();
+    WriteSpaces(column - page_.Column);
+  }
 
   // Writing in place, for text made straight into the report's bytes:
   // Reserve gives room for kLineRoom bytes at the returned position, and
@@ -185,6 +198,10 @@ class ReportWriter {
   void BuildPageTitle();
   // NewReportLine when the line may start a page.
   void NewReportLineOrPage(std::string_view subtitle);
+  // Spaces copied kShortSpaces at a time.
+  static constexpr std::size_t kShortSpaces = 32;
+  static constexpr char kSpaces[kShortSpaces + 1] =
+      "                                ";
   // Printer codes: written as they are, taking no column.
   void PutCode(std::string_view code);
   // Adds `bytes` to the block. Inline: every piece of the report passes

@@ -70,6 +70,7 @@ class OutputChannel : public ReportSink {
 
   Status OpenPrinter();
   Status OpenFile(const std::string& typed_name, const FileId& protect);
+  void WriteToFile(std::string_view bytes);
   void FlushBuffer();
   void Send(std::string_view bytes, bool buffered);
   void Fail(const std::string& what, int error);

@@ -31,6 +31,12 @@ std::string FormatDate(const Date& date) {
   return text;
 }
 
+// "00" to "99", two characters a number.
+constexpr char kDigitPairs[] =
+    "000102030405060708091011121314151617181920212223242526272829303132333435"
+    "363738394041424344454647484950515253545556575859606162636465666768697071"
+    "72737475767778798081828384858687888990919293949596979899";
+
 // kFourColumnNumbers, made while compiling.
 constexpr std::array<std::uint32_t, 10000> MakeFourColumnNumbers() {
   std::array<std::uint32_t, 10000> numbers{};

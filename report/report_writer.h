@@ -35,12 +35,6 @@ enum class NumberField {
   kPage,  // "###": three columns, right-aligned
 };
 
-// "00" to "99", two characters a number.
-inline constexpr char kDigitPairs[] =
-    "000102030405060708091011121314151617181920212223242526272829303132333435"
-    "363738394041424344454647484950515253545556575859606162636465666768697071"
-    "72737475767778798081828384858687888990919293949596979899";
-
 // The numbers 0 to 9999 in four columns, right-aligned ("   0" to "9999"),
 // each as the four bytes of a 32-bit word in memory order.
 extern const std::array<std::uint32_t, 10000> kFourColumnNumbers;

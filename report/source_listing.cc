@@ -133,9 +133,9 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
     if (stored_tabs) {
       // Steps whose text and tab's spaces end before the fold column and
       // the page edge, which only a step ending there needs to look at.
-      // Every tab of a step is taken from the one search of it; the bytes
-      // after each are read afresh, so the step is read only where a step
-      // is left after it.
+      // Every tab of a step comes from the one search of it, and the bytes
+      // after each tab are copied from where they lie (so two steps must
+      // be left to read); the loop below takes the rest.
       const std::int64_t shift = column - col;
       const std::int64_t edge = std::min(width, width + 1 - shift);
       while (end - p >= static_cast<std::ptrdiff_t>(2 * kStep)) {
@@ -158,7 +158,7 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
             fits = false;
             break;
           }
-          CopyStep(p, at);  // the run up to the tab, and bytes spaces cover
+          CopyStep(p, at);  // the run, and bytes the spaces then cover
           at += tab - p;
           std::memcpy(at, kSpaces, kStoredSpaces);
           at += spaces;

@@ -62,6 +62,7 @@ class OutputChannel : public ReportSink {
 
   FileId replaced_file() const override { return replaced_; }
   bool is_printer() const override { return kind_ == Kind::kPrinter; }
+  bool takes_any_piece() const override { return kind_ == Kind::kFile; }
   // The first write error met; writes after an error are dropped.
   const Status& status() const override { return status_; }
 

@@ -162,6 +162,13 @@ void ReportWriter::PutLarge(std::string_view bytes) {
   used_ = bytes.size();
 }
 
+void ReportWriter::DeliverBlock() {
+  if (!sink_.takes_any_piece()) return Deliver();
+  sink_.Write(std::string_view(block_.get(), kBlockSize));
+  used_ -= kBlockSize;
+  std::memmove(block_.get(), block_.get() + kBlockSize, used_);
+}
+
 void ReportWriter::Deliver() {
   if (used_ == 0) return;
   sink_.Write(std::string_view(block_.get(), used_));

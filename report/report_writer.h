@@ -1,8 +1,8 @@
 // The report's one output channel: keeps the print column, writes numbers
 // in fixed fields, paginates with dated page headers, and sends the printer
 // codes when the report goes to PRN. Bytes are gathered in one block and
-// reach the sink a block of whole lines at a time, and all of them when the
-// report is closed or interrupted.
+// reach the sink a block at a time (of whole lines, where the sink needs
+// them), and all of them when the report is closed or interrupted.
 #ifndef SRCMAP_REPORT_REPORT_WRITER_H_
 #define SRCMAP_REPORT_REPORT_WRITER_H_
 
@@ -118,7 +118,7 @@ class ReportWriter {
     std::memcpy(block_.get() + used_, line_end_, sizeof line_end_);
     used_ += line_end_size_;
     page_.Column = 1;
-    if (used_ >= kBlockSize) Deliver();
+    if (used_ >= kBlockSize) DeliverBlock();
   }
   void TabTo(std::int64_t column) {
     const std::int64_t count = column - page_.Column;
@@ -209,6 +209,10 @@ class ReportWriter {
   void PutLarge(std::string_view bytes);
   // Hands the bytes gathered so far to the sink.
   void Deliver();
+  // Hands on a full block: the first kBlockSize bytes where the sink takes
+  // any piece (so that a file is written in whole blocks from its start),
+  // else all of them, which end at a line end.
+  void DeliverBlock();
 
   ReportSink& sink_;
   const Status& sink_status_;  // sink_.status(), kept
@@ -217,9 +221,9 @@ class ReportWriter {
   std::string base_name_;
   Date date_;
   // The bytes not yet delivered. The block goes to the sink at the first
-  // line end past kBlockSize; the room after that holds any physical line
-  // (the widest page and its line end) begun before it, so that a line is
-  // handed on in one piece.
+  // line end past kBlockSize (see DeliverBlock); the room after that holds
+  // any physical line (the widest page and its line end) begun before it,
+  // so that a line can be handed on in one piece.
   static constexpr std::size_t kBlockSize = 64 * 1024;
   static constexpr std::size_t kBlockRoom = kBlockSize + 256;
   std::unique_ptr<char[]> block_;

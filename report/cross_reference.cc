@@ -48,27 +48,6 @@ std::string_view ShownName(const SymbolNode& node) {
   return name;
 }
 
-// Copies `text`, at most 31 bytes, to `to` by two copies of a fixed size
-// that overlap, not byte by byte.
-void CopyShort(std::string_view text, char* to) {
-  const char* const from = text.data();
-  const std::size_t size = text.size();
-  if (size >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + size - 16, from + size - 16, 16);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    to[0] = from[0];
-    to[size / 2] = from[size / 2];
-    to[size - 1] = from[size - 1];
-  }
-}
-
 }  // namespace
 
 EntryKind EntryKindOf(std::uint8_t symbol_kind) {
@@ -146,7 +125,7 @@ void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
   if (column == 1 && static_cast<std::int64_t>(name.size()) < kRefColumn) {
     // The name and the spaces after it, made in place.
     std::memset(at, ' ', kRefColumn);
-    CopyShort(name, at);
+    CopyShort(name.data(), name.size(), at);
     at += kRefColumn - 1;
     column = kRefColumn;
   } else {

@@ -59,6 +59,25 @@ inline std::size_t ShortLineField(std::int64_t n, std::uint64_t* bytes) {
   return 7;
 }
 
+// Copies `size` bytes, fewer than 32, from `from` to `to` by two copies of
+// a fixed size that overlap, not byte by byte or by a call.
+inline void CopyShort(const char* from, std::size_t size, char* to) {
+  if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
+
 class ReportWriter {
  public:
   // Writes through `sink`; `page_size` body lines a page; `base_name` goes

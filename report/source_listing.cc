@@ -48,21 +48,10 @@ unsigned CopyStep(const char* from, char* to) {
 }
 
 // Copies the `size` bytes at `from`, fewer than a step, to the start of
-// `step` and zeros the rest, so that a whole step can be read there. The
-// copies overlap rather than go byte by byte.
+// `step` and zeros the rest, so that a whole step can be read there.
 void CopyTail(const char* from, std::size_t size, char* step) {
   std::memset(step, 0, kStep);
-  if (size >= 8) {
-    std::memcpy(step, from, 8);
-    std::memcpy(step + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(step, from, 4);
-    std::memcpy(step + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    step[0] = from[0];
-    step[size / 2] = from[size / 2];
-    step[size - 1] = from[size - 1];
-  }
+  CopyShort(from, size, step);
 }
 
 // Copies the `size` bytes at `from` to `to`, a step at a time (storing up

@@ -70,13 +70,14 @@ bool CopyPlain(const char* from, std::size_t size, char* to) {
   return tabs == 0;
 }
 
-// Puts the line end `line_end` after the first `fit` of the `count` bytes
-// stored at `at`, moving the others after it; returns `at` moved by the
-// line end's size.
-char* BreakStored(char* at, std::size_t fit, std::size_t count,
-                  std::string_view line_end) {
-  std::memmove(at + fit + line_end.size(), at + fit, count - fit);
-  std::memcpy(at + fit, line_end.data(), line_end.size());
+// Puts the line end `line_end` after the first `fit` of the bytes stored
+// at `at` (at most a step), moving the others after it as one step;
+// returns `at` moved by the line end's size.
+char* BreakStored(char* at, std::size_t fit, std::string_view line_end) {
+  char moved[kStep];
+  std::memcpy(moved, at + fit, kStep);
+  std::memcpy(at + fit + line_end.size(), moved, kStep);
+  for (std::size_t k = 0; k < line_end.size(); ++k) at[fit + k] = line_end[k];
   return at + line_end.size();
 }
 
@@ -176,7 +177,7 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
     const auto run_columns = static_cast<std::int64_t>(run);
     if (column + run_columns - 1 > width) {
       const auto fit = static_cast<std::size_t>(width + 1 - column);
-      at = BreakStored(at, fit, run, line_end);
+      at = BreakStored(at, fit, line_end);
       column = 1 - static_cast<std::int64_t>(fit);
     }
     at += run;
@@ -202,7 +203,7 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
     std::memcpy(at, kSpaces, kStoredSpaces);
     if (column + spaces - 1 > width) {
       const auto fit = static_cast<std::size_t>(width + 1 - column);
-      at = BreakStored(at, fit, static_cast<std::size_t>(spaces), line_end);
+      at = BreakStored(at, fit, line_end);
       column = 1 - static_cast<std::int64_t>(fit);
     }
     at += spaces;

@@ -118,6 +118,27 @@ TEST(SafeOutputTest, AnotherLinkToTheReplacedFileKeepsTheOldContent) {
   EXPECT_EQ(dir.Read("saved.lst"), "old report\n");
 }
 
+TEST(SafeOutputTest, ADirectoryPutInTheFilesPlaceIsNotReplaced) {
+  testing::TempDir dir;
+  dir.Write("prog.lst", "old report\n");
+  OutputTarget target;
+  ASSERT_TRUE(FindOutputTarget(dir.File("prog.lst"), "PROG.LST", &target).ok());
+  TemporaryOutput temporary;
+  ASSERT_TRUE(temporary.Create(target).ok());
+  WriteAll(temporary.fd(), "new report\n");
+  // While the report is written, the file gives way to a directory.
+  ASSERT_EQ(unlink(dir.File("prog.lst").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("prog.lst").c_str(), 0755), 0);
+  dir.Write("prog.lst/inside", "kept\n");
+  const Status committed = temporary.Commit();
+  EXPECT_FALSE(committed.ok());
+  EXPECT_EQ(
+      committed.message().rfind("Cannot replace output file PROG.LST: ", 0), 0u)
+      << committed.message();
+  EXPECT_EQ(dir.List(), Strings{"prog.lst"});
+  EXPECT_EQ(dir.Read("prog.lst/inside"), "kept\n");
+}
+
 TEST(SafeOutputTest, DiscardLeavesTheOldFileAndNoTemporary) {
   testing::TempDir dir;
   dir.Write("prog.lst", "old report\n");

@@ -47,10 +47,12 @@ Run::Run(const Settings& settings, const RunContext& context)
       model_(symbols_, needs_, settings.KeyWords, base_name_) {
   source_.KeepIncludeMarks(model_.needs().Lines || model_.needs().IncludeMarks);
   source_.HonourIncludeOnce(settings.ExactScan || settings.WholeProgram);
+  scanner_.HoldNames();
 }
 
 void Run::AbortReport() {
   // The look-ups serve what was read so far.
+  scanner_.Finish();
   model_.FinishReading();
   output_->Abort(model_);
 }
@@ -131,6 +133,7 @@ Status Run::ProcessLines() {
   }
   source_.CloseSource();
   KeepFiles();
+  scanner_.Finish();
   model_.FinishReading();
   if (settings_.CheckLines && !settings_.ListOnly) {
     LineChecks checks = FindLineChecks(model_);

@@ -19,7 +19,9 @@ class Status {
     kPipeClosed,   // the reader of standard output or the screen went away
   };
 
-  Status() = default;
+  // Written out, not defaulted: a value-initialised Status() would have its
+  // whole object zeroed first, and one is made for every line read.
+  Status() noexcept {}
   static Status Ok() { return Status(); }
   static Status NotFound(std::string message) {
     return Status(Code::kNotFound, std::move(message));

@@ -529,6 +529,14 @@ void HtmlReport::WriteListing(const ReportModel& model) {
     WriteLine(model, line, line_links_);
     if (FlushIfFull()) return;
   }
+  if (!reader.ok()) {
+    // The lines after the last one read are lost: no page is better than
+    // one that lacks them.
+    Fail(
+        Status::Failed("Cannot read back the listing from its temporary file"));
+    stopped_ = true;
+    return;
+  }
   for (; mark < marks.size(); ++mark) {
     StartRow();
     WriteMark(marks[mark]);

@@ -1,7 +1,16 @@
 #include "report/kept_lines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "platform/fd_io.h"
 
 namespace srcmap {
 
@@ -10,7 +19,79 @@ namespace {
 // The room of a block, unless one line needs more.
 constexpr std::size_t kBlockSize = 1 << 20;
 
+// Writes to the temporary file go on through the interrupt key: the run
+// stops at its next check.
+bool NeverStop() { return false; }
+
+// A file in `dir` that no other process can open: unnamed where the file
+// system allows, else named for an instant and removed at once. -1 when
+// neither can be made.
+int OpenTemporary(const std::string& dir) {
+#ifdef O_TMPFILE
+  const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC,
+                      S_IRUSR | S_IWUSR);
+  if (fd >= 0) return fd;
+#endif
+  std::string name = dir + "/srcmap-XXXXXX";
+  const int fd_named = mkostemp(name.data(), O_CLOEXEC);
+  if (fd_named < 0) return -1;
+  unlink(name.c_str());
+  return fd_named;
+}
+
+// Reads `size` bytes at `offset` of `fd` into `into`; false on any failure.
+bool ReadAt(int fd, char* into, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t got = pread(fd, into, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    size -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
 }  // namespace
+
+KeptLines::KeptLines(std::size_t memory_bytes, std::string spill_dir)
+    : memory_bytes_(memory_bytes), spill_dir_(std::move(spill_dir)) {}
+
+KeptLines::~KeptLines() {
+  if (spill_fd_ >= 0) close(spill_fd_);
+}
+
+void KeptLines::SpillIfFull() {
+  if (spill_failed_ || held_ < memory_bytes_ || blocks_.empty()) return;
+  if (spill_fd_ < 0) {
+    if (spill_dir_.empty()) {
+      const char* tmp = std::getenv("TMPDIR");
+      spill_dir_ = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    }
+    spill_fd_ = OpenTemporary(spill_dir_);
+    if (spill_fd_ < 0) {
+      spill_failed_ = true;
+      return;
+    }
+  }
+  // Every block held is full: the next line is to start a new one.
+  std::size_t written = 0;
+  for (; written < blocks_.size(); ++written) {
+    const Block& block = blocks_[written];
+    std::size_t done = 0;
+    if (WriteAll(spill_fd_, std::string_view(block.Bytes.get(), block.Size),
+                 &done, NeverStop) != 0) {
+      // The block stays in memory, and so do the ones after it.
+      spill_failed_ = true;
+      break;
+    }
+    spilled_blocks_.push_back(Spilled{spilled_bytes_, block.Size});
+    spilled_bytes_ += block.Size;
+    held_ -= block.Room;
+  }
+  blocks_.erase(blocks_.begin(),
+                blocks_.begin() + static_cast<std::ptrdiff_t>(written));
+}
 
 // Each line is packed as a record: the differences of its running number,
 // file and file line from the line before (signed), its text's length and
@@ -44,9 +125,11 @@ void KeptLines::Add(const KeptLine& line, std::span<const KeptLink> links) {
   const std::size_t need =
       (5 + 3 * links.size()) * kMostBytes + line.Text.size();
   if (blocks_.empty() || blocks_.back().Room - blocks_.back().Size < need) {
+    SpillIfFull();
     Block& block = blocks_.emplace_back();
     block.Room = std::max(kBlockSize, need);
     block.Bytes = std::make_unique_for_overwrite<char[]>(block.Room);
+    held_ += block.Room;
   }
   Block& block = blocks_.back();
   char* at = block.Bytes.get() + block.Size;
@@ -102,19 +185,44 @@ namespace {
 }  // namespace
 
 std::size_t KeptLines::bytes() const {
-  std::size_t held = 0;
+  std::size_t held = spilled_bytes_;
   for (const Block& block : blocks_) held += block.Size;
   return held;
 }
 
-bool KeptLines::Reader::Next(KeptLine* line, std::vector<KeptLink>* links) {
-  while (block_ < lines_.blocks_.size() && at_ == lines_.blocks_[block_].Size) {
-    ++block_;
-    at_ = 0;
+// The spilled blocks come first: every block spilled is older than every
+// block held.
+bool KeptLines::Reader::NextBlock() {
+  if (spilled_ < lines_.spilled_blocks_.size()) {
+    const Spilled& block = lines_.spilled_blocks_[spilled_++];
+    if (block.Size > read_room_) {
+      read_ = std::make_unique_for_overwrite<char[]>(block.Size);
+      read_room_ = block.Size;
+    }
+    if (!ReadAt(lines_.spill_fd_, read_.get(), block.Size, block.Offset)) {
+      ok_ = false;
+      return false;
+    }
+    bytes_ = read_.get();
+    size_ = block.Size;
+  } else {
+    if (in_memory_) ++block_;
+    if (block_ >= lines_.blocks_.size()) return false;
+    in_memory_ = true;
+    bytes_ = lines_.blocks_[block_].Bytes.get();
+    size_ = lines_.blocks_[block_].Size;
   }
-  if (block_ == lines_.blocks_.size()) return false;
+  at_ = 0;
+  return true;
+}
+
+bool KeptLines::Reader::Next(KeptLine* line, std::vector<KeptLink>* links) {
+  if (!ok_) return false;
+  while (at_ == size_) {
+    if (!NextBlock()) return false;
+  }
   // Read through a local pointer: a line holds a dozen numbers or more.
-  const char* const bytes = lines_.blocks_[block_].Bytes.get();
+  const char* const bytes = bytes_;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes + at_);
   last_.LineNo += TakeSigned(&at);
   last_.File = static_cast<std::int32_t>(last_.File + TakeSigned(&at));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/test_support.h"
 
 namespace srcmap {
 namespace {
@@ -51,6 +52,51 @@ TEST(KeptLinesTest, ShortLinesArePacked) {
     kept.Add({n, 0, n, "X"}, one);
   }
   EXPECT_LE(kept.bytes(), std::size_t{9} * 100000);
+}
+
+// Past its memory bound the stream goes to a temporary file that no one
+// else sees, and comes back whole and in order; where no file can be made
+// the lines stay in memory. Either way nothing is lost.
+TEST(KeptLinesTest, LinesPastTheMemoryBoundComeBackFromTheFile) {
+  const testing::TempDir dir;
+  const struct {
+    const char* label;
+    std::string spill_dir;
+    bool spills;
+  } cases[] = {
+      {"to a file", dir.path(), true},
+      {"no file can be made", dir.File("missing"), false},
+  };
+  for (const auto& c : cases) {
+    KeptLines kept(1, c.spill_dir);
+    std::vector<std::string> texts;
+    // About 3.5 MiB: four blocks, three of them spilled.
+    for (int i = 0; i < 3500; ++i) {
+      texts.push_back(std::string(1000, static_cast<char>('a' + i % 26)) +
+                      std::to_string(i));
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const KeptLink link{1, 3, static_cast<std::int64_t>(i), 1};
+      kept.Add({static_cast<LineNumber>(i + 1), 0,
+                static_cast<LineNumber>(i + 1), texts[i]},
+               {&link, 1});
+    }
+    EXPECT_EQ(kept.spilled_bytes() > 0, c.spills) << c.label;
+    EXPECT_TRUE(testing::TempDir::Entries(dir.path()).empty()) << c.label;
+
+    KeptLines::Reader reader(kept);
+    KeptLine got;
+    std::vector<KeptLink> links;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_TRUE(reader.Next(&got, &links)) << c.label << ", line " << i;
+      ASSERT_EQ(got.LineNo, static_cast<LineNumber>(i + 1)) << c.label;
+      ASSERT_EQ(got.Text, texts[i]) << c.label;
+      ASSERT_EQ(links.size(), 1u) << c.label;
+      ASSERT_EQ(links[0].Target, static_cast<std::int64_t>(i)) << c.label;
+    }
+    EXPECT_FALSE(reader.Next(&got, &links)) << c.label;
+    EXPECT_TRUE(reader.ok()) << c.label;
+  }
 }
 
 }  // namespace

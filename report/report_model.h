@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
@@ -34,18 +35,18 @@ namespace srcmap {
 // What a writer needs the run to keep, beyond the symbol table, the files
 // and the line checks (always kept).
 struct ModelNeeds {
-  bool Lines = false;        // each listed line's file and file line, and
-                             // the include marks among the lines
-  bool LineTexts = false;    // each listed line's text (implies Lines)
-  bool Occurrences = false;  // every occurrence, placed (implies Lines)
-  bool Definitions = false;  // the definitions and declarations, placed,
-                             // and the look-ups FindDefinitions and
-                             // DefinitionsOf
+  bool Lines = false;         // each listed line's file and file line, and
+                              // the include marks among the lines
+  bool LineTexts = false;     // each listed line's text (implies Lines)
+  bool Occurrences = false;   // every occurrence, placed (implies Lines)
+  bool Definitions = false;   // the definitions and declarations, placed,
+                              // and the look-ups FindDefinitions and
+                              // DefinitionsOf
   bool IncludeMarks = false;  // the include marks alone (implied by Lines)
-  bool LabelStarts = false;  // each line label that starts its line, and
-                             // the look-up LabelStartsOf: what the line
-                             // checks are found from (the run asks for
-                             // them with /D)
+  bool LabelStarts = false;   // each line label that starts its line, and
+                              // the look-up LabelStartsOf: what the line
+                              // checks are found from (the run asks for
+                              // them with /D)
   // A whole program: the procedure index (implies LineTexts, Occurrences
   // and Definitions).
   bool Procedures = false;
@@ -82,9 +83,9 @@ struct SourceModule {
 
 // A listed line: where it stands in the listing and in its own file.
 struct ModelLine {
-  LineNumber LineNo = 0;    // the running number the listing shows
-  std::int32_t File = 0;    // index in ReportModel::files()
-  LineNumber FileLine = 0;  // from 1, within its file
+  LineNumber LineNo = 0;        // the running number the listing shows
+  std::int32_t File = 0;        // index in ReportModel::files()
+  LineNumber FileLine = 0;      // from 1, within its file
   std::int64_t FileOffset = 0;  // where it begins in its file, in bytes
 };
 
@@ -286,8 +287,8 @@ class ReportModel {
   std::vector<ModelLine> lines_;
   std::vector<ModelMark> marks_;
   std::size_t lines_added_ = 0;  // lines added, kept or not
-  ModelMark last_mark_;  // the mark last made, when marks are not kept
-  std::string text_;     // the kept texts, one after another
+  ModelMark last_mark_;          // the mark last made, when marks are not kept
+  std::string text_;             // the kept texts, one after another
   std::vector<std::size_t> text_ends_;   // by line: where its text ends
   std::vector<ModelOccurrence> found_;   // every occurrence
   std::vector<std::size_t> found_ends_;  // by line: where its ones end
@@ -317,6 +318,9 @@ class ReportModel {
   void FindProcedures();
   std::vector<std::pair<LineNumber, std::int32_t>> module_starts_;
   std::unordered_map<std::int32_t, std::vector<ModulePart>> parts_;
+  // The lines of the parts, in the plain form their RefRuns read; a deque,
+  // so that a list stays where it is as more are added.
+  std::deque<std::vector<LineNumber>> part_lines_;
   ProcedureIndex procedures_;
 };
 

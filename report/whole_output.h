@@ -7,6 +7,7 @@
 #define SRCMAP_REPORT_WHOLE_OUTPUT_H_
 
 #include <string>
+#include <utility>
 
 #include "platform/report_sink.h"
 #include "report/report_output.h"
@@ -24,16 +25,27 @@ class WholeOutput : public ReportOutput {
     return exact_name_ ? sink_.OpenExactName(out_name, protect)
                        : sink_.Open(out_name, protect);
   }
-  Status Close() override { return sink_.Close(); }
+  Status Close() override {
+    if (!failure_.ok()) return failure_;
+    return sink_.Close();
+  }
   void Abort(const ReportModel&) override { sink_.Discard(); }
   void Discard() override { sink_.Discard(); }
-  const Status& status() const override { return sink_.status(); }
+  const Status& status() const override {
+    return failure_.ok() ? sink_.status() : failure_;
+  }
 
  protected:
   ReportSink& sink() { return sink_; }
+  // Fails the output for a reason of its own (not a write): the run ends
+  // with `failure`, and the output is dropped.
+  void Fail(Status failure) {
+    if (failure_.ok()) failure_ = std::move(failure);
+  }
 
  private:
   ReportSink& sink_;
+  Status failure_;
   bool exact_name_;
 };
 

@@ -61,6 +61,7 @@ std::span<const ModulePart> ReportModel::ModuleParts(
 void ReportModel::FindModuleParts() {
   module_starts_.clear();
   parts_.clear();
+  part_lines_.clear();
   for (std::size_t m = 0; m < modules_.size(); ++m) {
     if (modules_[m].FirstLine != 0) {
       module_starts_.emplace_back(modules_[m].FirstLine,
@@ -82,29 +83,35 @@ void ReportModel::FindModuleParts() {
     if (!IsLabelKind(node.Kind) && !label[static_cast<std::size_t>(record)]) {
       continue;
     }
-    // The lines are in reading order, so each module's lie together. The
-    // list is cut between runs (see RefRuns): a run starts at each line.
-    const std::span<const LineNumber> lines = symbols_.RefList(record).stored();
-    auto next_run = [&lines](std::size_t at) {
-      return at + 1 < lines.size() && lines[at + 1] < 0 ? at + 2 : at + 1;
-    };
-    std::vector<ModulePart> parts;
-    std::size_t begin = 0;
-    while (begin < lines.size()) {
-      const std::int32_t module = ModuleOfLine(lines[begin]);
-      std::size_t end = next_run(begin);
-      while (end < lines.size() && ModuleOfLine(lines[end]) == module) {
-        end = next_run(end);
+    // The lines are in reading order, so each module's lie together: each
+    // module's runs are copied out in the plain form.
+    const std::size_t first = part_lines_.size();
+    std::vector<std::int32_t> modules;
+    for (const RefRun run : symbols_.RefList(record)) {
+      const std::int32_t module = ModuleOfLine(run.Line);
+      if (modules.empty() || modules.back() != module) {
+        modules.push_back(module);
+        part_lines_.emplace_back();
       }
-      const std::string_view name = TrimSpaces(TokenText(node.Name));
-      parts.push_back(
-          ModulePart{module,
-                     std::string(name) + " (" +
-                         modules_[static_cast<std::size_t>(module)].Name + ")",
-                     RefRuns(lines.subspan(begin, end - begin))});
-      begin = end;
+      std::vector<LineNumber>& lines = part_lines_.back();
+      lines.push_back(run.Line);
+      if (run.Count > 1) lines.push_back(1 - run.Count);
     }
-    if (parts.size() > 1) parts_.emplace(record, std::move(parts));
+    if (modules.size() < 2) {
+      part_lines_.resize(first);
+      continue;
+    }
+    const std::string_view name = TrimSpaces(TokenText(node.Name));
+    std::vector<ModulePart> parts;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+      const std::int32_t module = modules[i];
+      parts.push_back(ModulePart{
+          module,
+          std::string(name) + " (" +
+              modules_[static_cast<std::size_t>(module)].Name + ")",
+          RefRuns(std::span<const LineNumber>(part_lines_[first + i]))});
+    }
+    parts_.emplace(record, std::move(parts));
   }
 }
 

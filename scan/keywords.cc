@@ -1,6 +1,8 @@
 #include "scan/keywords.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "scan/scan_token.h"
 
@@ -59,6 +61,9 @@ constexpr std::array<VocabularyWord, kWordCount> kWords = [] {
     }
     words[at].Phrase = static_cast<std::int8_t>(row);
   }
+  for (std::size_t at = 0; at < n; ++at) {
+    words[at].Number = static_cast<std::uint8_t>(at);
+  }
   return words;
 }();
 
@@ -67,16 +72,39 @@ static_assert(std::all_of(kWords.begin(), kWords.end(),
                             return word.Text.size() <= kLongestVocabularyWord;
                           }));
 
-// FNV-1a over the bytes of the word.
-constexpr std::uint32_t WordHash(std::string_view word) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : word) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+// A word of the vocabulary's length at most, as two 8-byte numbers: its
+// bytes in the order a little-endian load reads them, zeros after it.
+struct PaddedWord {
+  std::uint64_t Low = 0;
+  std::uint64_t High = 0;
+};
+static_assert(kLongestVocabularyWord <= 16);
+
+constexpr PaddedWord PadWord(std::string_view word) {
+  PaddedWord padded;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const std::uint64_t byte = static_cast<unsigned char>(word[i]);
+    if (i < 8) {
+      padded.Low |= byte << (8 * i);
+    } else {
+      padded.High |= byte << (8 * (i - 8));
+    }
   }
-  return hash;
+  return padded;
 }
 
-constexpr std::size_t kSlotCount = 1024;  // a power of two, over 4x kWordCount
+constexpr std::size_t kSlotBits = 10;
+constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;  // over 4x
+
+// Two independent multiplications, the top bits of their sum the slot: the
+// hash is ready a multiplication's time after the word is. The factors are
+// odd numbers picked, among random ones, for short runs of filled slots.
+constexpr std::size_t WordHash(const PaddedWord& word) {
+  const std::uint64_t mixed =
+      word.Low * 0xA81AA40A2B0B8C13u + word.High * 0xA5F09E6345DDB87Du;
+  return static_cast<std::size_t>(mixed >> (64 - kSlotBits));
+}
+
 static_assert(kWords.size() < 255);
 
 // Per slot the number of the word there plus one; 0: empty. Collisions move
@@ -84,11 +112,20 @@ static_assert(kWords.size() < 255);
 constexpr std::array<std::uint8_t, kSlotCount> kSlots = [] {
   std::array<std::uint8_t, kSlotCount> slots{};
   for (std::size_t i = 0; i < kWords.size(); ++i) {
-    std::size_t at = WordHash(kWords[i].Text) % kSlotCount;
+    std::size_t at = WordHash(PadWord(kWords[i].Text));
     while (slots[at] != 0) at = (at + 1) % kSlotCount;
     slots[at] = static_cast<std::uint8_t>(i + 1);
   }
   return slots;
+}();
+
+// The words in their padded form, in the order of kWords.
+constexpr std::array<PaddedWord, kWordCount> kPaddedWords = [] {
+  std::array<PaddedWord, kWordCount> padded{};
+  for (std::size_t i = 0; i < kWords.size(); ++i) {
+    padded[i] = PadWord(kWords[i].Text);
+  }
+  return padded;
 }();
 
 // The longest run of filled slots bounds the probes of any lookup.
@@ -115,29 +152,36 @@ constexpr std::array<std::uint16_t, 256> kLengthsByFirst = [] {
   return lengths;
 }();
 
-// word == upper for words of at most kLongestVocabularyWord bytes: compared
-// here byte by byte, which costs less than the library call that operator==
-// makes, and most words that share a slot differ in their first byte.
-bool SameWord(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (word[i] != upper[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const VocabularyWord* FindWord(std::string_view upper) {
   if (upper.empty() || upper.size() > kLongestVocabularyWord) return nullptr;
-  if ((kLengthsByFirst[static_cast<unsigned char>(upper[0])] >> upper.size() &
-       1u) == 0) {
+  std::array<char, kPaddedWordBytes> padded{};
+  std::copy(upper.begin(), upper.end(), padded.begin());
+  return FindPaddedWord(padded, upper.size());
+}
+
+const VocabularyWord* FindPaddedWord(
+    const std::array<char, kPaddedWordBytes>& padded, std::size_t length) {
+  if (length == 0 || length > kLongestVocabularyWord) return nullptr;
+  if ((kLengthsByFirst[static_cast<unsigned char>(padded[0])] >> length & 1u) ==
+      0) {
     return nullptr;
   }
-  for (std::size_t at = WordHash(upper) % kSlotCount; kSlots[at] != 0;
+  PaddedWord word;
+  std::memcpy(&word.Low, padded.data(), sizeof word.Low);
+  std::memcpy(&word.High, padded.data() + 8, sizeof word.High);
+  if constexpr (std::endian::native == std::endian::big) {
+    word.Low = __builtin_bswap64(word.Low);
+    word.High = __builtin_bswap64(word.High);
+  }
+  for (std::size_t at = WordHash(word); kSlots[at] != 0;
        at = (at + 1) % kSlotCount) {
-    const VocabularyWord& word = kWords[kSlots[at] - 1];
-    if (SameWord(word.Text, upper)) return &word;
+    const std::size_t number = kSlots[at] - 1u;
+    if (kPaddedWords[number].Low == word.Low &&
+        kPaddedWords[number].High == word.High) {
+      return &kWords[number];
+    }
   }
   return nullptr;
 }

@@ -133,7 +133,13 @@ struct VocabularyWord {
   bool IsKeyword = false;   // an entry of KeywordList
   std::int8_t Phrase = -1;  // the row it heads in PhraseTable; -1: none
   KeywordEffect Effect = KeywordEffect::kNone;  // from KeywordFacts
+  // Its place in the vocabulary, below kVocabularyRoom: a word's number
+  // stands for its upper-case text.
+  std::uint8_t Number = 0;
 };
+
+// More than the number of vocabulary words.
+inline constexpr std::size_t kVocabularyRoom = 256;
 
 // No longer word is in the vocabulary.
 inline constexpr std::size_t kLongestVocabularyWord = 10;
@@ -141,6 +147,12 @@ inline constexpr std::size_t kLongestVocabularyWord = 10;
 // The vocabulary's entry for `upper` (compared exactly, so pass it in upper
 // case), or null when it is neither a keyword nor a phrase head.
 const VocabularyWord* FindWord(std::string_view upper);
+
+// FindWord for the `length` bytes at the start of `padded`, the rest of
+// which are zero: the scanner builds its words in this form.
+inline constexpr std::size_t kPaddedWordBytes = 16;
+const VocabularyWord* FindPaddedWord(
+    const std::array<char, kPaddedWordBytes>& padded, std::size_t length);
 
 // For the word just scanned and not joined into a phrase: true when it is a
 // keyword, and then Token becomes its upper-case form. ScanWord has already

@@ -1,6 +1,7 @@
 #include "scan/line_scan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "platform/ascii.h"
@@ -56,7 +57,8 @@ ColumnNumber LineScanner::ApostropheSearch::Find(const ScanState& state,
   }
   std::size_t found = state.Line.find('\'', static_cast<std::size_t>(from - 1));
   from_ = from;
-  found_ = found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
+  found_ =
+      found == std::string::npos ? 0 : static_cast<ColumnNumber>(found) + 1;
   return found_;
 }
 
@@ -71,13 +73,69 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
       collect_(collect),
       exact_scan_(exact_scan) {}
 
+void LineScanner::Insert(const SymbolName& name, std::uint8_t kind,
+                         LineNumber line_no, std::int32_t* record,
+                         std::int32_t* known, std::int64_t times) {
+  const SymbolTable::InsertResult result =
+      symbols_.InsertSymbol(name, kind, line_no, record, known, times);
+  if (result == SymbolTable::InsertResult::kTableFull) {
+    for (std::int64_t n = 0; n < times; ++n) {
+      progress_.MessageAtCursor(kTableFullMessage);
+    }
+  }
+}
+
+void LineScanner::InsertPending() {
+  for (; head_ != tail_; ++head_) {
+    const PendingName& name = Pending(head_);
+    Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times);
+  }
+  fetched_ = hashed_ = tail_;
+}
+
+void LineScanner::AdvancePending() {
+  for (; head_ != fetched_; ++head_) {
+    const PendingName& name = Pending(head_);
+    Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times);
+  }
+  for (; fetched_ != hashed_; ++fetched_) {
+    symbols_.PrefetchRecord(Pending(fetched_).Slot);
+  }
+  // A keyword's known record is in the cache already.
+  for (; hashed_ != tail_; ++hashed_) {
+    PendingName& name = Pending(hashed_);
+    if (name.Known == nullptr || *name.Known == 0) {
+      name.Slot = symbols_.PrefetchName(name.Name);
+    }
+  }
+}
+
+void LineScanner::Finish() { InsertPending(); }
+
 void LineScanner::Record(std::uint8_t kind, LineNumber line_no, bool insert) {
   std::int32_t record = 0;
   if (!list_only_ && insert) {
-    SymbolTable::InsertResult result =
-        symbols_.InsertSymbol(state_.Token, kind, line_no, &record);
-    if (result == SymbolTable::InsertResult::kTableFull) {
-      progress_.MessageAtCursor(kTableFullMessage);
+    // Every name held back may be a new one: the table must have room for
+    // all of them, so that none is refused later than it would be now.
+    const auto held = static_cast<std::int64_t>(tail_ - head_);
+    const bool hold = hold_names_ && !collect_ &&
+                      held < static_cast<std::int64_t>(kRing) &&
+                      held + 1 < symbols_.RoomLeft();
+    if (!hold) {
+      InsertPending();
+      Insert(state_.Token, kind, line_no, &record, known_record_, 1);
+    } else if (tail_ != hashed_ && Pending(tail_ - 1).Kind == kind &&
+               std::memcmp(Pending(tail_ - 1).Name.data(), state_.Token.data(),
+                           state_.Token.size()) == 0) {
+      // The same name again on the line (X = X + 1).
+      ++Pending(tail_ - 1).Times;
+    } else {
+      PendingName& name = Pending(tail_++);
+      name.Name = state_.Token;
+      name.Kind = kind;
+      name.Known = known_record_;
+      name.Line = line_no;
+      name.Times = 1;
     }
   }
   if (collect_) {
@@ -318,7 +376,14 @@ void LineScanner::ClassifyToken(LineNumber line_no) {
     return;
   }
   if (state.TokenKind == TokenType::kWord) {
-    if (!state.IsKeyword) state.IsKeyword = LookupKeyword(state);
+    known_record_ = nullptr;
+    if (!state.IsKeyword) {
+      state.IsKeyword = LookupKeyword(state);
+      if (state.IsKeyword) {
+        known_record_ =
+            &keyword_records_[static_cast<std::size_t>(state.KeywordNumber)];
+      }
+    }
     // Roles are only noted with the occurrences.
     if (collect_) FindRole();
     if (key_words_ || !state.IsKeyword) {
@@ -335,6 +400,7 @@ void LineScanner::ClassifyToken(LineNumber line_no) {
       roles_.ClosesProcedure = false;
     }
   } else if (state.TokenKind == TokenType::kLineLabel) {
+    known_record_ = nullptr;
     if (collect_) FindRole();
     Record(kLineLabel, line_no);
   }
@@ -350,9 +416,9 @@ Status LineScanner::CheckInclude(ColumnNumber& tail) {
   ColumnNumber start = open + 1;
   ColumnNumber close = closing_.Find(state, start);
   if (close == 0) return Status::Ok();
-  const std::string written = state.Line.substr(
-      static_cast<std::size_t>(start - 1),
-      static_cast<std::size_t>(close - start));
+  const std::string written =
+      state.Line.substr(static_cast<std::size_t>(start - 1),
+                        static_cast<std::size_t>(close - start));
   Status status = source_.OpenInclude(AsciiUpper(written), written);
   if (status.ok()) {
     tail = state.LineLen;
@@ -370,8 +436,10 @@ Status LineScanner::ScanLine(std::string_view line, LineNumber line_no) {
   data_items_ = false;
   opening_ = ApostropheSearch();
   closing_ = ApostropheSearch();
-  return exact_scan_ ? ScanTokens<RuleSet::kExact>(line_no)
-                     : ScanTokens<RuleSet::kClassic>(line_no);
+  Status status = exact_scan_ ? ScanTokens<RuleSet::kExact>(line_no)
+                              : ScanTokens<RuleSet::kClassic>(line_no);
+  AdvancePending();
+  return status;
 }
 
 template <RuleSet kRules>

@@ -3,12 +3,15 @@
 #ifndef SRCMAP_SCAN_LINE_SCAN_H_
 #define SRCMAP_SCAN_LINE_SCAN_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/counts.h"
 #include "platform/status.h"
+#include "scan/keywords.h"
 #include "scan/scan_state.h"
 #include "source/source_reader.h"
 #include "symbols/occurrence.h"
@@ -38,6 +41,13 @@ class LineScanner {
   // With `collect`: the names of the line last scanned, in the order found.
   const LineOccurrences& occurrences() const { return occurrences_; }
 
+  // From now on, without `collect`, the names of a line go into the symbol
+  // table two lines later (see Record): Finish must then be called once
+  // the scan is over, before the table is read.
+  void HoldNames() { hold_names_ = true; }
+  // Puts every name held back into the symbol table.
+  void Finish();
+
  private:
   // For the keyword $INCLUDE in a comment: opens the file named between the
   // next two apostrophes after `tail`. When it opens, the scan of the line
@@ -49,8 +59,20 @@ class LineScanner {
   void ClassifyToken(LineNumber line_no);
   // Records the current token (unless /L, or `insert` is false) and, with
   // `collect`, notes it with the role the statement gives it (see
-  // FindRole).
+  // FindRole). With HoldNames and without `collect`, and while the table
+  // has room to spare,
+  // the name is held back: the names of one line have their slots in the
+  // name hash fetched into the cache after it is scanned, their records
+  // after the next, and are put into the table after the one after that,
+  // so that the waits on memory of many names overlap with the scan.
   void Record(std::uint8_t kind, LineNumber line_no, bool insert = true);
+  // Puts one name into the table now, reporting a full table.
+  void Insert(const SymbolName& name, std::uint8_t kind, LineNumber line_no,
+              std::int32_t* record, std::int32_t* known, std::int64_t times);
+  // At the end of a line's scan: moves the held-back names one step on.
+  void AdvancePending();
+  // Puts every held-back name into the table, in the order scanned.
+  void InsertPending();
   // Reads the line between the last word or label and the current token
   // for what ends a statement or an item of a list (":", ",", "/" outside
   // strings and parentheses).
@@ -121,6 +143,32 @@ class LineScanner {
   DefinitionKind defines_ = DefinitionKind::kNothing;
   bool called_ = false;  // the current token is a called procedure
   LineOccurrences occurrences_;
+  // The record of each vocabulary word as a keyword, 0 until it is first
+  // recorded: a keyword's record is tried before its name is hashed.
+  std::array<std::int32_t, kVocabularyRoom> keyword_records_{};
+  // The entry of keyword_records_ for the current token; null for a token
+  // that is no single vocabulary word.
+  std::int32_t* known_record_ = nullptr;
+  // The names held back (see Record), oldest first, in a ring: from head_
+  // to fetched_ they have their records on the way into the cache, to
+  // hashed_ their slots, to tail_ they are the current line's. The
+  // positions only grow; an entry is at its position modulo the ring.
+  struct PendingName {
+    SymbolName Name;
+    std::uint8_t Kind;
+    std::int32_t* Known;  // see known_record_
+    LineNumber Line;
+    std::int64_t Times;  // occurrences in a row on the line
+    std::size_t Slot;    // from SymbolTable::PrefetchName
+  };
+  static constexpr std::size_t kRing = 256;  // a power of two
+  PendingName& Pending(std::uint64_t at) { return ring_[at & (kRing - 1)]; }
+  bool hold_names_ = false;
+  std::array<PendingName, kRing> ring_;
+  std::uint64_t head_ = 0;
+  std::uint64_t fetched_ = 0;
+  std::uint64_t hashed_ = 0;
+  std::uint64_t tail_ = 0;
   // One for the apostrophe that opens an include name, one for the one that
   // closes it.
   ApostropheSearch opening_;

@@ -242,6 +242,42 @@ TEST(ScanLineTest, FullTableReportsEveryDroppedOccurrence) {
             "Maximum References Reached\nMaximum References Reached\n");
 }
 
+// Names held back while later lines are scanned (HoldNames) end up in the
+// table as if each had gone in at once: the same lines and counts, and with
+// a table that fills, the same names refused with the same messages.
+TEST(ScanLineTest, NamesHeldBackGoInAsScanned) {
+  const std::vector<std::string> lines = {"10 A = B + A: GOTO 30",
+                                          "20 PRINT A, A, A; C$",
+                                          "30 GOSUB 10",
+                                          "X X X X X X",
+                                          "40 IF A THEN 20 ELSE 10",
+                                          "Y = Z + Y",
+                                          "50 END"};
+  for (const int capacity : {100, 12, 5, 2}) {
+    std::vector<std::string> entries[2];
+    std::string messages[2];
+    for (const bool hold : {false, true}) {
+      ScreenPipe screen;
+      SymbolTable table;
+      ASSERT_TRUE(table.Create(capacity).ok());
+      ProgressDisplay progress(*screen.console(), false, "PROG.BAS");
+      SourceReader source(false, progress);
+      LineScanner scanner(table, source, progress, true, false);
+      if (hold) scanner.HoldNames();
+      LineNumber line_no = 1;
+      for (const std::string& line : lines) {
+        ASSERT_TRUE(scanner.ScanLine(line, line_no++).ok());
+      }
+      scanner.Finish();
+      entries[hold] = Entries(table);
+      progress.Show();
+      messages[hold] = screen.Text();
+    }
+    EXPECT_EQ(entries[1], entries[0]) << "capacity " << capacity;
+    EXPECT_EQ(messages[1], messages[0]) << "capacity " << capacity;
+  }
+}
+
 // Each occurrence as "name@column+length", "*" for the label that starts
 // the line, "#" for one without a record.
 std::vector<std::string> Noted(const LineOccurrences& occurrences) {
@@ -528,8 +564,7 @@ TEST_F(IncludeTest, FollowedWithListOnlyToo) {
   std::unique_ptr<SourceReader> reader = Reader(true);
   LineScanner scanner = Scanner(reader.get(), true);
   ASSERT_TRUE(
-      scanner.ScanLine("REM $INCLUDE: '" + dir_.File("defs.bi") + "'", 1)
-          .ok());
+      scanner.ScanLine("REM $INCLUDE: '" + dir_.File("defs.bi") + "'", 1).ok());
   EXPECT_EQ(reader->include_depth(), 1);
   EXPECT_TRUE(Entries(table_).empty());
 }
@@ -545,7 +580,8 @@ TEST_F(IncludeTest, OpenedNameEndsTheLineMissingNameGoesOn) {
     std::vector<std::string> entries;
   } rows[] = {
       {"opened", "'$INCLUDE: '$DEFS' $X", {"$INCLUDE:K:1"}},
-      {"missing", "'$INCLUDE: '$NONE' $X",
+      {"missing",
+       "'$INCLUDE: '$NONE' $X",
        {"$INCLUDE:K:1", "$NONE:I:1", "$X:I:1"}},
   };
   for (const auto& row : rows) {

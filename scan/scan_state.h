@@ -47,6 +47,9 @@ struct ScanState {
   // The keyword list's entry that the last word equals in upper case; empty
   // when it is none (or the last token was no word).
   std::string_view Keyword;
+  // The vocabulary number of that entry (VocabularyWord::Number); -1 when
+  // Keyword is empty.
+  std::int16_t KeywordNumber = -1;
   // What the last keyword does (FollowKeyword acts on it): from the
   // vocabulary for a word, from the phrase table for a joined phrase.
   KeywordEffect Effect = KeywordEffect::kNone;

@@ -392,6 +392,7 @@ bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   state.TokenKind = TokenType::kNone;
   state.IsKeyword = false;
   state.Keyword = {};
+  state.KeywordNumber = -1;
   state.Effect = KeywordEffect::kNone;
   if (pos == 1) {
     state.Search.Reset();
@@ -473,7 +474,10 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   const bool piece = kExact && pos < state.CrunchEnd;
   const ColumnNumber limit =
       piece ? NextCrunchCut(state, pos) - 1 : state.LineLen;
-  std::array<char, kLongestVocabularyWord> upper;
+  // Zeros after the word, as FindPaddedWord takes it.
+  std::array<char, kPaddedWordBytes> padded{};
+  const std::span<char, kLongestVocabularyWord> upper(padded.data(),
+                                                      kLongestVocabularyWord);
   std::size_t length = 0;
   ColumnNumber end = pos;  // a local: the loop then keeps it in a register
   while (end <= limit) {
@@ -483,10 +487,8 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
     ++length;
     ++end;
   }
-  auto look_up = [&] {
-    return length <= upper.size()
-               ? FindWord(std::string_view(upper.data(), length))
-               : nullptr;
+  auto look_up = [&]() -> const VocabularyWord* {
+    return length <= upper.size() ? FindPaddedWord(padded, length) : nullptr;
   };
   const VocabularyWord* word = look_up();
   if (kExact && !piece) {
@@ -496,6 +498,11 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
       cut = static_cast<std::size_t>(CrunchedEnd(state, pos, end) - pos);
     }
     if (cut != length) {
+      // The cut word is looked up by its first `cut` bytes alone.
+      if (cut < upper.size()) {
+        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(cut),
+                  padded.end(), '\0');
+      }
       length = cut;
       end = pos + static_cast<ColumnNumber>(cut);
       word = look_up();
@@ -513,6 +520,7 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
     if (word != nullptr) {
       if (word->IsKeyword) {
         state.Keyword = word->Text;
+        state.KeywordNumber = word->Number;
         state.Effect = word->Effect;
         if (kExact && word->Effect == KeywordEffect::kJump) {
           state.JumpColumn = pos;

@@ -22,6 +22,19 @@ class NameHash {
   // The record of `pool` holding `name`, 0 when there is none.
   int Find(const SymbolNode* pool, const SymbolName& name) const;
 
+  // Starts bringing the first slot of the probe for `name` into the cache;
+  // returns it for PrefetchRecord.
+  std::size_t PrefetchSlot(const SymbolName& name) const {
+    if (slots_.empty()) return 0;
+    const std::size_t slot = Home(name);
+    __builtin_prefetch(&slots_[slot]);
+    return slot;
+  }
+  // Starts bringing the record in slot `slot` of `pool` into the cache.
+  void PrefetchRecord(const SymbolNode* pool, std::size_t slot) const {
+    if (slot < slots_.size()) __builtin_prefetch(&pool[slots_[slot]]);
+  }
+
   // Adds record `index` of `pool`, whose name is not held yet. Records are
   // added in the order 1, 2, 3 ... and `pool` holds all of them.
   void Add(const SymbolNode* pool, int index);

@@ -48,8 +48,7 @@ TEST(NameHashTest, FindsEveryRecordAddedAcrossEveryGrowth) {
       if ((count & (count - 1)) != 0 && count != capacity) continue;
       for (int i = 1; i <= capacity + 3; ++i) {
         ASSERT_EQ(names.Find(pool.data(), NameOf(i)), i <= count ? i : 0)
-            << "capacity " << capacity << ", " << count << " added, name "
-            << i;
+            << "capacity " << capacity << ", " << count << " added, name " << i;
       }
     }
   }

@@ -28,11 +28,24 @@ constexpr bool IsLabelKind(std::uint8_t kind) {
 struct alignas(64) SymbolNode {
   SymbolName Name;
   std::uint8_t Kind = 0;  // SymbolKind when first recorded
-  // The reference list in its stored form (see RefRuns), owned by the
-  // table: RefSize entries in room for 2 ** RefRoomLog2.
+  // The reference list in its packed form (see RefRuns), owned by the
+  // table: RefSize() bytes in room for 2 ** RefRoomLog2.
   std::uint8_t RefRoomLog2 = 0;
-  std::int64_t RefSize = 0;
-  LineNumber* Refs = nullptr;
+  // The list ends in a count entry, which the next occurrence on its last
+  // line adds to.
+  bool RefEndsInCount = false;
+  std::uint8_t RefSizeHigh = 0;  // bits 32 to 39 of the size
+  std::uint32_t RefSizeLow = 0;
+  LineNumber LastLine = 0;  // the list's last line
+  std::uint8_t* Refs = nullptr;
+
+  std::uint64_t RefSize() const {
+    return std::uint64_t{RefSizeHigh} << 32 | RefSizeLow;
+  }
+  void SetRefSize(std::uint64_t size) {
+    RefSizeHigh = static_cast<std::uint8_t>(size >> 32);
+    RefSizeLow = static_cast<std::uint32_t>(size);
+  }
 };
 static_assert(sizeof(SymbolNode) == 64);
 

@@ -13,10 +13,12 @@ namespace {
 
 constexpr int kMaxCapacity = 32767;
 
-// A new list has room for four entries; lists of up to eight are cut from
-// the table's bump arena, longer ones come from the heap.
-constexpr int kFirstRoomLog2 = 2;
-constexpr int kSmallRoomLog2 = 3;
+// A new list has room for 16 bytes (a dozen lines close together); lists of
+// up to 64 bytes are cut from the table's bump arena, longer ones come from
+// the heap. A list's size has 40 bits.
+constexpr int kFirstRoomLog2 = 4;
+constexpr int kSmallRoomLog2 = 6;
+constexpr int kMostRoomLog2 = 40;
 
 std::size_t Room(int room_log2) { return std::size_t{1} << room_log2; }
 
@@ -128,8 +130,9 @@ SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
   SymbolNode node{};
   node.Refs = AllocateList(kFirstRoomLog2);
   node.RefRoomLog2 = kFirstRoomLog2;
-  node.Refs[0] = line;
-  node.RefSize = 1;
+  node.SetRefSize(
+      packed_refs::PutLine(node.Refs, static_cast<std::uint64_t>(line)));
+  node.LastLine = line;
   node.Name = name;
   node.Kind = kind;
   pool_.push_back(node);
@@ -144,23 +147,23 @@ SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
 // Doubles the room of a full list.
 void SymbolTable::Grow(SymbolNode& node) {
   const int room_log2 = node.RefRoomLog2 + 1;
-  LineNumber* const grown = AllocateList(room_log2);
-  std::memcpy(grown, node.Refs,
-              static_cast<std::size_t>(node.RefSize) * sizeof(LineNumber));
+  if (room_log2 > kMostRoomLog2) throw std::bad_alloc();
+  std::uint8_t* const grown = AllocateList(room_log2);
+  std::memcpy(grown, node.Refs, static_cast<std::size_t>(node.RefSize()));
   ReleaseList(node.Refs, node.RefRoomLog2);
   node.Refs = grown;
   node.RefRoomLog2 = static_cast<std::uint8_t>(room_log2);
 }
 
-LineNumber* SymbolTable::AllocateList(int room_log2) {
-  const std::size_t bytes = Room(room_log2) * sizeof(LineNumber);
+std::uint8_t* SymbolTable::AllocateList(int room_log2) {
+  const std::size_t bytes = Room(room_log2);
   void* block = room_log2 <= kSmallRoomLog2
-                    ? small_lists_->allocate(bytes, alignof(LineNumber))
+                    ? small_lists_->allocate(bytes, alignof(std::uint64_t))
                     : ::operator new(bytes);
-  return static_cast<LineNumber*>(block);
+  return static_cast<std::uint8_t*>(block);
 }
 
-void SymbolTable::ReleaseList(LineNumber* list, int room_log2) {
+void SymbolTable::ReleaseList(std::uint8_t* list, int room_log2) {
   if (room_log2 > kSmallRoomLog2) ::operator delete(list);
 }
 

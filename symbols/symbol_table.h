@@ -6,6 +6,7 @@
 #ifndef SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 #define SRCMAP_SYMBOLS_SYMBOL_TABLE_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,22 +42,55 @@ class SymbolTable {
   // references of `name`, creating its record when it is new. kTableFull
   // when the name is new and the table is full: the occurrence is dropped
   // and the caller reports it. `*record` (when given) is the name's record,
-  // 0 when the table was full.
+  // 0 when the table was full. `*known` (when given) is a record the caller
+  // kept for this name, 0 for none yet: it is tried before the name is
+  // hashed, and set to the name's record. `times` occurrences on the line
+  // are added at once (a full table drops them all).
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
-                            LineNumber line, std::int32_t* record = nullptr) {
+                            LineNumber line, std::int32_t* record = nullptr,
+                            std::int32_t* known = nullptr,
+                            std::int64_t times = 1) {
     // The name just recorded comes again often (X = X + 1, or a line of
     // one name repeated): it is compared first, which costs less than its
     // hash.
     std::int32_t found = last_;
-    if (found == 0 || std::memcmp(pool_[At(found)].Name.data(), name.data(),
-                                  name.size()) != 0) {
-      found = names_.Find(pool_.data(), name);
-      if (found == 0) return AddSymbol(name, kind, line, record);
+    if (found == 0 || !Holds(found, name)) {
+      if (known != nullptr && *known != 0 && *known <= node_count_ &&
+          Holds(*known, name)) {
+        found = *known;
+      } else {
+        found = names_.Find(pool_.data(), name);
+        if (found == 0) {
+          const InsertResult added = AddSymbol(name, kind, line, &found);
+          if (record != nullptr) *record = found;
+          if (known != nullptr) *known = found;
+          if (found != 0 && times > 1) {
+            AddRepeats(pool_[At(found)], static_cast<std::uint64_t>(times - 1));
+          }
+          return added;
+        }
+        if (known != nullptr) *known = found;
+      }
       last_ = found;
     }
     if (record != nullptr) *record = found;
-    AddLine(pool_[At(found)], line);
+    AddLine(pool_[At(found)], line, times);
     return InsertResult::kAdded;
+  }
+
+  // Start bringing what InsertSymbol(name) reads into the cache, in two
+  // steps: PrefetchName, then (a while later) PrefetchRecord with its
+  // answer.
+  std::size_t PrefetchName(const SymbolName& name) const {
+    return names_.PrefetchSlot(name);
+  }
+  void PrefetchRecord(std::size_t slot) const {
+    names_.PrefetchRecord(pool_.data(), slot);
+  }
+  // How many more names the table takes before it is full; the most a
+  // count can hold for a table that grows.
+  std::int64_t RoomLeft() const {
+    return grows_ ? INT64_MAX : std::int64_t{capacity_} - node_count_;
   }
 
   // The record of `name`, or 0 when it is not in the table.
@@ -75,8 +109,9 @@ class SymbolTable {
   const SymbolNode& Node(int index) const { return pool_[At(index)]; }
   RefRuns RefList(int index) const {
     const SymbolNode& node = pool_[At(index)];
-    return RefRuns(std::span<const LineNumber>(
-        node.Refs, static_cast<std::size_t>(node.RefSize)));
+    return RefRuns(std::span<const std::uint8_t>(
+                       node.Refs, static_cast<std::size_t>(node.RefSize())),
+                   node.LastLine);
   }
   std::int32_t NodeCount() const { return node_count_; }
 
@@ -87,31 +122,56 @@ class SymbolTable {
   // The records in name order, sorted when first asked for after a name
   // was added.
   const std::vector<std::int32_t>& SortedRecords() const;
-  // Adds `line` to the stored list of `node` (see RefRuns). A line equal to
+  // Whether record `index` holds `name`.
+  bool Holds(std::int32_t index, const SymbolName& name) const {
+    return std::memcmp(pool_[At(index)].Name.data(), name.data(),
+                       name.size()) == 0;
+  }
+  // Adds `line` to the packed list of `node` (see RefRuns). A line equal to
   // the list's last one is counted, not stored again: a name repeated all
   // over one long line then costs no memory per occurrence.
-  void AddLine(SymbolNode& node, LineNumber line) {
-    LineNumber* const refs = node.Refs;
-    const std::int64_t size = node.RefSize;
-    const LineNumber last = refs[size - 1];
-    if (last < 0 && refs[size - 2] == line) {
-      refs[size - 1] = last - 1;
-      return;
+  void AddLine(SymbolNode& node, LineNumber line, std::int64_t times = 1) {
+    if (line != node.LastLine) {
+      const auto distance = static_cast<std::uint64_t>(line - node.LastLine);
+      std::uint8_t* const at = MakeRoom(node, packed_refs::LineBytes(distance));
+      node.SetRefSize(node.RefSize() + packed_refs::PutLine(at, distance));
+      node.LastLine = line;
+      node.RefEndsInCount = false;
+      if (--times == 0) return;
     }
-    Append(node, last == line ? -1 : line);
+    AddRepeats(node, static_cast<std::uint64_t>(times));
   }
-  // Appends one stored entry, making room when the list is full.
-  void Append(SymbolNode& node, LineNumber entry) {
-    if (static_cast<std::size_t>(node.RefSize) == std::size_t{1}
-                                                      << node.RefRoomLog2) {
-      Grow(node);
+  // Adds `more` occurrences on the list's last line to its count entries.
+  void AddRepeats(SymbolNode& node, std::uint64_t more) {
+    while (more != 0) {
+      if (node.RefEndsInCount) {
+        std::uint8_t* const count =
+            node.Refs + node.RefSize() - packed_refs::kCountBytes;
+        const std::uint32_t held = packed_refs::CountAt(count);
+        const auto added = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(more, UINT32_MAX - held));
+        if (added != 0) {
+          packed_refs::PutCount(count, held + added);
+          more -= added;
+          continue;
+        }
+      }
+      packed_refs::PutCount(MakeRoom(node, packed_refs::kCountBytes), 0);
+      node.SetRefSize(node.RefSize() + packed_refs::kCountBytes);
+      node.RefEndsInCount = true;
     }
-    node.Refs[node.RefSize++] = entry;
+  }
+  // Where `bytes` more bytes of the list of `node` go, making room when the
+  // list lacks it.
+  std::uint8_t* MakeRoom(SymbolNode& node, std::size_t bytes) {
+    const std::uint64_t size = node.RefSize();
+    if (size + bytes > std::uint64_t{1} << node.RefRoomLog2) Grow(node);
+    return node.Refs + size;
   }
   void Grow(SymbolNode& node);
-  // A block of 2 ** room_log2 entries, and the block given back.
-  LineNumber* AllocateList(int room_log2);
-  void ReleaseList(LineNumber* list, int room_log2);
+  // A block of 2 ** room_log2 bytes, and the block given back.
+  std::uint8_t* AllocateList(int room_log2);
+  void ReleaseList(std::uint8_t* list, int room_log2);
   // Gives back the blocks of every list.
   void ReleaseLists();
 

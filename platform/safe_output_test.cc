@@ -102,16 +102,23 @@ TEST(SafeOutputTest, ReplacedFileKeepsItsContentUntilCommitAndItsRights) {
   EXPECT_EQ(ModeOf(dir.File("prog.lst")), 0604u);
 }
 
+// Starts to replace prog.lst in `dir`, which holds "old report", with "new
+// report".
+void StartReplacing(const testing::TempDir& dir, TemporaryOutput* temporary) {
+  OutputTarget target;
+  ASSERT_TRUE(FindOutputTarget(dir.File("prog.lst"), "PROG.LST", &target).ok());
+  ASSERT_TRUE(target.exists);
+  ASSERT_TRUE(temporary->Create(target).ok());
+  WriteAll(temporary->fd(), "new report\n");
+}
+
 TEST(SafeOutputTest, AnotherLinkToTheReplacedFileKeepsTheOldContent) {
   testing::TempDir dir;
   dir.Write("prog.lst", "old report\n");
   ASSERT_EQ(link(dir.File("prog.lst").c_str(), dir.File("saved.lst").c_str()),
             0);
-  OutputTarget target;
-  ASSERT_TRUE(FindOutputTarget(dir.File("prog.lst"), "PROG.LST", &target).ok());
   TemporaryOutput temporary;
-  ASSERT_TRUE(temporary.Create(target).ok());
-  WriteAll(temporary.fd(), "new report\n");
+  ASSERT_NO_FATAL_FAILURE(StartReplacing(dir, &temporary));
   ASSERT_TRUE(temporary.Commit().ok());
   EXPECT_EQ(dir.List(), (Strings{"prog.lst", "saved.lst"}));
   EXPECT_EQ(dir.Read("prog.lst"), "new report\n");
@@ -121,11 +128,8 @@ TEST(SafeOutputTest, AnotherLinkToTheReplacedFileKeepsTheOldContent) {
 TEST(SafeOutputTest, ADirectoryPutInTheFilesPlaceIsNotReplaced) {
   testing::TempDir dir;
   dir.Write("prog.lst", "old report\n");
-  OutputTarget target;
-  ASSERT_TRUE(FindOutputTarget(dir.File("prog.lst"), "PROG.LST", &target).ok());
   TemporaryOutput temporary;
-  ASSERT_TRUE(temporary.Create(target).ok());
-  WriteAll(temporary.fd(), "new report\n");
+  ASSERT_NO_FATAL_FAILURE(StartReplacing(dir, &temporary));
   // While the report is written, the file gives way to a directory.
   ASSERT_EQ(unlink(dir.File("prog.lst").c_str()), 0);
   ASSERT_EQ(mkdir(dir.File("prog.lst").c_str(), 0755), 0);

@@ -70,15 +70,25 @@ bool CopyPlain(const char* from, std::size_t size, char* to) {
   return tabs == 0;
 }
 
-// Puts the line end `line_end` after the first `fit` of the bytes stored
-// at `at` (at most a step), moving the others after it as one step;
-// returns `at` moved by the line end's size.
-char* BreakStored(char* at, std::size_t fit, std::string_view line_end) {
-  char moved[kStep];
-  std::memcpy(moved, at + fit, kStep);
-  std::memcpy(at + fit + line_end.size(), moved, kStep);
-  for (std::size_t k = 0; k < line_end.size(); ++k) at[fit + k] = line_end[k];
-  return at + line_end.size();
+// Takes the `count` bytes stored at `at` (at most a step) as written from
+// print column `column`, and returns the column after them. Where they
+// reach past the page edge `width`, the line break Write would give goes
+// before the first that does, the rest moved after it as one step.
+std::int64_t TakeStored(char*& at, std::int64_t count, std::int64_t column,
+                        std::int64_t width, std::string_view line_end) {
+  if (column + count - 1 > width) {
+    const auto fit = static_cast<std::size_t>(width + 1 - column);
+    char moved[kStep];
+    std::memcpy(moved, at + fit, kStep);
+    std::memcpy(at + fit + line_end.size(), moved, kStep);
+    for (std::size_t k = 0; k < line_end.size(); ++k) {
+      at[fit + k] = line_end[k];
+    }
+    at += line_end.size();
+    column = 1 - static_cast<std::int64_t>(fit);
+  }
+  at += count;
+  return column + count;
 }
 
 // Bytes written in place since the last Reserve stay this far below its
@@ -175,13 +185,7 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
     const std::size_t run = std::min(std::min(first_tab, left),
                                      static_cast<std::size_t>(width - col));
     const auto run_columns = static_cast<std::int64_t>(run);
-    if (column + run_columns - 1 > width) {
-      const auto fit = static_cast<std::size_t>(width + 1 - column);
-      at = BreakStored(at, fit, line_end);
-      column = 1 - static_cast<std::int64_t>(fit);
-    }
-    at += run;
-    column += run_columns;
+    column = TakeStored(at, run_columns, column, width, line_end);
     col += run_columns;
     p += run;
     // The tab the run stopped at, unless the fold comes first.
@@ -201,13 +205,7 @@ void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
       continue;
     }
     std::memcpy(at, kSpaces, kStoredSpaces);
-    if (column + spaces - 1 > width) {
-      const auto fit = static_cast<std::size_t>(width + 1 - column);
-      at = BreakStored(at, fit, line_end);
-      column = 1 - static_cast<std::int64_t>(fit);
-    }
-    at += spaces;
-    column += spaces;
+    column = TakeStored(at, spaces, column, width, line_end);
   }
   report.Commit(at, column);
   report.EndLine();

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/ascii.h"
 #include "scan/keywords.h"
@@ -463,6 +468,63 @@ bool ScanToken(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   }
 }
 
+// Reads the word at column `pos` 16 bytes at a time, where 16 bytes of the
+// line are there to be read and the word is shorter: its length, its first
+// bytes in upper case zero-padded (see ScanWord) and its token. False when
+// it cannot, and then nothing is set; ScanWord reads byte by byte instead.
+template <RuleSet kRules>
+bool ReadShortWord(const ScanState& state, ColumnNumber pos,
+                   std::array<char, kPaddedWordBytes>& padded,
+                   SymbolName& token, std::size_t& length) {
+#if defined(__SSE2__)
+  static_assert(kPaddedWordBytes == 16 && kNameLength == 40);
+  if (pos + 15 > state.LineLen) return false;
+  const __m128i bytes = _mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(state.Line.data() + (pos - 1)));
+  // Signed comparisons: bytes from 0x80 up are negative, in no range here.
+  auto in_range = [](__m128i v, char low, char high) {
+    return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(low - 1)),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(high + 1)));
+  };
+  const __m128i small = in_range(bytes, 'a', 'z');
+  const __m128i capital = in_range(bytes, 'A', 'Z');
+  // The bytes of a word, as kWordUpper (kExactWordUpper) has them.
+  __m128i in_word = _mm_or_si128(small, capital);
+  in_word = _mm_or_si128(in_word, in_range(bytes, '0', '9'));
+  in_word = _mm_or_si128(in_word, in_range(bytes, '#', '&'));
+  in_word = _mm_or_si128(in_word, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('!')));
+  in_word = _mm_or_si128(
+      in_word,
+      _mm_cmpeq_epi8(bytes,
+                     _mm_set1_epi8(kRules == RuleSet::kExact ? '_' : '-')));
+  const unsigned others =
+      ~static_cast<unsigned>(_mm_movemask_epi8(in_word)) & 0xFFFFu;
+  if (others == 0) return false;
+  length = static_cast<std::size_t>(__builtin_ctz(others));
+  const __m128i index =
+      _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i kept =
+      _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(length)));
+  const __m128i kept_upper = _mm_cmplt_epi8(
+      index, _mm_set1_epi8(
+                 static_cast<char>(std::min(length, kLongestVocabularyWord))));
+  const __m128i upper =
+      _mm_sub_epi8(bytes, _mm_and_si128(small, _mm_set1_epi8(0x20)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(padded.data()),
+                   _mm_and_si128(upper, kept_upper));
+  const __m128i spaces = _mm_set1_epi8(' ');
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(token.data()),
+      _mm_or_si128(_mm_and_si128(kept, bytes), _mm_andnot_si128(kept, spaces)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(token.data() + 16), spaces);
+  std::memset(token.data() + 32, ' ', 8);
+  return true;
+#else
+  (void)state, (void)pos, (void)padded, (void)token, (void)length;
+  return false;
+#endif
+}
+
 // The word is upper-cased once, as far as any vocabulary word reaches, and
 // looked up once: the answer says whether it heads a phrase, whether it is
 // a keyword and what it does to the scan.
@@ -480,12 +542,19 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
                                                       kLongestVocabularyWord);
   std::size_t length = 0;
   ColumnNumber end = pos;  // a local: the loop then keeps it in a register
-  while (end <= limit) {
-    char c = kUpper[static_cast<unsigned char>(At(state, end))];
-    if (c == 0) break;
-    if (length < upper.size()) upper[length] = c;
-    ++length;
-    ++end;
+  // The token is made from the word once its end is known for sure.
+  bool token_made =
+      !piece && ReadShortWord<kRules>(state, pos, padded, state.Token, length);
+  if (token_made) {
+    end = pos + static_cast<ColumnNumber>(length);
+  } else {
+    while (end <= limit) {
+      char c = kUpper[static_cast<unsigned char>(At(state, end))];
+      if (c == 0) break;
+      if (length < upper.size()) upper[length] = c;
+      ++length;
+      ++end;
+    }
   }
   auto look_up = [&]() -> const VocabularyWord* {
     return length <= upper.size() ? FindPaddedWord(padded, length) : nullptr;
@@ -505,6 +574,7 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
       }
       length = cut;
       end = pos + static_cast<ColumnNumber>(cut);
+      token_made = false;
       word = look_up();
     }
   }
@@ -513,7 +583,7 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
   if (kExact && At(state, pos) == '_') {
     UnderscoreKeyword(state, pos, tail);
   } else {
-    SetWordToken(state.Token, Columns(state, pos, tail));
+    if (!token_made) SetWordToken(state.Token, Columns(state, pos, tail));
     if (kExact && word == nullptr && length == 2) {
       word = TwoLetterWord(state, upper[0], upper[1], pos, tail);
     }

@@ -301,5 +301,54 @@ TEST(ScanTokenTest, EachScanStartsWithNoKindAndNoKeyword) {
   EXPECT_EQ(TokenText(state.Token), "END IF");
 }
 
+// A word with 16 bytes of the line after its start is read 16 bytes at a
+// time, one nearer the line's end byte by byte: both give the same token,
+// the same end and the same vocabulary answer, under both rule sets.
+TEST(ScanTokenTest, WordsReadTheSameWhereverTheyStand) {
+  const std::string words[] = {
+      "A",
+      "print",
+      "Print#",
+      "LINE",
+      "x$",
+      "A-B",
+      "x_y",
+      "GOSUB100",
+      "FIFTEENCHARSXY",
+      "SIXTEENCHARSXYZW",
+      "SEVENTEENCHARSXYZ",
+      "END",
+      "CALL",
+      "caf\xC3\xA9",
+      "Z9!",
+  };
+  const std::string afters[] = {" ", "(", "\t", ":", "\xC3"};
+  for (const RuleSet rules : {RuleSet::kClassic, RuleSet::kExact}) {
+    for (const std::string& word : words) {
+      for (const std::string& after : afters) {
+        std::string seen[2];
+        std::string keyword[2];
+        for (const bool room : {false, true}) {
+          ScanState state;
+          state.StartLine(word + (room ? after + std::string(20, ' ') : ""));
+          ColumnNumber pos = 1;
+          ColumnNumber tail = 1;
+          const bool found =
+              rules == RuleSet::kExact
+                  ? ScanToken<RuleSet::kExact>(state, pos, tail)
+                  : ScanToken<RuleSet::kClassic>(state, pos, tail);
+          seen[room] = Describe(state, found, pos, tail);
+          keyword[room] = std::string(state.Keyword) + "/" +
+                          std::to_string(state.KeywordNumber);
+        }
+        const std::string label = word + " then \"" + after + "\", " +
+                                  (rules == RuleSet::kExact ? "/X" : "classic");
+        EXPECT_EQ(seen[1], seen[0]) << label;
+        EXPECT_EQ(keyword[1], keyword[0]) << label;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace srcmap

@@ -46,13 +46,8 @@ int PutInPlace(const std::string& from, const std::string& to, bool exists,
   if (exists && renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
                           RENAME_EXCHANGE) == 0) {
     // `from` now names the old file.
-    if (unlink(from.c_str()) == 0) return 0;
-    const int error = errno;
-    // What cannot be removed (a directory put there meanwhile) goes back
-    // to its place, as a rename over it would have left it.
-    *old_kept = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                          RENAME_EXCHANGE) != 0;
-    return error;
+    *old_kept = unlink(from.c_str()) != 0;
+    return *old_kept ? errno : 0;
   }
 #else
   (void)exists;

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,29 +30,6 @@ constexpr int kMaxTemporaryNames = 100;
 constexpr std::size_t kMaxKeptNameLength = 200;
 // A report written in place is copied into its file in pieces of this size.
 constexpr std::size_t kCopySize = 64 * 1024;
-
-// Puts the finished file `from` in place of `to`: 0, or the error met. An
-// existing `to` is exchanged with `from`, which is then removed, rather
-// than renamed over: renaming over an existing file makes ext4 allocate and
-// start writing the new file's blocks inside the rename, which on a report
-// of megabytes takes longer than writing it did, while after the exchange
-// they are written back as any other file's are. Where the exchange is not
-// available the file is renamed over `to`.
-int PutInPlace(const std::string& from, const std::string& to, bool exists,
-               bool* old_kept) {
-  *old_kept = false;
-#ifdef RENAME_EXCHANGE
-  if (exists && renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                          RENAME_EXCHANGE) == 0) {
-    // `from` now names the old file.
-    *old_kept = unlink(from.c_str()) != 0;
-    return *old_kept ? errno : 0;
-  }
-#else
-  (void)exists;
-#endif
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 Status OpenFailure(const std::string& name, int error) {
   return Status::Failed("Cannot open output file " + name + ": " +
@@ -231,7 +207,6 @@ Status TemporaryOutput::Create(const OutputTarget& target) {
   }
   target_path_ = target.path;
   name_ = target.name;
-  replaces_ = target.exists;
   if (StickyDirectoryKeepsTarget(target)) return CreateScratch(target);
   int error = 0;
   Status status = CreateBeside(target, &error);
@@ -365,17 +340,8 @@ Status TemporaryOutput::Commit() {
     return Status::Failed("Cannot write output file " + name_ + ": " +
                           std::strerror(error));
   }
-  bool old_kept = false;
-  error = PutInPlace(path_, target_path_, replaces_, &old_kept);
-  if (old_kept) {
-    // The report is in place; only the file it replaced is left over.
-    const std::string left = path_;
-    path_.clear();
-    return Status::Failed("Output file " + name_ +
-                          " was written, but the file it replaced is left as " +
-                          left + ": " + std::strerror(error));
-  }
-  if (error != 0) {
+  if (rename(path_.c_str(), target_path_.c_str()) != 0) {
+    error = errno;
     Discard();
     return Status::Failed("Cannot replace output file " + name_ + ": " +
                           std::strerror(error));

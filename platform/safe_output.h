@@ -88,7 +88,6 @@ class TemporaryOutput {
   int fd_ = -1;
   bool unnamed_ = false;   // made with O_TMPFILE: no name yet
   bool in_place_ = false;  // a scratch file, copied into the target
-  bool replaces_ = false;  // the target exists
   std::string path_;
   std::string target_path_;
   std::string name_;

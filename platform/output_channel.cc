@@ -222,6 +222,7 @@ Status OutputChannel::OpenFile(const std::string& typed_name,
 
 void OutputChannel::Write(std::string_view bytes) {
   if (!status_.ok() || fd_ < 0) return;
+  if (kind_ == Kind::kFile) return WriteToFile(bytes);
   // The buffer is one block, never moved to a larger one: what would pass
   // its end sends what it holds first, and a block as large as the
   // buffer's goes out as it is, not copied.
@@ -240,6 +241,35 @@ void OutputChannel::Write(std::string_view bytes) {
   if (buffer_.capacity() < kFlushSize) buffer_.reserve(kFlushSize);
   buffer_.append(bytes);
   if (buffer_.size() >= kFlushSize) FlushBuffer();
+}
+
+// A file gets whole blocks of kFlushSize from its start: the page cache
+// takes a block at such an offset in larger pieces, and in less time, than
+// one that starts within a block. What is left over waits in the buffer.
+void OutputChannel::WriteToFile(std::string_view bytes) {
+  if (!buffer_.empty()) {
+    const std::size_t taken =
+        std::min(bytes.size(), kFlushSize - buffer_.size());
+    buffer_.append(bytes.substr(0, taken));
+    bytes.remove_prefix(taken);
+    if (buffer_.size() < kFlushSize) return;
+    FlushBuffer();
+    if (!status_.ok()) {
+      // Interrupted: what was not sent stays for Abort, the rest too.
+      if (status_.interrupted()) buffer_.append(bytes);
+      return;
+    }
+  }
+  const std::size_t whole = bytes.size() - bytes.size() % kFlushSize;
+  if (whole > 0) {
+    Send(bytes.substr(0, whole), false);
+    if (!status_.ok()) {
+      if (status_.interrupted()) buffer_.append(bytes.substr(whole));
+      return;
+    }
+  }
+  if (buffer_.capacity() < kFlushSize) buffer_.reserve(kFlushSize);
+  buffer_.append(bytes.substr(whole));
 }
 
 void OutputChannel::FlushBuffer() { Send(buffer_, true); }

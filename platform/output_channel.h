@@ -62,6 +62,7 @@ class OutputChannel : public ReportSink {
 
   FileId replaced_file() const override { return replaced_; }
   bool is_printer() const override { return kind_ == Kind::kPrinter; }
+  bool takes_any_piece() const override { return kind_ == Kind::kFile; }
   // The first write error met; writes after an error are dropped.
   const Status& status() const override { return status_; }
 
@@ -70,6 +71,7 @@ class OutputChannel : public ReportSink {
 
   Status OpenPrinter();
   Status OpenFile(const std::string& typed_name, const FileId& protect);
+  void WriteToFile(std::string_view bytes);
   void FlushBuffer();
   void Send(std::string_view bytes, bool buffered);
   void Fail(const std::string& what, int error);

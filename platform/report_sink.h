@@ -29,7 +29,12 @@ class ReportSink {
   // True when the report goes to the printer: CR LF line ends, and the
   // printer's control codes.
   virtual bool is_printer() const = 0;
-  // The first write error met, if any; later writes are dropped.
+  // True when the bytes may come in pieces of any size, a line split
+  // between two (a file); otherwise each piece ends at a line end, so that
+  // nothing shown on the screen between two lands inside a line.
+  virtual bool takes_any_piece() const { return false; }
+  // The first write error met, if any; later writes are dropped. The same
+  // object for the sink's whole life, so that a reference to it may be kept.
   virtual const Status& status() const = 0;
   // The existing file the report is to replace, so that no input is read
   // from it; not valid when there is none (a new file or a device).

@@ -102,6 +102,47 @@ TEST(SafeOutputTest, ReplacedFileKeepsItsContentUntilCommitAndItsRights) {
   EXPECT_EQ(ModeOf(dir.File("prog.lst")), 0604u);
 }
 
+// Starts to replace prog.lst in `dir`, which holds "old report", with "new
+// report".
+void StartReplacing(const testing::TempDir& dir, TemporaryOutput* temporary) {
+  OutputTarget target;
+  ASSERT_TRUE(FindOutputTarget(dir.File("prog.lst"), "PROG.LST", &target).ok());
+  ASSERT_TRUE(target.exists);
+  ASSERT_TRUE(temporary->Create(target).ok());
+  WriteAll(temporary->fd(), "new report\n");
+}
+
+TEST(SafeOutputTest, AnotherLinkToTheReplacedFileKeepsTheOldContent) {
+  testing::TempDir dir;
+  dir.Write("prog.lst", "old report\n");
+  ASSERT_EQ(link(dir.File("prog.lst").c_str(), dir.File("saved.lst").c_str()),
+            0);
+  TemporaryOutput temporary;
+  ASSERT_NO_FATAL_FAILURE(StartReplacing(dir, &temporary));
+  ASSERT_TRUE(temporary.Commit().ok());
+  EXPECT_EQ(dir.List(), (Strings{"prog.lst", "saved.lst"}));
+  EXPECT_EQ(dir.Read("prog.lst"), "new report\n");
+  EXPECT_EQ(dir.Read("saved.lst"), "old report\n");
+}
+
+TEST(SafeOutputTest, ADirectoryPutInTheFilesPlaceIsNotReplaced) {
+  testing::TempDir dir;
+  dir.Write("prog.lst", "old report\n");
+  TemporaryOutput temporary;
+  ASSERT_NO_FATAL_FAILURE(StartReplacing(dir, &temporary));
+  // While the report is written, the file gives way to a directory.
+  ASSERT_EQ(unlink(dir.File("prog.lst").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.File("prog.lst").c_str(), 0755), 0);
+  dir.Write("prog.lst/inside", "kept\n");
+  const Status committed = temporary.Commit();
+  EXPECT_FALSE(committed.ok());
+  EXPECT_EQ(
+      committed.message().rfind("Cannot replace output file PROG.LST: ", 0), 0u)
+      << committed.message();
+  EXPECT_EQ(dir.List(), Strings{"prog.lst"});
+  EXPECT_EQ(dir.Read("prog.lst/inside"), "kept\n");
+}
+
 TEST(SafeOutputTest, DiscardLeavesTheOldFileAndNoTemporary) {
   testing::TempDir dir;
   dir.Write("prog.lst", "old report\n");

@@ -32,9 +32,15 @@ std::string_view ShownName(const SymbolNode& node) {
     constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
     std::size_t begin = 0;
     std::uint64_t word;
-    while (name.size() - begin >= sizeof word &&
-           (std::memcpy(&word, name.data() + begin, sizeof word),
-            word == kEightSpaces)) {
+    while (name.size() - begin >= sizeof word) {
+      std::memcpy(&word, name.data() + begin, sizeof word);
+      if (word != kEightSpaces) {
+        // The first byte that is not a space, the lowest that differs
+        // (bytes are in memory order).
+        begin +=
+            static_cast<std::size_t>(__builtin_ctzll(word ^ kEightSpaces) / 8);
+        return name.substr(begin);
+      }
       begin += sizeof word;
     }
     name = TrimLeft(name.substr(begin));
@@ -113,37 +119,74 @@ void ReportSection::Start() {
 
 void ReportSection::WriteEntry(std::string_view name, RefRuns lines) {
   report_.NewReportLine(title_);
-  report_.Write(name);
-  report_.TabTo(kRefColumn);
-  if (static_cast<std::int64_t>(name.size()) >= kRefColumn) {
-    report_.CountBodyLines(1);  // the references went to a line of their own
+  const std::int64_t width = report_.width();
+  char* at = report_.Reserve();
+  std::int64_t column = report_.column();
+  if (column == 1 && static_cast<std::int64_t>(name.size()) < kRefColumn) {
+    // The name and the spaces after it, made in place.
+    std::memset(at, ' ', kRefColumn);
+    CopyShort(name.data(), name.size(), at);
+    at += kRefColumn - 1;
+    column = kRefColumn;
+  } else {
+    report_.Commit(at, column);
+    report_.Write(name);
+    report_.TabTo(kRefColumn);
+    if (static_cast<std::int64_t>(name.size()) >= kRefColumn) {
+      report_.CountBodyLines(1);  // the references went to a line of their own
+    }
+    at = report_.Reserve();
+    column = report_.column();
   }
 
-  std::int64_t col = kRefColumn;
+  // The fields go straight into the report's bytes; one that would pass
+  // the page edge, or is not a short field, goes through the writer.
+  std::int64_t col = kRefColumn;  // where the next field starts
   for (const RefRun run : lines) {
-    // A line the name occurs on several times shows as often, its field
-    // made once and written as many times as fit on the line at once.
-    const ReportWriter::NumberText field(run.Line, NumberField::kLine);
+    // A line the name occurs on several times shows as often.
+    std::uint64_t field;
+    const auto size =
+        static_cast<std::int64_t>(ShortLineField(run.Line, &field));
     for (std::int64_t left = run.Count; left > 0;) {
-      if (report_.width() < col + kRefFieldWidth) {
+      if (width < col + kRefFieldWidth) {
+        report_.Commit(at, column);
         if (report_.stopped()) return;
         report_.EndLine();
         report_.NewReportLine(title_);
         report_.TabTo(kRefColumn);
         col = kRefColumn;
+        at = report_.Reserve();
+        column = report_.column();
+      }
+      if (size == 0 || column + size - 1 > width) {
+        report_.Commit(at, column);
+        report_.WriteNumber(run.Line, NumberField::kLine);
+        at = report_.Reserve();
+        column = report_.column();
+        col += kRefFieldWidth;
+        --left;
+        continue;
       }
       if (left == 1) {
-        report_.WriteField(field);
+        std::memcpy(at, &field, sizeof field);  // one store of eight bytes
+        at += size;
+        column += size;
         col += kRefFieldWidth;
         break;
       }
-      const std::int64_t fit = (report_.width() - col) / kRefFieldWidth;
-      const std::int64_t count = std::min(left, fit);
-      report_.WriteFields(field, count);
+      // As many copies as fit on the line.
+      const std::int64_t count =
+          std::min(std::min(left, (width - col) / kRefFieldWidth),
+                   (width + 1 - column) / size);
+      for (std::int64_t k = 0; k < count; ++k, at += size) {
+        std::memcpy(at, &field, sizeof field);
+      }
+      column += count * size;
       col += count * kRefFieldWidth;
       left -= count;
     }
   }
+  report_.Commit(at, column);
   report_.EndLine();
 }
 

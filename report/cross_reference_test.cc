@@ -208,5 +208,82 @@ TEST(CrossReferenceTest, WritesSections) {
   }
 }
 
+// An entry of the references section by the rules alone, a character at a
+// time: the print column breaks before a character past the page edge, and
+// the references fold when the next five-column field would pass it.
+std::string EntryByColumns(const std::string& name,
+                           const std::vector<LineNumber>& lines, int width) {
+  std::string out;
+  std::int64_t column = 1;
+  auto put = [&](char c) {
+    if (column > width) {
+      out += '\n';
+      column = 1;
+    }
+    out += c;
+    ++column;
+  };
+  auto tab_to_references = [&] {
+    if (column > 20) {
+      out += '\n';
+      column = 1;
+    }
+    while (column < 20) put(' ');
+  };
+  for (char c : name) put(c);
+  tab_to_references();
+  std::int64_t col = 20;
+  for (LineNumber line : lines) {
+    if (width < col + 5) {
+      out += '\n';
+      column = 1;
+      tab_to_references();
+      col = 20;
+    }
+    for (char c : Fields({line})) put(c);
+    col += 5;
+  }
+  return out + '\n';
+}
+
+TEST(CrossReferenceTest, EntriesFollowTheColumnRules) {
+  // Names of every length up to and past the reference column, with lines
+  // of four digits, five and more, each once or many times over.
+  std::uint32_t seed = 2024;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  const LineNumber starts[] = {1, 9990, 99990, 1234567};
+  for (bool wide : {false, true}) {
+    for (LineNumber start : starts) {
+      for (int n = 0; n < 40; ++n) {
+        std::string name(1 + next() % 25, 'A');
+        for (char& c : name) c = static_cast<char>('A' + next() % 26);
+        std::vector<LineNumber> lines;
+        LineNumber line = start;
+        const std::uint32_t count = 1 + next() % 40;
+        for (std::uint32_t k = 0; k < count; ++k) {
+          // Mostly new lines; now and then one line many times.
+          const std::uint32_t repeats = next() % 8 == 0 ? 1 + next() % 30 : 1;
+          lines.insert(lines.end(), repeats, line);
+          line += static_cast<LineNumber>(1 + next() % 7);
+        }
+        SymbolTable symbols;
+        ASSERT_TRUE(symbols.Create(100).ok());
+        for (LineNumber l : lines) {
+          symbols.InsertSymbol(srcmap::testing::Word(name), kIdentifier, l);
+        }
+        TestReport report(30000, false, wide);
+        WriteCrossReference(report.writer, symbols, false, "PROG.BAS");
+        EXPECT_EQ(report.Close(),
+                  Header("  1", kRefs, wide) +
+                      EntryByColumns(name, lines, wide ? 96 : 80))
+            << name << " from line " << start << (wide ? ", wide" : "");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace srcmap

@@ -31,11 +31,37 @@ std::string FormatDate(const Date& date) {
   return text;
 }
 
+// "00" to "99", two characters a number.
+constexpr char kDigitPairs[] =
+    "000102030405060708091011121314151617181920212223242526272829303132333435"
+    "363738394041424344454647484950515253545556575859606162636465666768697071"
+    "72737475767778798081828384858687888990919293949596979899";
+
+// kFourColumnNumbers, made while compiling.
+constexpr std::array<std::uint32_t, 10000> MakeFourColumnNumbers() {
+  std::array<std::uint32_t, 10000> numbers{};
+  for (std::uint32_t n = 0; n < numbers.size(); ++n) {
+    std::uint32_t word = 0;
+    std::uint32_t rest = n;
+    for (int k = 3; k >= 0; --k) {
+      const std::uint32_t c = k < 3 && rest == 0 ? ' ' : '0' + rest % 10;
+      word |= c << (8 * k);
+      rest /= 10;
+    }
+    numbers[n] = word;
+  }
+  return numbers;
+}
+
 }  // namespace
+
+constexpr std::array<std::uint32_t, 10000> kFourColumnNumbers =
+    MakeFourColumnNumbers();
 
 ReportWriter::ReportWriter(ReportSink& sink, int page_size,
                            std::string base_name, Date date)
     : sink_(sink),
+      sink_status_(sink.status()),
       page_size_(page_size),
       base_name_(std::move(base_name)),
       date_(date),
@@ -46,7 +72,13 @@ Status ReportWriter::OpenReport(const std::string& out_name, bool wide,
   Status status = sink_.Open(out_name, protect);
   if (!status.ok()) return status;
   used_ = 0;
-  line_end_ = sink_.is_printer() ? "\r\n" : "\n";
+  if (sink_.is_printer()) {
+    line_end_[0] = '\r';
+    line_end_size_ = 2;
+  } else {
+    line_end_[0] = '\n';
+    line_end_size_ = 1;
+  }
   page_ = PageState();
   page_.Width = wide ? kWideWidth : kNarrowWidth;
   StartNewPage();
@@ -81,35 +113,14 @@ void ReportWriter::Write(std::string_view text) {
 // line and every reference, where building strings would cost an
 // allocation or two each time.
 ReportWriter::NumberText::NumberText(std::int64_t n, NumberField field) {
-  static constexpr std::string_view kDigitPairs =
-      "000102030405060708091011121314151617181920212223242526272829303132333435"
-      "363738394041424344454647484950515253545556575859606162636465666768697071"
-      "72737475767778798081828384858687888990919293949596979899";
   char* const end = bytes_.data() + kEnd;
-  if (field == NumberField::kLine && n >= 0 && n < 100000) {
-    // Line numbers mostly: four digits or fewer, or five after "%". The
-    // pairs are made in 32 bits, and the zeros before a short number
-    // become spaces by clearing one bit of each ('0' is 0x30, ' ' 0x20).
-    const auto v = static_cast<std::uint32_t>(n);
-    const std::uint32_t low = v % 10000;
-    std::uint32_t digits;
-    std::memcpy(&digits, kDigitPairs.data() + 2 * (low / 100), 2);
-    std::uint32_t pair;
-    std::memcpy(&pair, kDigitPairs.data() + 2 * (low % 100), 2);
-    digits = (digits & 0xFFFFu) | (pair << 16);
-    if (v < 10000) {
-      const int blanks = (v < 10) + (v < 100) + (v < 1000);
-      digits &= ~(0x10101010u & ((1u << (8 * blanks)) - 1));
-      std::memcpy(end - 5, &digits, 4);
-      end[-1] = ' ';
-      first_ = kEnd - 5;
-    } else {
-      end[-7] = '%';
-      end[-6] = static_cast<char>('0' + v / 10000);
-      std::memcpy(end - 5, &digits, 4);
-      end[-1] = ' ';
-      first_ = kEnd - 7;
-    }
+  std::uint64_t short_field;
+  const std::size_t size =
+      field == NumberField::kLine ? ShortLineField(n, &short_field) : 0;
+  if (size != 0) {
+    // All eight bytes: those past the field go into the room after kEnd.
+    std::memcpy(end - size, &short_field, sizeof short_field);
+    first_ = kEnd - size;
     return;
   }
   const std::ptrdiff_t columns = field == NumberField::kLine ? 4 : 3;
@@ -124,11 +135,11 @@ ReportWriter::NumberText::NumberText(std::int64_t n, NumberField field) {
     const std::size_t pair = 2 * (magnitude % 100);
     magnitude /= 100;
     first -= 2;
-    std::memcpy(first, kDigitPairs.data() + pair, 2);
+    std::memcpy(first, kDigitPairs + pair, 2);
   }
   if (magnitude >= 10) {
     first -= 2;
-    std::memcpy(first, kDigitPairs.data() + 2 * magnitude, 2);
+    std::memcpy(first, kDigitPairs + 2 * magnitude, 2);
   } else {
     *--first = static_cast<char>('0' + magnitude);
   }
@@ -141,31 +152,6 @@ ReportWriter::NumberText::NumberText(std::int64_t n, NumberField field) {
   first_ = static_cast<std::size_t>(first - bytes_.data());
 }
 
-void ReportWriter::WriteFields(const NumberText& field, std::int64_t count) {
-  const std::int64_t size = static_cast<std::int64_t>(field.text().size());
-  if (count > 1 && page_.Column + count * size - 1 <= page_.Width &&
-      used_ + static_cast<std::size_t>(count * size) + NumberText::kCopy <=
-          kBlockRoom) {
-    // The same field along one line, each copy of a fixed size (see
-    // WriteField).
-    const char* const text = field.bytes_.data() + field.first_;
-    char* at = block_.get() + used_;
-    for (std::int64_t n = 0; n < count; ++n, at += size) {
-      std::memcpy(at, text, NumberText::kCopy);
-    }
-    used_ += static_cast<std::size_t>(count * size);
-    page_.Column += count * size;
-    return;
-  }
-  for (std::int64_t n = 0; n < count; ++n) WriteField(field);
-}
-
-void ReportWriter::EndLine() {
-  Put(line_end_);
-  page_.Column = 1;
-  if (used_ >= kBlockSize) Deliver();
-}
-
 void ReportWriter::PutLarge(std::string_view bytes) {
   Deliver();
   if (bytes.size() > kBlockRoom) {
@@ -176,37 +162,40 @@ void ReportWriter::PutLarge(std::string_view bytes) {
   used_ = bytes.size();
 }
 
+void ReportWriter::DeliverBlock() {
+  if (!sink_.takes_any_piece()) return Deliver();
+  sink_.Write(std::string_view(block_.get(), kBlockSize));
+  used_ -= kBlockSize;
+  std::memmove(block_.get(), block_.get() + kBlockSize, used_);
+}
+
 void ReportWriter::Deliver() {
   if (used_ == 0) return;
   sink_.Write(std::string_view(block_.get(), used_));
   used_ = 0;
 }
 
-void ReportWriter::TabTo(std::int64_t column) {
-  if (page_.Column > column) EndLine();
-  WriteSpaces(column - page_.Column);
-}
-
 void ReportWriter::WriteSpaces(std::int64_t count) {
-  if (count > 0 && page_.Column + count - 1 <= page_.Width &&
-      used_ + static_cast<std::size_t>(count) <= kBlockRoom) {
-    // The usual case, a tab or a field's padding inside the line.
-    std::memset(block_.get() + used_, ' ', static_cast<std::size_t>(count));
+  if (count > 0 && count <= static_cast<std::int64_t>(kShortSpaces) &&
+      page_.Column + count - 1 <= page_.Width &&
+      used_ + kShortSpaces <= kBlockRoom) {
+    // The usual case, a tab or a field's padding inside the line: one copy
+    // of a fixed size, of which the first `count` bytes count.
+    std::memcpy(block_.get() + used_, kSpaces, kShortSpaces);
     used_ += static_cast<std::size_t>(count);
     page_.Column += count;
     return;
   }
-  static constexpr std::string_view kSpaces =
-      "                                                                ";
+  const std::string_view spaces(kSpaces, kShortSpaces);
   while (count > 0) {
-    const std::size_t chunk = static_cast<std::size_t>(
-        std::min<std::int64_t>(count, kSpaces.size()));
-    Write(kSpaces.substr(0, chunk));
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(count, spaces.size()));
+    Write(spaces.substr(0, chunk));
     count -= static_cast<std::int64_t>(chunk);
   }
 }
 
-void ReportWriter::NewReportLine(std::string_view subtitle) {
+void ReportWriter::NewReportLineOrPage(std::string_view subtitle) {
   if (page_.PageNo == 0) BuildPageTitle();
   page_.LineOnPage += 1;
   if (page_.LineOnPage < page_size_) return;
@@ -266,7 +255,7 @@ void ReportWriter::DiscardReport() {
 }
 
 bool ReportWriter::stopped() const {
-  return !sink_.status().ok() || InterruptRequested();
+  return !sink_status_.ok() || InterruptRequested();
 }
 
 void ReportWriter::PutCode(std::string_view code) { Put(code); }

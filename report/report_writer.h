@@ -1,8 +1,8 @@
 // The report's one output channel: keeps the print column, writes numbers
 // in fixed fields, paginates with dated page headers, and sends the printer
 // codes when the report goes to PRN. Bytes are gathered in one block and
-// reach the sink a block of whole lines at a time, and all of them when the
-// report is closed or interrupted.
+// reach the sink a block at a time (of whole lines, where the sink needs
+// them), and all of them when the report is closed or interrupted.
 #ifndef SRCMAP_REPORT_REPORT_WRITER_H_
 #define SRCMAP_REPORT_REPORT_WRITER_H_
 
@@ -34,6 +34,49 @@ enum class NumberField {
   kLine,  // "#### ": four columns, right-aligned, then a space
   kPage,  // "###": three columns, right-aligned
 };
+
+// The numbers 0 to 9999 in four columns, right-aligned ("   0" to "9999"),
+// each as the four bytes of a 32-bit word in memory order.
+extern const std::array<std::uint32_t, 10000> kFourColumnNumbers;
+
+// The line field of `n` when it is 0 to 99999, the numbers of nearly every
+// line: "#### ", or "%##### " for five digits. The field is made in the
+// first bytes of `*bytes` (in memory order), its size returned; 0 for any
+// other number, which NumberText formats.
+inline std::size_t ShortLineField(std::int64_t n, std::uint64_t* bytes) {
+  if (n < 0 || n >= 100000) return 0;
+  constexpr std::uint64_t kSpace = ' ';
+  const auto v = static_cast<std::uint32_t>(n);
+  if (v < 10000) {
+    *bytes = kFourColumnNumbers[v] | kSpace << 32;
+    return 5;
+  }
+  // The low four digits with their zeros: a space (0x20) becomes '0' (0x30)
+  // by setting one bit, which every digit has already.
+  const std::uint32_t high = v / 10000;
+  const std::uint64_t low = kFourColumnNumbers[v - high * 10000] | 0x30303030u;
+  *bytes = '%' | std::uint64_t{'0' + high} << 8 | low << 16 | kSpace << 48;
+  return 7;
+}
+
+// Copies `size` bytes, fewer than 32, from `from` to `to` by two copies of
+// a fixed size that overlap, not byte by byte or by a call.
+inline void CopyShort(const char* from, std::size_t size, char* to) {
+  if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
 
 class ReportWriter {
  public:
@@ -87,15 +130,58 @@ class ReportWriter {
     }
     Write(field.text());
   }
-  // `count` copies of `field` in a row.
-  void WriteFields(const NumberText& field, std::int64_t count);
   // `count` spaces through the width rule (none when not positive).
   void WriteSpaces(std::int64_t count);
-  void EndLine();
-  void TabTo(std::int64_t column);
+  void EndLine() {
+    if (used_ + sizeof line_end_ > kBlockRoom) Deliver();
+    std::memcpy(block_.get() + used_, line_end_, sizeof line_end_);
+    used_ += line_end_size_;
+    page_.Column = 1;
+    if (used_ >= kBlockSize) DeliverBlock();
+  }
+  void TabTo(std::int64_t column) {
+    const std::int64_t count = column - page_.Column;
+    if (count > 0 && count <= static_cast<std::int64_t>(kShortSpaces) &&
+        column - 1 <= page_.Width && used_ + kShortSpaces <= kBlockRoom) {
+      // The usual case, a field's padding: one copy of a fixed size, of
+      // which the first `count` bytes count.
+      std::memcpy(block_.get() + used_, kSpaces, kShortSpaces);
+      used_ += static_cast<std::size_t>(count);
+      page_.Column = column;
+      return;
+    }
+    if (page_.Column > column) EndLine();
+    WriteSpaces(column - page_.Column);
+  }
+
+  // Writing in place, for text made straight into the report's bytes:
+  // Reserve gives room for kLineRoom bytes at the returned position, and
+  // Commit takes those up to `end` as written, `column` being the print
+  // column after them. The bytes follow the width rule as Write does (see
+  // line_end()).
+  static constexpr std::size_t kLineRoom = 192;
+  char* Reserve() {
+    if (used_ + kLineRoom > kBlockRoom) Deliver();
+    return block_.get() + used_;
+  }
+  void Commit(char* end, std::int64_t column) {
+    used_ = static_cast<std::size_t>(end - block_.get());
+    page_.Column = column;
+  }
+  std::int64_t column() const { return page_.Column; }
+  // The bytes that end a physical line, LF or CR LF.
+  std::string_view line_end() const {
+    return std::string_view(line_end_, line_end_size_);
+  }
 
   // Called before every body line: starts a new page when this one is full.
-  void NewReportLine(std::string_view subtitle);
+  void NewReportLine(std::string_view subtitle) {
+    if (page_.PageNo != 0 && page_.LineOnPage + 1 < page_size_) {
+      ++page_.LineOnPage;
+      return;
+    }
+    NewReportLineOrPage(subtitle);
+  }
   // The next body line starts a new page.
   void StartNewPage();
   // Counts `count` lines written without NewReportLine as body lines.
@@ -114,7 +200,7 @@ class ReportWriter {
 
   int width() const { return page_.Width; }
   // The first write error met, if any.
-  const Status& status() const { return sink_.status(); }
+  const Status& status() const { return sink_status_; }
   // True once a write failed or the interrupt key was pressed: the listing
   // and the cross reference then stop where they are.
   bool stopped() const;
@@ -123,6 +209,12 @@ class ReportWriter {
 
  private:
   void BuildPageTitle();
+  // NewReportLine when the line may start a page.
+  void NewReportLineOrPage(std::string_view subtitle);
+  // Spaces copied kShortSpaces at a time.
+  static constexpr std::size_t kShortSpaces = 32;
+  static constexpr char kSpaces[kShortSpaces + 1] =
+      "                                ";
   // Printer codes: written as they are, taking no column.
   void PutCode(std::string_view code);
   // Adds `bytes` to the block. Inline: every piece of the report passes
@@ -136,21 +228,28 @@ class ReportWriter {
   void PutLarge(std::string_view bytes);
   // Hands the bytes gathered so far to the sink.
   void Deliver();
+  // Hands on a full block: the first kBlockSize bytes where the sink takes
+  // any piece (so that a file is written in whole blocks from its start),
+  // else all of them, which end at a line end.
+  void DeliverBlock();
 
   ReportSink& sink_;
+  const Status& sink_status_;  // sink_.status(), kept
   PageState page_;
   int page_size_;
   std::string base_name_;
   Date date_;
   // The bytes not yet delivered. The block goes to the sink at the first
-  // line end past kBlockSize; the room after that holds any physical line
-  // (the widest page and its line end) begun before it, so that a line is
-  // handed on in one piece.
+  // line end past kBlockSize (see DeliverBlock); the room after that holds
+  // any physical line (the widest page and its line end) begun before it,
+  // so that a line can be handed on in one piece.
   static constexpr std::size_t kBlockSize = 64 * 1024;
   static constexpr std::size_t kBlockRoom = kBlockSize + 256;
   std::unique_ptr<char[]> block_;
   std::size_t used_ = 0;
-  std::string_view line_end_ = "\n";  // CR LF on the printer
+  // LF, or CR LF on the printer: the first line_end_size_ bytes.
+  char line_end_[2] = {'\n', '\n'};
+  std::size_t line_end_size_ = 1;
 };
 
 }  // namespace srcmap

@@ -1,11 +1,14 @@
 #include "report/report_writer.h"
 
-#include <functional>
-#include <string>
-
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "testing/report_test_util.h"
+#include "testing/string_sink.h"
 
 namespace srcmap {
 namespace {
@@ -116,6 +119,42 @@ TEST(ReportWriterTest, LinesReachTheSinkWholeInLargeBlocks) {
   std::string expected = first;
   for (std::size_t i = 1; i < lines; ++i) expected += line + "\r\n";
   EXPECT_EQ(report.sink.bytes(), expected + "cd");
+}
+
+// A sink that takes pieces of any size, as a file does, and keeps their
+// sizes.
+class FileLikeSink : public testing::StringSink {
+ public:
+  bool takes_any_piece() const override { return true; }
+  void Write(std::string_view bytes) override {
+    sizes.push_back(bytes.size());
+    StringSink::Write(bytes);
+  }
+  std::vector<std::size_t> sizes;
+};
+
+TEST(ReportWriterTest, AFileGetsWholeBlocks) {
+  // Lines of every length up to the page width, so that the blocks end
+  // anywhere in a line; the report is the same as one sent in whole lines.
+  FileLikeSink file;
+  testing::StringSink lines;
+  ReportWriter to_file(file, 1000000, "PROG.BAS", kDate);
+  ReportWriter to_lines(lines, 1000000, "PROG.BAS", kDate);
+  for (ReportWriter* writer : {&to_file, &to_lines}) {
+    ASSERT_TRUE(writer->OpenReport("PROG.LST", false, FileId()).ok());
+    for (int n = 0; n < 10000; ++n) {
+      writer->NewReportLine("");
+      writer->Write(
+          std::string(static_cast<std::size_t>(n % 81), 'a' + n % 26));
+      writer->EndLine();
+    }
+    ASSERT_TRUE(writer->CloseReport().ok());
+  }
+  EXPECT_EQ(file.bytes(), lines.bytes());
+  ASSERT_GT(file.sizes.size(), 2u);
+  for (std::size_t k = 0; k + 1 < file.sizes.size(); ++k) {
+    EXPECT_EQ(file.sizes[k], 64u * 1024) << "block " << k;
+  }
 }
 
 TEST(ReportWriterTest, ColumnsAndFields) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace srcmap {
 
@@ -10,6 +13,13 @@ namespace {
 
 // Source text starts after the "#### " line number field.
 constexpr std::int64_t kTextColumn = 6;
+
+// The line is looked at this many bytes a step.
+constexpr std::size_t kStep = 16;
+
+// Spaces a tab expands to in one store; a wider tab goes through the writer.
+constexpr std::int64_t kStoredSpaces = 16;
+constexpr char kSpaces[kStoredSpaces + 1] = "                ";
 
 // Spaces a tab at `col` expands to: up to the next stop of every `tab_size`
 // columns counted from the text column (none when the count is not
@@ -19,157 +29,231 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
   return tab_size - (col - kTextColumn) % tab_size;
 }
 
-// Spaces a tab at `col` expands to when `tab_size` is a power of two
-// (`mask` is tab_size - 1): the same count, with no division.
-std::int64_t TabSpacesMasked(std::int64_t col, std::int64_t tab_size,
-                             std::int64_t mask) {
-  return tab_size - ((col - kTextColumn) & mask);
+// Copies the step of kStep bytes at `from` to `to` and returns where its
+// tabs are, bit k set for a tab at byte k.
+unsigned CopyStep(const char* from, char* to) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+#else
+  std::memcpy(to, from, kStep);
+  unsigned tabs = 0;
+  for (std::size_t k = 0; k < kStep; ++k) {
+    tabs |= static_cast<unsigned>(from[k] == '\t') << k;
+  }
+  return tabs;
+#endif
 }
 
-// The index of the first tab at or after `from`, or the line's length.
-std::size_t FirstTab(std::string_view line, std::size_t from) {
-  const std::size_t found = line.find('\t', from);
-  return found == std::string_view::npos ? line.size() : found;
+// Copies the `size` bytes at `from`, fewer than a step, to the start of
+// `step` and zeros the rest, so that a whole step can be read there.
+void CopyTail(const char* from, std::size_t size, char* step) {
+  std::memset(step, 0, kStep);
+  CopyShort(from, size, step);
 }
 
-// Tabs often stand a few characters apart: this many characters after a
-// run's first are looked at one by one before the library's search takes
-// over.
-constexpr std::size_t kNear = 4;
+// Copies the `size` bytes at `from` to `to`, a step at a time (storing up
+// to a step past them), and tells whether they hold no tab. The last step
+// of a longer text overlaps the one before it.
+bool CopyPlain(const char* from, std::size_t size, char* to) {
+  if (size < kStep) {
+    char step[kStep];
+    CopyTail(from, size, step);
+    return CopyStep(step, to) == 0;
+  }
+  unsigned tabs = 0;
+  std::size_t k = 0;
+  for (; k + kStep <= size; k += kStep) tabs |= CopyStep(from + k, to + k);
+  if (k < size) tabs |= CopyStep(from + size - kStep, to + size - kStep);
+  return tabs == 0;
+}
 
-// The text of a folded piece, gathered so that it reaches the report in one
-// Write: on a line full of tabs each tab and each run between two would
-// otherwise be a call of its own. The report treats text written in parts
-// and whole alike, so the piece is written early whenever it would overflow.
-class Piece {
- public:
-  explicit Piece(ReportWriter& report) : report_(report) {}
+// Takes the `count` bytes stored at `at` (at most a step) as written from
+// print column `column`, and returns the column after them. Where they
+// reach past the page edge `width`, the line break Write would give goes
+// before the first that does, the rest moved after it as one step.
+std::int64_t TakeStored(char*& at, std::int64_t count, std::int64_t column,
+                        std::int64_t width, std::string_view line_end) {
+  if (column + count - 1 > width) {
+    const auto fit = static_cast<std::size_t>(width + 1 - column);
+    char moved[kStep];
+    std::memcpy(moved, at + fit, kStep);
+    std::memcpy(at + fit + line_end.size(), moved, kStep);
+    for (std::size_t k = 0; k < line_end.size(); ++k) {
+      at[fit + k] = line_end[k];
+    }
+    at += line_end.size();
+    column = 1 - static_cast<std::int64_t>(fit);
+  }
+  at += count;
+  return column + count;
+}
 
-  void Add(std::string_view text) {
-    if (size_ + text.size() > sizeof bytes_) {
-      Flush();
-      if (text.size() > sizeof bytes_) {
-        report_.Write(text);
-        return;
+// Bytes written in place since the last Reserve stay this far below its
+// room: a step, a tab's spaces and a line break still fit after them.
+constexpr std::size_t kRoom =
+    ReportWriter::kLineRoom - 2 * kStep - 2 * kStoredSpaces - 4;
+
+// The text of a line that holds tabs or is folded, from print column
+// `column` at `at` (reserved in `report`). The bytes go in place as runs of
+// up to a step, each tab's spaces as one store; `col` is the listing's own
+// column, which differs from the print column by what a wide line number
+// adds. Bytes that reach past the page edge get the line break Write would
+// put before them.
+void ListExpanded(ReportWriter& report, std::string_view line, int tab_size,
+                  std::string_view subtitle, char* at, std::int64_t column) {
+  const std::int64_t width = report.width();
+  const std::string_view line_end = report.line_end();
+  const bool power_of_two = tab_size > 0 && (tab_size & (tab_size - 1)) == 0;
+  const bool stored_tabs = power_of_two && tab_size <= kStoredSpaces;
+  char* limit = at + kRoom;
+  std::int64_t col = kTextColumn;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  char tail[kStep];
+  while (p < end) {
+    if (col >= width) {
+      report.Commit(at, column);
+      if (report.stopped()) break;  // a long line stops at the key at once
+      report.EndLine();
+      report.NewReportLine(subtitle);
+      report.TabTo(kTextColumn);
+      col = kTextColumn;
+      at = report.Reserve();
+      limit = at + kRoom;
+      column = report.column();
+    } else if (at > limit) {
+      // Only a tab size below one keeps a line this long from folding.
+      report.Commit(at, column);
+      at = report.Reserve();
+      limit = at + kRoom;
+    }
+    if (stored_tabs) {
+      // Steps whose text and tab's spaces end before the fold column and
+      // the page edge, which only a step ending there needs to look at.
+      // Every tab of a step comes from the one search of it, and the bytes
+      // after each tab are copied from where they lie (so two steps must
+      // be left to read); the loop below takes the rest.
+      const std::int64_t shift = column - col;
+      const std::int64_t edge = std::min(width, width + 1 - shift);
+      while (end - p >= static_cast<std::ptrdiff_t>(2 * kStep)) {
+        const char* const step = p;
+        unsigned tabs = CopyStep(step, at);
+        if (tabs == 0) {
+          if (col + static_cast<std::int64_t>(kStep) > edge) break;
+          at += kStep;
+          p += kStep;
+          col += kStep;
+          continue;
+        }
+        bool fits = true;
+        do {
+          const char* const tab = step + __builtin_ctz(tabs);
+          const std::int64_t tab_col = col + (tab - p);
+          const std::int64_t spaces =
+              tab_size - ((tab_col - kTextColumn) & (tab_size - 1));
+          if (tab_col + spaces > edge) {
+            fits = false;
+            break;
+          }
+          CopyStep(p, at);  // the run, and bytes the spaces then cover
+          at += tab - p;
+          std::memcpy(at, kSpaces, kStoredSpaces);
+          at += spaces;
+          col = tab_col + spaces;
+          p = tab + 1;
+          tabs &= tabs - 1;
+        } while (tabs != 0);
+        if (!fits) break;
       }
+      column = col + shift;
+      if (p == end) break;
     }
-    if (text.size() <= kShort) {
-      // Between two tabs there is often a character or two: copied here
-      // rather than by a call.
-      std::size_t size = size_;
-      if (text.size() == 1) {
-        bytes_[size] = text[0];
-        size_ = size + 1;
-        return;
-      }
-      for (char c : text) bytes_[size++] = c;
-      size_ = size;
-      return;
+    // The run of ordinary bytes up to the next tab, as far as fits before
+    // the fold column and at most a step.
+    const auto left = static_cast<std::size_t>(end - p);
+    const char* from = p;
+    if (left < kStep) {
+      CopyTail(p, left, tail);
+      from = tail;
     }
-    std::memcpy(bytes_ + size_, text.data(), text.size());
-    size_ += text.size();
+    const unsigned tabs = CopyStep(from, at);
+    const std::size_t first_tab =
+        tabs == 0 ? kStep : static_cast<std::size_t>(__builtin_ctz(tabs));
+    const std::size_t run = std::min(std::min(first_tab, left),
+                                     static_cast<std::size_t>(width - col));
+    const auto run_columns = static_cast<std::int64_t>(run);
+    column = TakeStored(at, run_columns, column, width, line_end);
+    col += run_columns;
+    p += run;
+    // The tab the run stopped at, unless the fold comes first.
+    if (tabs == 0 || run != first_tab || col >= width) continue;
+    ++p;
+    const std::int64_t spaces =
+        power_of_two ? tab_size - ((col - kTextColumn) & (tab_size - 1))
+                     : TabSpaces(col, tab_size);
+    col += spaces;
+    if (spaces <= 0) continue;
+    if (spaces > kStoredSpaces) {
+      report.Commit(at, column);
+      report.WriteSpaces(spaces);
+      at = report.Reserve();
+      limit = at + kRoom;
+      column = report.column();
+      continue;
+    }
+    std::memcpy(at, kSpaces, kStoredSpaces);
+    column = TakeStored(at, spaces, column, width, line_end);
   }
-
-  void AddSpaces(std::int64_t count) {
-    if (count <= 0) return;
-    const auto n = static_cast<std::size_t>(count);
-    if (size_ + n > sizeof bytes_) {
-      Flush();
-      report_.WriteSpaces(count);
-      return;
-    }
-    if (n <= kShort && size_ + kShort <= sizeof bytes_) {
-      // A tab's few spaces: one store of a fixed size, of which the first
-      // `n` count.
-      std::memcpy(bytes_ + size_, kSpaces, kShort);
-    } else {
-      std::memset(bytes_ + size_, ' ', n);
-    }
-    size_ += n;
-  }
-
-  void Flush() {
-    if (size_ == 0) return;
-    report_.Write(std::string_view(bytes_, size_));
-    size_ = 0;
-  }
-
- private:
-  static constexpr std::size_t kShort = 16;
-  static constexpr char kSpaces[kShort + 1] = "                ";
-
-  ReportWriter& report_;
-  char bytes_[256];
-  std::size_t size_ = 0;
-};
+  report.Commit(at, column);
+  report.EndLine();
+}
 
 }  // namespace
 
 void ListSourceLine(ReportWriter& report, std::string_view line,
                     LineNumber line_no, int tab_size,
                     std::string_view subtitle) {
-  const std::int64_t width = report.width();
   report.NewReportLine(subtitle);
-  report.WriteNumber(line_no, NumberField::kLine);
+  const std::int64_t width = report.width();
+  char* at = report.Reserve();
+  std::int64_t column = report.column();
+  std::uint64_t field;
+  const auto field_size =
+      static_cast<std::int64_t>(ShortLineField(line_no, &field));
+  if (field_size != 0 && column + field_size - 1 <= width) {
+    std::memcpy(at, &field, sizeof field);
+    at += field_size;
+    column += field_size;
+  } else {
+    report.Commit(at, column);
+    report.WriteNumber(line_no, NumberField::kLine);
+    at = report.Reserve();
+    column = report.column();
+  }
   // Most lines hold tabs only where they are indented, if at all, and fit
-  // before the fold column: written whole, each leading tab a full stop.
+  // before the fold column: the indent written as spaces, each tab a full
+  // stop, and the text copied whole.
   if (tab_size >= 0) {
     std::size_t indent = 0;
     while (indent < line.size() && line[indent] == '\t') ++indent;
-    const std::string_view text = line.substr(indent);
     const std::int64_t spaces = static_cast<std::int64_t>(indent) * tab_size;
-    if (spaces + static_cast<std::int64_t>(text.size()) <=
-            width - kTextColumn &&
-        std::memchr(text.data(), '\t', text.size()) == nullptr) {
-      report.WriteSpaces(spaces);
-      report.Write(text);
-      report.EndLine();
-      return;
+    const std::int64_t size =
+        spaces + static_cast<std::int64_t>(line.size() - indent);
+    if (size <= width - kTextColumn && column + size - 1 <= width) {
+      for (std::int64_t k = 0; k < spaces; k += kStoredSpaces) {
+        std::memcpy(at + k, kSpaces, kStoredSpaces);
+      }
+      if (CopyPlain(line.data() + indent, line.size() - indent, at + spaces)) {
+        report.Commit(at + size, column + size);
+        report.EndLine();
+        return;
+      }
     }
   }
-  std::int64_t col = kTextColumn;  // the column the next character takes
-  const bool power_of_two = tab_size > 0 && (tab_size & (tab_size - 1)) == 0;
-  std::size_t i = 0;
-  std::size_t next_tab = 0;  // a tab (or the end) found by FirstTab
-  Piece piece(report);
-  while (i < line.size()) {
-    if (col >= width) {
-      piece.Flush();
-      if (report.stopped()) break;  // a long line stops at the key at once
-      report.EndLine();
-      report.NewReportLine(subtitle);
-      report.TabTo(kTextColumn);
-      col = kTextColumn;
-    }
-    if (line[i] == '\t') {
-      const std::int64_t n = power_of_two
-                                 ? TabSpacesMasked(col, tab_size, tab_size - 1)
-                                 : TabSpaces(col, tab_size);
-      col += n;
-      piece.AddSpaces(n);
-      ++i;
-      continue;
-    }
-    // The run of ordinary characters up to the next tab, as far as fits
-    // before the fold column.
-    const std::size_t room =
-        std::min(line.size() - i, static_cast<std::size_t>(width - col));
-    const char* const run = line.data() + i;
-    const std::size_t near = std::min(room, kNear);
-    std::size_t count = 1;
-    while (count < near && run[count] != '\t') ++count;
-    if (count == near && count < room) {
-      // No tab close by: the library searches on to the next tab or the
-      // end of the line, and its answer stands until the run passes it.
-      if (next_tab < i + count) next_tab = FirstTab(line, i + count);
-      count = std::min(room, next_tab - i);
-    }
-    piece.Add(line.substr(i, count));
-    col += static_cast<std::int64_t>(count);
-    i += count;
-  }
-  piece.Flush();
-  report.EndLine();
+  ListExpanded(report, line, tab_size, subtitle, at, column);
 }
 
 void ListSkippedInclude(ReportWriter& report, std::string_view name,

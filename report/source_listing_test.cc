@@ -1,10 +1,11 @@
 #include "report/source_listing.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testing/report_test_util.h"
 
@@ -95,6 +96,89 @@ TEST(SourceListingTest, ListsLines) {
       ListSourceLine(report.writer, line, line_no++, c.tab_size);
     }
     EXPECT_EQ(report.Close(), c.expected) << c.label;
+  }
+}
+
+// The listing of one line by the rules alone, a character at a time: the
+// print column breaks before a character past the page edge, and the
+// listing's own column, counted from the text column, folds the line.
+std::string ListedByColumns(std::string_view line, LineNumber line_no,
+                            int tab_size, int width, std::string_view eol) {
+  std::string out;
+  std::int64_t column = 1;
+  auto put = [&](char c) {
+    if (column > width) {
+      out += eol;
+      column = 1;
+    }
+    out += c;
+    ++column;
+  };
+  std::string field = std::to_string(line_no);
+  field = field.size() > 4 ? "%" + field : Spaces(4 - field.size()) + field;
+  for (char c : field + " ") put(c);
+  std::int64_t col = 6;
+  for (char c : line) {
+    if (col >= width) {
+      out += eol;
+      column = 1;
+      while (column < 6) put(' ');
+      col = 6;
+    }
+    if (c != '\t') {
+      put(c);
+      ++col;
+      continue;
+    }
+    const std::int64_t spaces =
+        tab_size == 0 ? 0 : tab_size - (col - 6) % tab_size;
+    col += spaces;
+    for (std::int64_t k = 0; k < spaces; ++k) put(' ');
+  }
+  return out + std::string(eol);
+}
+
+TEST(SourceListingTest, FollowsTheColumnRules) {
+  // Lines of tabs, spaces and letters in every mix and length, against the
+  // rules applied a character at a time; the page is long enough that no
+  // header comes between the lines.
+  const int tab_sizes[] = {1, 2, 3, 4, 5, 8, 16, 17, 100, 0, -1, -3, -4};
+  const LineNumber line_nos[] = {1, 9999, 10000, 12345, 99999, 100000, 1234567};
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (bool printer : {false, true}) {
+    for (bool wide : {false, true}) {
+      for (int tab_size : tab_sizes) {
+        for (LineNumber line_no : line_nos) {
+          for (int n = 0; n < 12; ++n) {
+            // Mostly letters, with tabs dense or sparse.
+            const std::uint32_t tab_share = 1 + next() % 8;
+            std::string line(next() % 300, 'a');
+            for (char& c : line) {
+              const std::uint32_t r = next() % 16;
+              c = r < tab_share ? '\t'
+                  : r == 15     ? ' '
+                                : static_cast<char>('a' + r);
+            }
+            const int width = wide ? 96 : 80;
+            TestReport report(30000, printer, wide);
+            ListSourceLine(report.writer, line, line_no, tab_size);
+            std::string expected =
+                Header("  1", "", wide) +
+                ListedByColumns(line, line_no, tab_size, width, "\n");
+            if (printer) expected = ForPrinter(expected) + "\f\x1b@";
+            if (printer && wide) expected = "\x1bM" + expected;
+            EXPECT_EQ(report.Close(), expected)
+                << "tab size " << tab_size << ", line " << line_no
+                << (wide ? ", wide" : "") << (printer ? ", printer" : "")
+                << ": " << line;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -22,12 +22,14 @@ Status TextReport::Open(const std::string& out_name, const FileId& protect) {
 void TextReport::LineRead(const ReportModel& model, const ModelLine& line,
                           std::string_view text) {
   if (!content_.Listing) return;
-  const std::int32_t module = model.ModuleOf(line.File);
-  if (content_.Modules && module != module_) {
-    module_ = module;
-    subtitle_ =
-        ModuleSubtitle(model.modules()[static_cast<std::size_t>(module)].Name);
-    report_.StartNewPage();
+  if (content_.Modules) {
+    const std::int32_t module = model.ModuleOf(line.File);
+    if (module != module_) {
+      module_ = module;
+      subtitle_ = ModuleSubtitle(
+          model.modules()[static_cast<std::size_t>(module)].Name);
+      report_.StartNewPage();
+    }
   }
   ListSourceLine(report_, text, line.LineNo, content_.TabSize, subtitle_);
 }

@@ -75,9 +75,10 @@ LineScanner::LineScanner(SymbolTable& symbols, SourceReader& source,
 
 void LineScanner::Insert(const SymbolName& name, std::uint8_t kind,
                          LineNumber line_no, std::int32_t* record,
-                         std::int32_t* known, std::int64_t times) {
+                         std::int32_t* known, std::int64_t times,
+                         const NameHash::Hint* hint) {
   const SymbolTable::InsertResult result =
-      symbols_.InsertSymbol(name, kind, line_no, record, known, times);
+      symbols_.InsertSymbol(name, kind, line_no, record, known, times, hint);
   if (result == SymbolTable::InsertResult::kTableFull) {
     for (std::int64_t n = 0; n < times; ++n) {
       progress_.MessageAtCursor(kTableFullMessage);
@@ -96,7 +97,8 @@ void LineScanner::InsertPending() {
 void LineScanner::AdvancePending() {
   for (; head_ != fetched_; ++head_) {
     const PendingName& name = Pending(head_);
-    Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times);
+    Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times,
+           &name.Slot);
   }
   for (; fetched_ != hashed_; ++fetched_) {
     symbols_.PrefetchRecord(Pending(fetched_).Slot);
@@ -136,6 +138,7 @@ void LineScanner::Record(std::uint8_t kind, LineNumber line_no, bool insert) {
       name.Known = known_record_;
       name.Line = line_no;
       name.Times = 1;
+      name.Slot = NameHash::Hint{};  // none until PrefetchName
     }
   }
   if (collect_) {

@@ -68,7 +68,8 @@ class LineScanner {
   void Record(std::uint8_t kind, LineNumber line_no, bool insert = true);
   // Puts one name into the table now, reporting a full table.
   void Insert(const SymbolName& name, std::uint8_t kind, LineNumber line_no,
-              std::int32_t* record, std::int32_t* known, std::int64_t times);
+              std::int32_t* record, std::int32_t* known, std::int64_t times,
+              const NameHash::Hint* hint = nullptr);
   // At the end of a line's scan: moves the held-back names one step on.
   void AdvancePending();
   // Puts every held-back name into the table, in the order scanned.
@@ -158,8 +159,8 @@ class LineScanner {
     std::uint8_t Kind;
     std::int32_t* Known;  // see known_record_
     LineNumber Line;
-    std::int64_t Times;  // occurrences in a row on the line
-    std::size_t Slot;    // from SymbolTable::PrefetchName
+    std::int64_t Times;   // occurrences in a row on the line
+    NameHash::Hint Slot;  // from SymbolTable::PrefetchName
   };
   static constexpr std::size_t kRing = 256;  // a power of two
   PendingName& Pending(std::uint64_t at) { return ring_[at & (kRing - 1)]; }

@@ -53,7 +53,18 @@ std::size_t NameHash::Home(const SymbolName& name) const {
 
 int NameHash::Find(const SymbolNode* pool, const SymbolName& name) const {
   if (slots_.empty()) return 0;
-  for (std::size_t slot = Home(name);; slot = (slot + 1) & mask_) {
+  return Probe(pool, name, Home(name));
+}
+
+int NameHash::Find(const SymbolNode* pool, const SymbolName& name,
+                   const Hint& hint) const {
+  if (slots_.empty()) return 0;
+  return Probe(pool, name, hint.Mask == mask_ ? hint.Slot : Home(name));
+}
+
+int NameHash::Probe(const SymbolNode* pool, const SymbolName& name,
+                    std::size_t slot) const {
+  for (;; slot = (slot + 1) & mask_) {
     int index = slots_[slot];
     // Only equality matters here: a comparison of the 40 bytes that the
     // compiler does inline, where the order takes a call.

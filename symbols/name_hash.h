@@ -22,18 +22,29 @@ class NameHash {
   // The record of `pool` holding `name`, 0 when there is none.
   int Find(const SymbolNode* pool, const SymbolName& name) const;
 
+  // Where the probe for a name starts, as a table of one size saw it.
+  struct Hint {
+    std::size_t Slot = 0;
+    std::size_t Mask = 0;
+  };
   // Starts bringing the first slot of the probe for `name` into the cache;
-  // returns it for PrefetchRecord.
-  std::size_t PrefetchSlot(const SymbolName& name) const {
-    if (slots_.empty()) return 0;
+  // returns it for PrefetchRecord and Find.
+  Hint PrefetchSlot(const SymbolName& name) const {
+    if (slots_.empty()) return Hint{};
     const std::size_t slot = Home(name);
     __builtin_prefetch(&slots_[slot]);
-    return slot;
+    return Hint{slot, mask_};
   }
-  // Starts bringing the record in slot `slot` of `pool` into the cache.
-  void PrefetchRecord(const SymbolNode* pool, std::size_t slot) const {
-    if (slot < slots_.size()) __builtin_prefetch(&pool[slots_[slot]]);
+  // Starts bringing the record in the slot of `hint` into the cache.
+  void PrefetchRecord(const SymbolNode* pool, const Hint& hint) const {
+    if (hint.Mask == mask_ && !slots_.empty()) {
+      __builtin_prefetch(&pool[slots_[hint.Slot]]);
+    }
   }
+  // Find, the probe starting where `hint` says unless the table has grown
+  // since.
+  int Find(const SymbolNode* pool, const SymbolName& name,
+           const Hint& hint) const;
 
   // Adds record `index` of `pool`, whose name is not held yet. Records are
   // added in the order 1, 2, 3 ... and `pool` holds all of them.
@@ -42,6 +53,9 @@ class NameHash {
  private:
   // The slot where the probe for `name` starts.
   std::size_t Home(const SymbolName& name) const;
+  // The record holding `name`, probing from `slot`; 0 when there is none.
+  int Probe(const SymbolNode* pool, const SymbolName& name,
+            std::size_t slot) const;
   // Puts record `index` into the first empty slot of its probe sequence.
   void Place(const SymbolNode* pool, int index);
   // Doubles the number of slots and places every record again.

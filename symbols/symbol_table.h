@@ -45,11 +45,13 @@ class SymbolTable {
   // 0 when the table was full. `*known` (when given) is a record the caller
   // kept for this name, 0 for none yet: it is tried before the name is
   // hashed, and set to the name's record. `times` occurrences on the line
-  // are added at once (a full table drops them all).
+  // are added at once (a full table drops them all). `hint` (when given) is
+  // PrefetchName's answer for the name.
   InsertResult InsertSymbol(const SymbolName& name, std::uint8_t kind,
                             LineNumber line, std::int32_t* record = nullptr,
                             std::int32_t* known = nullptr,
-                            std::int64_t times = 1) {
+                            std::int64_t times = 1,
+                            const NameHash::Hint* hint = nullptr) {
     // The name just recorded comes again often (X = X + 1, or a line of
     // one name repeated): it is compared first, which costs less than its
     // hash.
@@ -59,7 +61,8 @@ class SymbolTable {
           Holds(*known, name)) {
         found = *known;
       } else {
-        found = names_.Find(pool_.data(), name);
+        found = hint != nullptr ? names_.Find(pool_.data(), name, *hint)
+                                : names_.Find(pool_.data(), name);
         if (found == 0) {
           const InsertResult added = AddSymbol(name, kind, line, &found);
           if (record != nullptr) *record = found;
@@ -81,11 +84,11 @@ class SymbolTable {
   // Start bringing what InsertSymbol(name) reads into the cache, in two
   // steps: PrefetchName, then (a while later) PrefetchRecord with its
   // answer.
-  std::size_t PrefetchName(const SymbolName& name) const {
+  NameHash::Hint PrefetchName(const SymbolName& name) const {
     return names_.PrefetchSlot(name);
   }
-  void PrefetchRecord(std::size_t slot) const {
-    names_.PrefetchRecord(pool_.data(), slot);
+  void PrefetchRecord(const NameHash::Hint& hint) const {
+    names_.PrefetchRecord(pool_.data(), hint);
   }
   // How many more names the table takes before it is full; the most a
   // count can hold for a table that grows.

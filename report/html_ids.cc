@@ -1,5 +1,9 @@
 #include "report/html_ids.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 #include "report/text_encoding.h"
 
 namespace srcmap {
@@ -22,14 +26,19 @@ std::string AsShown(std::string_view name) {
   return shown;
 }
 
-bool KeptInLink(unsigned char byte) {
-  if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-      (byte >= '0' && byte <= '9')) {
-    return true;
+// The bytes a link keeps as they are.
+constexpr std::array<bool, 256> KeptInLinks() {
+  std::array<bool, 256> kept{};
+  for (int byte = 0; byte < 256; ++byte) {
+    kept[static_cast<std::size_t>(byte)] =
+        (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+        (byte >= '0' && byte <= '9') ||
+        std::string_view("-._~!$'()*+,;=:@/?").find(static_cast<char>(byte)) !=
+            std::string_view::npos;
   }
-  return std::string_view("-._~!$'()*+,;=:@/?").find(static_cast<char>(byte)) !=
-         std::string_view::npos;
+  return kept;
 }
+constexpr std::array<bool, 256> kKeptInLink = KeptInLinks();
 
 // Each section's id, and the start of its entries' ids.
 struct SectionNames {
@@ -56,24 +65,37 @@ const SectionNames& NamesOf(SectionKind kind) {
 std::string_view SectionId(SectionKind kind) { return NamesOf(kind).Id; }
 
 std::string EntryId(SectionKind kind, std::string_view name) {
-  std::string id(NamesOf(kind).EntryPrefix);
-  for (const char c : AsShown(name)) id += c == ' ' ? '-' : c;
+  std::string id;
+  AppendEntryId(&id, kind, name);
   return id;
+}
+
+void AppendEntryId(std::string* out, SectionKind kind, std::string_view name) {
+  *out += NamesOf(kind).EntryPrefix;
+  const std::size_t from = out->size();
+  if (IsValidUtf8(name)) {
+    *out += name;
+  } else {
+    *out += AsShown(name);
+  }
+  std::replace(out->begin() + static_cast<std::ptrdiff_t>(from), out->end(),
+               ' ', '-');
 }
 
 void AppendFragmentLink(std::string* out, std::string_view id) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   *out += '#';
-  for (const char c : id) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (KeptInLink(byte)) {
-      *out += c;
-    } else {
-      *out += '%';
-      *out += kHex[byte >> 4];
-      *out += kHex[byte & 15];
-    }
+  // Runs of bytes kept as they are go in whole.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(id[i]);
+    if (kKeptInLink[byte]) continue;
+    out->append(id.substr(kept, i - kept));
+    const char escaped[] = {'%', kHex[byte >> 4], kHex[byte & 15]};
+    out->append(escaped, sizeof escaped);
+    kept = i + 1;
   }
+  out->append(id.substr(kept));
 }
 
 std::string_view LetterOf(std::string_view name) {

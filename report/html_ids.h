@@ -27,6 +27,8 @@ namespace srcmap {
 
 // The id of the entry `name` of a section of `kind`.
 std::string EntryId(SectionKind kind, std::string_view name);
+// The same, appended to `out`.
+void AppendEntryId(std::string* out, SectionKind kind, std::string_view name);
 
 // The id of where a section of `kind` begins.
 std::string_view SectionId(SectionKind kind);

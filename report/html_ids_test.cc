@@ -35,6 +35,9 @@ TEST(HtmlIdsTest, EntryIdsFollowOneRule) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EntryId(c.kind, c.name), c.id) << c.name;
+    std::string after = "#";
+    AppendEntryId(&after, c.kind, c.name);
+    EXPECT_EQ(after, "#" + c.id) << c.name;
     std::string link;
     AppendFragmentLink(&link, EntryId(c.kind, c.name));
     EXPECT_EQ(link, c.link) << c.name;

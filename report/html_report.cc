@@ -2,10 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/ascii.h"
 #include "platform/interrupt.h"
@@ -26,6 +32,9 @@ enum LinkTo : std::uint8_t {
   kToNamedName,   // Target indexes the names without a record: as kToName
   kToNamedLabel,  // likewise, as kToLabel
 };
+
+// A line with up to this many links has them sorted by insertion.
+constexpr std::size_t kFewLinks = 64;
 
 // Lines and entries are grouped in blocks of this many rows, which the
 // browser lays out only when they come into view: a document of 32,767 lines
@@ -169,6 +178,85 @@ std::int64_t TabSpaces(std::int64_t col, std::int64_t tab_size) {
   return tab_size - col % tab_size;
 }
 
+// The first byte of `text` from `from` on that is not printable ASCII
+// written as it is (a tab or another control code, a byte from 128 up, or a
+// character HTML escapes), or the text's size. Eight bytes at a time: each
+// test flags the high bit of the bytes it finds, and the lowest byte flagged
+// is always one found (a borrow only ever spreads to the bytes above).
+[[gnu::always_inline]] inline std::size_t PlainEnd(std::string_view text,
+                                                   std::size_t from) {
+  const std::size_t size = text.size();
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a step, where the processor has the instructions: as
+  // signed bytes, the control codes and the bytes from 128 up are all below
+  // the space.
+  auto found_in_16 = [](const char* bytes) {
+    const __m128i sixteen =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20)),
+                     _mm_cmpeq_epi8(sixteen, _mm_set1_epi8(0x7F))),
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(sixteen, _mm_set1_epi8(0x02)),
+                                    _mm_set1_epi8(0x3E)),  // < >
+                     _mm_cmpeq_epi8(_mm_or_si128(sixteen, _mm_set1_epi8(0x04)),
+                                    _mm_set1_epi8(0x26))));  // " &
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
+  };
+  for (; size - i >= 16; i += 16) {
+    if (const unsigned found = found_in_16(text.data() + i)) {
+      return i + static_cast<std::size_t>(std::countr_zero(found));
+    }
+  }
+  if (i == size) return size;
+  if (size >= from + 16) {
+    // The last sixteen bytes, of which those before `i` are plain.
+    const unsigned found = found_in_16(text.data() + size - 16);
+    return found != 0
+               ? size - 16 + static_cast<std::size_t>(std::countr_zero(found))
+               : size;
+  }
+#endif
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    auto found_in = [](const char* bytes) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes, sizeof eight);
+      auto zero_bytes = [](std::uint64_t word) {
+        return (word - kOnes) & ~word & kHighs;
+      };
+      return ((eight - 0x20 * kOnes) & ~eight & kHighs) |  // controls
+             (eight & kHighs) |                            // from 128 up
+             zero_bytes(eight ^ (0x7F * kOnes)) |          // DEL
+             zero_bytes((eight | 0x02 * kOnes) ^ (0x3E * kOnes)) |  // < >
+             zero_bytes((eight | 0x04 * kOnes) ^ (0x26 * kOnes));   // " &
+    };
+    auto first = [](std::uint64_t found) {
+      return static_cast<std::size_t>(std::countr_zero(found)) / 8;
+    };
+    for (; size - i >= 8; i += 8) {
+      if (const std::uint64_t found = found_in(text.data() + i)) {
+        return i + first(found);
+      }
+    }
+    if (i == size) return size;
+    if (size >= from + 8) {
+      // The last eight bytes, of which those before `i` are plain.
+      const std::uint64_t found = found_in(text.data() + size - 8);
+      return found != 0 ? size - 8 + first(found) : size;
+    }
+  }
+  for (; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80 || IsControlCode(byte) || byte == '<' || byte == '>' ||
+        byte == '&' || byte == '"') {
+      break;
+    }
+  }
+  return i;
+}
+
 // What a procedure's entry in the index is called by.
 std::string_view ProcedureWord(DefinitionKind kind) {
   switch (kind) {
@@ -204,8 +292,8 @@ HtmlReport::HtmlReport(ReportSink& sink, std::string base_name, Date date,
       base_name_(std::move(base_name)),
       date_(date),
       content_(content),
-      most_per_byte_(std::max<std::size_t>(
-          6, static_cast<std::size_t>(std::max(content_.TabSize, 0)))) {
+      tab_spaces_(static_cast<std::size_t>(std::max(content_.TabSize, 0))),
+      most_per_byte_(std::max<std::size_t>(6, tab_spaces_)) {
   static_assert(kFlushSize == kFlushPiece);
   Grow(2 * kFlushSize);
 }
@@ -234,7 +322,14 @@ void HtmlReport::LineScanned(const ReportModel& model, const ModelLine& line,
     file_is_utf8_.resize(file + 1, true);
     file_first_line_.resize(file + 1, 0);
   }
-  if (file_is_utf8_[file] && !IsValidUtf8(text)) file_is_utf8_[file] = false;
+  std::size_t tabs = 0;
+  while (tabs < text.size() && text[tabs] == '\t') ++tabs;
+  const std::size_t plain = PlainEnd(text, tabs);
+  // The line up to its plain stretch's end is ASCII.
+  if (file_is_utf8_[file] && plain < text.size() &&
+      !IsValidUtf8(text.substr(plain))) {
+    file_is_utf8_[file] = false;
+  }
   if (file_first_line_[file] == 0) file_first_line_[file] = line.LineNo;
 
   bool joined = false;
@@ -264,21 +359,57 @@ void HtmlReport::LineScanned(const ReportModel& model, const ModelLine& line,
       joined = true;
     }
   }
-  if (joined) {
+  if (joined && line_links_.size() > kFewLinks) {
     std::stable_sort(line_links_.begin(), line_links_.end(),
                      [](const KeptLink& a, const KeptLink& b) {
                        return a.Column < b.Column;
                      });
+  } else if (joined) {
+    // In column order: the few links of a line, nearly in it already, are
+    // sorted in place (a stable sort would take a buffer for each line).
+    for (auto next = line_links_.begin(); next != line_links_.end(); ++next) {
+      for (auto at = next;
+           at != line_links_.begin() && at->Column < std::prev(at)->Column;
+           --at) {
+        std::iter_swap(at, std::prev(at));
+      }
+    }
   }
-  lines_.Add(KeptLine{line.LineNo, line.File, line.FileLine, text},
+  lines_.Add(KeptLine{line.LineNo, line.File, line.FileLine, text, tabs, plain},
              line_links_);
   line_links_.clear();
 }
 
+HtmlReport::Piece HtmlReport::AddLinkBytes(std::string_view start,
+                                           std::string_view id) {
+  const std::size_t at = link_bytes_.size();
+  link_bytes_ += start;
+  AppendFragmentLink(&link_bytes_, id);
+  link_bytes_ += "\">";
+  longest_link_ = std::max(longest_link_, link_bytes_.size() - at);
+  return Piece{static_cast<std::uint32_t>(at),
+               static_cast<std::uint32_t>(link_bytes_.size() - at)};
+}
+
+HtmlReport::Piece HtmlReport::AddLineLink(LineNumber line) {
+  char digits[kDigitsRoom];
+  const std::string_view number = FormatNumber(line, digits);
+  const std::size_t at = link_bytes_.size();
+  link_bytes_ += "<a href=\"#L";
+  link_bytes_ += number;
+  link_bytes_ += "\">";
+  longest_link_ = std::max(longest_link_, link_bytes_.size() - at);
+  return Piece{static_cast<std::uint32_t>(at),
+               static_cast<std::uint32_t>(link_bytes_.size() - at)};
+}
+
 void HtmlReport::Prepare(const ReportModel& model) {
   const SymbolTable& symbols = model.symbols();
-  records_.assign(static_cast<std::size_t>(symbols.NodeCount()) + 1,
-                  RecordFacts());
+  record_count_ = symbols.NodeCount() + 1;
+  const auto records = static_cast<std::size_t>(record_count_);
+  record_links_.assign(3 * records, Piece());
+  link_bytes_.clear();
+  longest_link_ = 0;
   parts_.clear();
   // Each entry's link, and the first entry under each letter.
   letter_links_.assign(26, std::string());
@@ -291,37 +422,74 @@ void HtmlReport::Prepare(const ReportModel& model) {
                                      ? SectionKind::kKeywords
                                      : SectionKind::kReferences;
         const auto record = static_cast<std::size_t>(entry.Record);
-        if (record >= records_.size()) return;
+        if (record >= records) return;
         if (entry.Module >= 0) {
           PartFacts& part = parts_[PartKey(entry.Record, entry.Module)];
-          part.Id = EntryId(kind, entry.Name);
           part.Open = "<a href=\"";
-          AppendFragmentLink(&part.Open, part.Id);
+          AppendFragmentLink(&part.Open, EntryId(kind, entry.Name));
           part.Open += "\">";
           return;
         }
-        RecordFacts& facts = records_[record];
-        facts.Id = EntryId(kind, entry.Name);
-        AppendFragmentLink(&facts.Link, facts.Id);
-        facts.Open = "<a href=\"" + facts.Link;
-        facts.Open += "\">";
-        const std::string& link = facts.Link;
+        // The start tag: `<a href="` (9 bytes), the link, then `">`.
+        entry_id_.clear();
+        AppendEntryId(&entry_id_, kind, entry.Name);
+        const Piece open = AddLinkBytes("<a href=\"", entry_id_);
+        record_links_[3 * record + kToEntry] = open;
         if (kind != SectionKind::kReferences) return;
         const std::string_view letter = LetterOf(entry.Name);
         std::string& first =
             letter.empty()
                 ? others_link_
                 : letter_links_[static_cast<std::size_t>(letter[0] - 'A')];
-        if (first.empty()) first = link;
+        if (first.empty()) {
+          first =
+              std::string_view(link_bytes_).substr(open.At + 9, open.Size - 11);
+        }
       });
+  // A label's link to its Missing Line Numbers entry, for a label that
+  // starts no line.
+  constexpr std::string_view kMissingStart = "<a class=\"missing\" href=\"";
+  const LineChecks* const checks = model.line_checks();
+  std::vector<Piece> missing;
+  if (checks != nullptr) {
+    missing.assign(records, Piece());
+    for (const LineCheckEntry& entry : checks->Missing.Entries) {
+      const auto record = static_cast<std::size_t>(entry.Record);
+      if (record >= records || entry.Module >= 0) continue;
+      missing[record] = AddLinkBytes(
+          kMissingStart, EntryId(SectionKind::kMissingLines, entry.Label));
+    }
+  }
   // Where each name is defined: the line of its one definition (names
   // compare as the model's look-up does); a label: the first line it
-  // starts. And, by record, the lines that define or declare it.
+  // starts. A link to a name leads there, else to its entry; a link to a
+  // label there, else to its Missing Line Numbers entry.
   const std::span<const PlacedOccurrence> definitions = model.definitions();
-  marks_.clear();
-  for (std::size_t record = 1; record < records_.size(); ++record) {
+  // The keys of the names defined, hashed, so that the many names defined
+  // nowhere cost no search of the definitions.
+  auto key_hash = [](const SymbolName& name) {
+    return std::hash<std::string>()(
+        ReportModel::DefinitionKey(std::string_view(name.data(), name.size())));
+  };
+  std::vector<std::size_t> defined;
+  for (const PlacedOccurrence& definition : definitions) {
+    if (definition.Role == OccurrenceRole::kDefinition) {
+      defined.push_back(key_hash(definition.Name));
+    }
+  }
+  std::sort(defined.begin(), defined.end());
+  for (std::size_t record = 1; record < records; ++record) {
+    Piece* const links = &record_links_[3 * record];
+    const Piece open = content_.CrossRef ? links[kToEntry] : Piece();
+    links[kToEntry] = open;
+    links[kToName] = open;
+    if (!missing.empty()) links[kToLabel] = missing[record];
     const SymbolNode& node = symbols.Node(static_cast<int>(record));
-    if (IsKeywordKind(node.Kind)) continue;
+    if (IsKeywordKind(node.Kind) ||
+        !std::binary_search(defined.begin(), defined.end(),
+                            key_hash(node.Name))) {
+      continue;
+    }
     const bool label = IsLabelKind(node.Kind);
     int found = 0;
     LineNumber line = 0;
@@ -333,7 +501,9 @@ void HtmlReport::Prepare(const ReportModel& model) {
       if (label != (definition.Kind == OccurrenceKind::kLineLabel)) continue;
       if (found++ == 0) line = definition.LineNo;
     }
-    records_[record].Target = label || found == 1 ? line : 0;
+    if ((label || found == 1) && line != 0) {
+      links[kToName] = links[kToLabel] = AddLineLink(line);
+    }
   }
   // A label local to modules: the first line it starts in each module.
   for (auto& [key, part] : parts_) {
@@ -353,32 +523,29 @@ void HtmlReport::Prepare(const ReportModel& model) {
     }
     if (!label && found != 1) part.Target = 0;
   }
-  for (const PlacedOccurrence& found : definitions) {
-    if (found.Record <= 0 ||
-        static_cast<std::size_t>(found.Record) >= records_.size()) {
-      continue;
+  if (checks != nullptr) {
+    for (const LineCheckEntry& entry : checks->Missing.Entries) {
+      if (entry.Record < 0 || entry.Record >= record_count_ ||
+          entry.Module < 0) {
+        continue;
+      }
+      std::string& open = parts_[PartKey(entry.Record, entry.Module)].Missing;
+      open = kMissingStart;
+      AppendFragmentLink(&open,
+                         EntryId(SectionKind::kMissingLines, entry.Label));
+      open += "\">";
     }
+  }
+  // By record, the lines that define or declare it.
+  marks_.clear();
+  for (const PlacedOccurrence& found : definitions) {
+    if (found.Record <= 0 || found.Record >= record_count_) continue;
     marks_.push_back(Mark{found.Record, found.LineNo,
                           found.Role == OccurrenceRole::kDefinition});
   }
   std::stable_sort(
       marks_.begin(), marks_.end(),
       [](const Mark& a, const Mark& b) { return a.Record < b.Record; });
-  if (const LineChecks* checks = model.line_checks()) {
-    for (const LineCheckEntry& entry : checks->Missing.Entries) {
-      const auto record = static_cast<std::size_t>(entry.Record);
-      if (record < records_.size()) {
-        std::string& open =
-            entry.Module >= 0
-                ? parts_[PartKey(entry.Record, entry.Module)].Missing
-                : records_[record].Missing;
-        open = "<a class=\"missing\" href=\"";
-        AppendFragmentLink(&open,
-                           EntryId(SectionKind::kMissingLines, entry.Label));
-        open += "\">";
-      }
-    }
-  }
 }
 
 void HtmlReport::WriteReport(const ReportModel& model) {
@@ -575,8 +742,7 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
       shown = Cp437Utf8(byte);  // a control code, or a byte of code page 437
       break;
   }
-  std::memcpy(out, shown.data(), shown.size());
-  return out + shown.size();
+  return CopyShort(out, shown.data(), shown.size());
 }
 
 [[gnu::always_inline]] inline void HtmlReport::WriteText(std::string_view text,
@@ -589,32 +755,87 @@ char* HtmlReport::PutSpecial(char* out, unsigned char byte,
   if (size <= kShortText && most_per_byte_ <= kShortText &&
       size * most_per_byte_ <= out_room_ - out_size_) {
     // A stretch of a line, written in place in one pass: there is room for
-    // every byte at its widest. The column is counted only at the tabs.
-    const char* const begin = text.data() + from;
-    const char* const end = text.data() + to;
-    char* out = out_.get() + out_size_;
-    std::int64_t at_begin = *col;  // the column of `begin`, less the tabs'
-    for (const char* next = begin;;) {
-      // The run copied as it is, counted from its start.
-      const auto left = static_cast<std::size_t>(end - next);
-      std::size_t run = 0;
-      while (run < left && copied[static_cast<unsigned char>(next[run])]) {
-        out[run] = next[run];
-        ++run;
-      }
-      out += run;
-      next += run;
-      if (next == end) break;
-      std::int64_t here = at_begin + (next - begin);
-      const std::int64_t was = here;
-      out = PutSpecial(out, static_cast<unsigned char>(*next++), &here);
-      at_begin += here - was - 1;
-    }
-    *col = at_begin + (end - begin);
-    Commit(out);
+    // every byte at its widest.
+    Commit(CopyText(out_.get() + out_size_, text.data() + from,
+                    text.data() + to, copied, col));
     return;
   }
   WriteLongText(text, from, to, copied, col);
+}
+
+[[gnu::always_inline]] inline char* HtmlReport::CopyText(
+    char* out, const char* begin, const char* end, const bool* copied,
+    std::int64_t* col) const {
+  // The column is counted only at the tabs.
+  std::int64_t at_begin = *col;  // the column of `begin`, less the tabs'
+  for (const char* next = begin;;) {
+    // The run copied as it is, counted from its start.
+    const auto left = static_cast<std::size_t>(end - next);
+    std::size_t run = 0;
+    while (run < left && copied[static_cast<unsigned char>(next[run])]) {
+      out[run] = next[run];
+      ++run;
+    }
+    out += run;
+    next += run;
+    if (next == end) break;
+    std::int64_t here = at_begin + (next - begin);
+    const std::int64_t was = here;
+    out = PutSpecial(out, static_cast<unsigned char>(*next++), &here);
+    at_begin += here - was - 1;
+  }
+  *col = at_begin + (end - begin);
+  return out;
+}
+
+[[gnu::always_inline]] inline void HtmlReport::WritePiece(KeptLine* line,
+                                                          std::size_t from,
+                                                          std::size_t to,
+                                                          bool utf8,
+                                                          std::int64_t* col) {
+  const std::size_t size = to - from;
+  if (size > kShortText || most_per_byte_ > kShortText) {
+    // A long stretch goes out piece by piece.
+    WriteText(line->Text, from, to, utf8, col);
+    if (to > line->Plain) line->Plain = PlainEnd(line->Text, to);
+    return;
+  }
+  Commit(CopyPiece(Reserve(size * most_per_byte_ + 16), line, from, to, utf8,
+                   col));
+}
+
+[[gnu::always_inline]] inline char* HtmlReport::CopyPiece(
+    char* out, KeptLine* line, std::size_t from, std::size_t to, bool utf8,
+    std::int64_t* col) const {
+  const std::string_view text = line->Text;
+  if (from < line->Tabs) {
+    // Leading tabs, from column 0: each is a whole tab stop of spaces.
+    const std::size_t tabs = std::min(to, line->Tabs) - from;
+    const std::size_t spaces = tabs * tab_spaces_;
+    out = CopySpaces(out, spaces);
+    *col += static_cast<std::int64_t>(spaces);
+    from += tabs;
+  }
+  // The plain stretches are copied whole, and each byte after one written
+  // as it is shown.
+  while (to > line->Plain) {
+    const std::size_t special = line->Plain;
+    const auto byte = static_cast<unsigned char>(text[special]);
+    if (utf8 && byte >= 0x80) {
+      // UTF-8 text: the rest of the stretch byte by byte.
+      out = CopyText(out, text.data() + from, text.data() + to,
+                     kCopiedInUtf8.data(), col);
+      line->Plain = PlainEnd(text, to);
+      return out;
+    }
+    out = CopyShort(out, text.data() + from, special - from);
+    *col += static_cast<std::int64_t>(special - from);
+    out = PutSpecial(out, byte, col);
+    from = special + 1;
+    line->Plain = PlainEnd(text, from);
+  }
+  *col += static_cast<std::int64_t>(to - from);
+  return CopyShort(out, text.data() + from, to - from);
 }
 
 void HtmlReport::WriteLongText(std::string_view text, std::size_t from,
@@ -657,83 +878,68 @@ void HtmlReport::WriteMark(const ModelMark& mark) {
 
 bool HtmlReport::OpenLink(const ReportModel& model, const KeptLink& link,
                           std::int32_t module) {
-  const auto target = static_cast<std::size_t>(link.Target);
-  static const RecordFacts kNone;
-  const bool named = link.To == kToNamedName || link.To == kToNamedLabel;
-  const RecordFacts& facts =
-      !named && target < records_.size() ? records_[target] : kNone;
-  if (!named && !parts_.empty()) {
+  if (link.To == kToNamedName || link.To == kToNamedLabel) {
+    return OpenNamedLink(model, link);
+  }
+  if (!parts_.empty()) {
     // A label local to its module: its part of the module the line is in.
     const auto part =
         parts_.find(PartKey(static_cast<std::int32_t>(link.Target), module));
-    if (part != parts_.end()) {
-      const PartFacts& local = part->second;
-      if ((link.To == kToName || link.To == kToLabel) && local.Target != 0) {
-        char digits[kDigitsRoom];
-        const std::string_view number = FormatNumber(local.Target, digits);
-        Put("<a href=\"#L");
-        Put(number);
-        Put("\">");
-        return true;
-      }
-      if (link.To == kToLabel && !local.Missing.empty()) {
-        Put(local.Missing);
-        return true;
-      }
-      if (!content_.CrossRef || link.To == kToLabel || local.Open.empty()) {
-        return false;
-      }
-      Put(local.Open);
-      return true;
-    }
+    if (part != parts_.end()) return OpenPartLink(link, part->second);
   }
-  LineNumber line = 0;
-  switch (link.To) {
-    case kToName:
-    case kToLabel:
-      line = facts.Target;
-      break;
-    case kToNamedName:
-    case kToNamedLabel: {
-      // A name without a record: its definition, found by name.
-      int found = 0;
-      for (const std::int32_t at : model.FindDefinitions(named_[target])) {
-        const PlacedOccurrence& definition =
-            model.definitions()[static_cast<std::size_t>(at)];
-        const bool label = definition.Kind == OccurrenceKind::kLineLabel;
-        if (definition.Role != OccurrenceRole::kDefinition ||
-            label != (link.To == kToNamedLabel)) {
-          continue;
-        }
-        if (found++ == 0) line = definition.LineNo;
-      }
-      if (link.To == kToNamedName && found != 1) line = 0;
-      break;
-    }
-    default:
-      break;
-  }
-  if (line != 0) {
-    // Written in place, as the references of the entries are.
-    char digits[kDigitsRoom];
-    const std::string_view number = FormatNumber(line, digits);
-    char* at = Reserve(kMostPerReference);
-    std::memcpy(at, "<a href=\"#L", 11);
-    at = AddNumber(at + 11, number);
-    std::memcpy(at, "\">", 2);
-    Commit(at + 2);
-    return true;
-  }
-  if (link.To == kToLabel && !facts.Missing.empty()) {
-    Put(facts.Missing);
-    return true;
-  }
-  if (!content_.CrossRef || link.To == kToLabel || named ||
-      facts.Open.empty()) {
-    return false;  // names no line, or has no entry in the document
-  }
-  Put(facts.Open);
+  const auto target = static_cast<std::uint64_t>(link.Target);
+  if (target >= static_cast<std::uint64_t>(record_count_)) return false;
+  const Piece open = record_links_[3 * target + link.To];
+  if (open.Size == 0) return false;  // names no line, or has no entry
+  Put(std::string_view(link_bytes_.data() + open.At, open.Size));
   return true;
+}
+
+bool HtmlReport::OpenPartLink(const KeptLink& link, const PartFacts& local) {
+  if ((link.To == kToName || link.To == kToLabel) && local.Target != 0) {
+    PutLineLink(local.Target);
+    return true;
+  }
+  if (link.To == kToLabel && !local.Missing.empty()) {
+    Put(local.Missing);
+    return true;
+  }
+  if (!content_.CrossRef || link.To == kToLabel || local.Open.empty()) {
+    return false;
+  }
+  Put(local.Open);
+  return true;
+}
+
+bool HtmlReport::OpenNamedLink(const ReportModel& model, const KeptLink& link) {
+  // A name without a record: its definition, found by name.
+  const auto target = static_cast<std::size_t>(link.Target);
+  int found = 0;
+  LineNumber line = 0;
+  for (const std::int32_t at : model.FindDefinitions(named_[target])) {
+    const PlacedOccurrence& definition =
+        model.definitions()[static_cast<std::size_t>(at)];
+    const bool label = definition.Kind == OccurrenceKind::kLineLabel;
+    if (definition.Role != OccurrenceRole::kDefinition ||
+        label != (link.To == kToNamedLabel)) {
+      continue;
+    }
+    if (found++ == 0) line = definition.LineNo;
+  }
+  if (link.To == kToNamedName && found != 1) line = 0;
+  if (line == 0) return false;
+  PutLineLink(line);
+  return true;
+}
+
+void HtmlReport::PutLineLink(LineNumber line) {
+  char digits[kDigitsRoom];
+  const std::string_view number = FormatNumber(line, digits);
+  char* at = Reserve(kMostPerReference);
+  std::memcpy(at, "<a href=\"#L", 11);
+  at = AddNumber(at + 11, number);
+  std::memcpy(at, "\">", 2);
+  Commit(at + 2);
 }
 
 void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
@@ -767,17 +973,57 @@ void HtmlReport::WriteLine(const ReportModel& model, const KeptLine& line,
 
   std::int64_t col = 0;  // columns written, for the tab stops
   std::size_t at = 0;    // the next byte of the text to write
+  KeptLine kept = line;  // its plain stretch moved on as it is written
+  // The room for the whole line at its widest: each byte, each link's tags
+  // and the end of the line.
+  const std::size_t most =
+      text.size() * most_per_byte_ + links.size() * (longest_link_ + 4) + 32;
+  if (most_per_byte_ <= kShortText && text.size() <= kShortText &&
+      most <= kFlushPiece && parts_.empty()) {
+    // A line of a few pieces (nearly all are) is written in place in one
+    // pass, with no look at the room left for each piece.
+    char* out = Reserve(most);
+    for (const KeptLink& link : links) {
+      const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
+      const std::size_t end = begin + static_cast<std::size_t>(link.Length);
+      if (begin < at || end > text.size() || link.Length <= 0) continue;
+      out = CopyPiece(out, &kept, at, begin, utf8, &col);
+      bool linked = false;
+      const auto target = static_cast<std::uint64_t>(link.Target);
+      if (link.To > kToLabel) {
+        Commit(out);
+        linked = OpenLink(model, link, module);
+        out = Reserve(most);
+      } else if (target < static_cast<std::uint64_t>(record_count_)) {
+        const Piece open = record_links_[3 * target + link.To];
+        out = CopyShort(out, link_bytes_.data() + open.At, open.Size);
+        linked = open.Size != 0;
+      }
+      out = CopyPiece(out, &kept, begin, end, utf8, &col);
+      if (linked) {
+        std::memcpy(out, "</a>", 4);
+        out += 4;
+      }
+      at = end;
+    }
+    out = CopyPiece(out, &kept, at, text.size(), utf8, &col);
+    std::memcpy(out, "</div>\n", 7);
+    Commit(out + 7);
+    return;
+  }
   for (const KeptLink& link : links) {
     const std::size_t begin = static_cast<std::size_t>(link.Column - 1);
     const std::size_t end = begin + static_cast<std::size_t>(link.Length);
     if (begin < at || end > text.size() || link.Length <= 0) continue;
-    WriteText(text, at, begin, utf8, &col);
+    // A long line goes out piece by piece.
+    if (FlushIfFull()) return;
+    WritePiece(&kept, at, begin, utf8, &col);
     const bool linked = OpenLink(model, link, module);
-    WriteText(text, begin, end, utf8, &col);
+    WritePiece(&kept, begin, end, utf8, &col);
     if (linked) Put("</a>");
     at = end;
   }
-  WriteText(text, at, text.size(), utf8, &col);
+  WritePiece(&kept, at, text.size(), utf8, &col);
   Put("</div>\n");
 }
 
@@ -865,9 +1111,13 @@ void HtmlReport::WriteEntry(std::string_view id, std::string_view name,
         }
       };
       if (content_.Listing) {
-        add(" <a");
-        add_mark();
-        add(" href=\"#L");
+        if (marked) {
+          add(" <a");
+          add_mark();
+          add(" href=\"#L");
+        } else {
+          add(" <a href=\"#L");
+        }
         at = AddNumber(at, number);
         add("\">");
         at = AddNumber(at, number);
@@ -904,18 +1154,20 @@ void HtmlReport::WriteCrossReference(const ReportModel& model) {
       },
       [this](const CrossReferenceEntry& entry) {
         if (stopped_) return;
-        const auto record = static_cast<std::size_t>(entry.Record);
-        if (record >= records_.size()) return;
-        const std::string& id =
-            entry.Module >= 0 ? parts_[PartKey(entry.Record, entry.Module)].Id
-                              : records_[record].Id;
+        if (entry.Record < 0 || entry.Record >= record_count_) return;
+        entry_id_.clear();
+        AppendEntryId(&entry_id_,
+                      entry.Kind == EntryKind::kKeyword
+                          ? SectionKind::kKeywords
+                          : SectionKind::kReferences,
+                      entry.Name);
         // The marks of this record: its part of marks_.
         const auto begin = std::lower_bound(
             marks_.begin(), marks_.end(), entry.Record,
             [](const Mark& m, std::int32_t r) { return m.Record < r; });
         auto end = begin;
         while (end != marks_.end() && end->Record == entry.Record) ++end;
-        WriteEntry(id, entry.Name, entry.RefList,
+        WriteEntry(entry_id_, entry.Name, entry.RefList,
                    std::span<const Mark>(begin, end));
       });
 }
@@ -968,14 +1220,16 @@ void HtmlReport::WriteProcedureIndex(const ReportModel& model) {
     // The name links to its entry of the cross reference.
     SymbolName name;
     SetWordToken(name, entry.Name);
-    const auto record = static_cast<std::size_t>(model.symbols().Find(name));
-    const std::string* open = record != 0 && record < records_.size() &&
-                                      !records_[record].Open.empty()
-                                  ? &records_[record].Open
-                                  : nullptr;
-    if (open != nullptr) Put(*open);
+    const std::int32_t record = model.symbols().Find(name);
+    const Piece open =
+        record > 0 && record < record_count_
+            ? record_links_[3 * static_cast<std::size_t>(record) + kToEntry]
+            : Piece();
+    if (open.Size != 0) {
+      Put(std::string_view(link_bytes_.data() + open.At, open.Size));
+    }
     PutEscaped(entry.Name);
-    if (open != nullptr) Put("</a>");
+    if (open.Size != 0) Put("</a>");
     Put("</span>");
     if (!entry.Definitions.empty() || !entry.Declarations.empty()) {
       Put(" ");
@@ -1013,6 +1267,10 @@ void HtmlReport::PutNumber(std::int64_t n) {
 }
 
 void HtmlReport::PutEscaped(std::string_view text) {
+  if (text.size() <= kShortText && PlainEnd(text, 0) == text.size()) {
+    Put(text);  // plain ASCII, as most names are
+    return;
+  }
   std::int64_t col = 0;
   WriteText(text, 0, text.size(), IsValidUtf8(text), &col);
 }

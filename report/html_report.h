@@ -61,20 +61,14 @@ class HtmlReport : public WholeOutput {
   Status Close() override;
 
  private:
-  // What the writer knows of each record, found before anything is written.
-  struct RecordFacts {
-    std::string Id;         // its entry's id, empty when it has none
-    std::string Link;       // "#" and that id, ready for an href
-    std::string Open;       // the start tag of a link to the entry
-    LineNumber Target = 0;  // a name: its one definition's line; a label:
-                            // the first line it starts; 0: none
-    std::string Missing;    // a label: the link to its Missing Line
-                            // Numbers entry, if it has one
+  // A stretch of link_bytes_: the start tag of a link.
+  struct Piece {
+    std::uint32_t At = 0;
+    std::uint32_t Size = 0;  // 0: no link
   };
-  // The same for the part of a record's entry local to one module (a label
-  // met in several modules of a whole program), keyed by PartKey.
+  // The part of a record's entry local to one module (a label met in
+  // several modules of a whole program), keyed by PartKey.
   struct PartFacts {
-    std::string Id;
     std::string Open;
     LineNumber Target = 0;
     std::string Missing;
@@ -110,6 +104,16 @@ class HtmlReport : public WholeOutput {
   // it leads nowhere and is plain text.
   bool OpenLink(const ReportModel& model, const KeptLink& link,
                 std::int32_t module);
+  // OpenLink for a label local to a module, and for a name without a
+  // record.
+  bool OpenPartLink(const KeptLink& link, const PartFacts& local);
+  bool OpenNamedLink(const ReportModel& model, const KeptLink& link);
+  // The start tag of a link to line `line` of the listing.
+  void PutLineLink(LineNumber line);
+  // Appends to link_bytes_ the start tag `start`, the link to `id` and
+  // `">`; or the start tag of a link to line `line`.
+  Piece AddLinkBytes(std::string_view start, std::string_view id);
+  Piece AddLineLink(LineNumber line);
   // A whole program: the procedure index and its findings.
   void WriteProcedureIndex(const ReportModel& model);
   void WriteCrossReference(const ReportModel& model);
@@ -129,6 +133,21 @@ class HtmlReport : public WholeOutput {
   // The line's text from byte `from` up to `to`, tabs expanded from `*col`.
   void WriteText(std::string_view text, std::size_t from, std::size_t to,
                  bool utf8, std::int64_t* col);
+  // WriteText for the bytes `from` to `to` of a kept line, its leading tabs
+  // and plain stretches copied without a look at each byte; `line->Plain`
+  // is moved on to the plain stretch's end after `to`.
+  void WritePiece(KeptLine* line, std::size_t from, std::size_t to, bool utf8,
+                  std::int64_t* col);
+  // WritePiece for a stretch of at most kShortText bytes, at `out`, where
+  // there is room for each byte at its widest and 16 more; returns the end.
+  char* CopyPiece(char* out, KeptLine* line, std::size_t from, std::size_t to,
+                  bool utf8, std::int64_t* col) const;
+  // The text from `begin` to `end` at `out`, where there is room for each
+  // byte at its widest: the bytes `copied` as they are, the others as
+  // PutSpecial writes them; `*col` is the column of `begin`, moved to that
+  // of `end`. Returns the end.
+  char* CopyText(char* out, const char* begin, const char* end,
+                 const bool* copied, std::int64_t* col) const;
   // WriteText for a stretch too long to be written in one pass.
   void WriteLongText(std::string_view text, std::size_t from, std::size_t to,
                      const bool* copied, std::int64_t* col);
@@ -138,14 +157,10 @@ class HtmlReport : public WholeOutput {
   char* PutSpecial(char* out, unsigned char byte, std::int64_t* col) const;
   // The stretches of text up to this size are written in one pass, in place.
   static constexpr std::size_t kShortText = 1 << 12;
-  // Appends to what is formatted. Inline and plain: it is called for every
-  // piece of every line and entry.
-  // Most pieces are short: they are copied without a call to memcpy.
-  [[gnu::always_inline]] void Put(std::string_view bytes) {
-    const std::size_t size = bytes.size();
-    if (size > out_room_ - out_size_) Grow(size);
-    char* const to = out_.get() + out_size_;
-    const char* const from = bytes.data();
+  // Copies `size` bytes to `to` and returns their end. Most pieces are
+  // short: they are copied without a call to memcpy.
+  [[gnu::always_inline]] static char* CopyShort(char* to, const char* from,
+                                                std::size_t size) {
     if (size > kShortCopy) {
       std::memcpy(to, from, size);
     } else if (size >= 16) {
@@ -162,6 +177,14 @@ class HtmlReport : public WholeOutput {
       to[size / 2] = from[size / 2];
       to[size - 1] = from[size - 1];
     }
+    return to + size;
+  }
+  // Appends to what is formatted. Inline and plain: it is called for every
+  // piece of every line and entry.
+  [[gnu::always_inline]] void Put(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    if (size > out_room_ - out_size_) Grow(size);
+    CopyShort(out_.get() + out_size_, bytes.data(), size);
     out_size_ += size;
   }
   // The most one reference of an entry is written as, with room for a
@@ -178,16 +201,16 @@ class HtmlReport : public WholeOutput {
   void Commit(const char* end) {
     out_size_ = static_cast<std::size_t>(end - out_.get());
   }
-  // A tab's spaces: mostly a few, written as one short copy.
-  void PutSpaces(std::size_t count) {
+  // Writes `count` spaces at `to`, where there is room for 16 at least, and
+  // returns their end: mostly a few, written as one short copy.
+  static char* CopySpaces(char* to, std::size_t count) {
     static constexpr char kSpaces[] = "                ";
-    char* const to = Reserve(std::max<std::size_t>(count, 16));
     if (count <= 16) {
       std::memcpy(to, kSpaces, 16);
     } else {
       std::memset(to, ' ', count);
     }
-    out_size_ += count;
+    return to + count;
   }
   // Makes room for `more` bytes after what is formatted.
   void Grow(std::size_t more);
@@ -207,6 +230,7 @@ class HtmlReport : public WholeOutput {
   std::string base_name_;
   Date date_;
   HtmlContent content_;
+  std::size_t tab_spaces_;     // the spaces of a tab at a tab stop
   std::size_t most_per_byte_;  // the most a byte of text is written as
   // What is formatted, written to the sink in large pieces.
   std::unique_ptr<char[]> out_;
@@ -223,7 +247,16 @@ class HtmlReport : public WholeOutput {
   std::vector<std::string> named_;           // names of links without a record
   std::unordered_map<std::string, std::int64_t> named_index_;
 
-  std::vector<RecordFacts> records_;  // by record, 0 unused
+  // What a link to a record opens with, found before anything is written:
+  // by record and kind of link (kToName, kToEntry, kToLabel), the start tag
+  // in link_bytes_ (a link to the line where the name is defined or the
+  // label starts, to its entry or to its Missing Line Numbers entry). The
+  // tags lie in one buffer, so that the listing's links read a small table.
+  std::vector<Piece> record_links_;
+  std::string link_bytes_;
+  std::size_t longest_link_ = 0;   // the longest start tag in link_bytes_
+  std::string entry_id_;           // the id of the entry at hand, its room kept
+  std::int32_t record_count_ = 0;  // records known, 0 unused
   std::unordered_map<std::uint64_t, PartFacts> parts_;
   std::vector<SectionHeading> sections_;  // of the cross reference
   std::vector<Mark> marks_;               // by record, then line

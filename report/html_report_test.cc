@@ -179,6 +179,34 @@ TEST(HtmlReportTest, LinksNamesAndLabels) {
   }
 }
 
+// A joined phrase links both its words to its entry, whatever stands
+// between them: a few names or many, each linked in its place.
+TEST(HtmlReportTest, BothWordsOfAJoinedPhraseAreLinked) {
+  HtmlContent content;
+  content.KeyWords = true;
+  for (const int names : {1, 3, 70}) {
+    Occurrence phrase = Noted("ON GOTO", 1, kKeyword, 1);
+    phrase.Length = 2;
+    phrase.Kind = OccurrenceKindOf(kKeyword, true);
+    LineOccurrences found = {phrase};
+    std::string text = "ON";
+    std::string shown = "<a href=\"#kw-ON-GOTO\">ON</a>";
+    for (int n = 0; n < names; ++n) {
+      found.push_back(Noted("X", static_cast<std::int64_t>(text.size()) + 2,
+                            kIdentifier, 2));
+      text += " X";
+      shown += " <a href=\"#ref-X\">X</a>";
+    }
+    text += " GOTO";
+    found[0].ContinuationColumn = static_cast<std::int64_t>(text.size()) - 3;
+    found[0].ContinuationLength = 4;
+    shown += " <a href=\"#kw-ON-GOTO\">GOTO</a>";
+    EXPECT_EQ(Listing({{text, 0, found}}, content),
+              std::vector<std::string>{Line(1, shown)})
+        << names;
+  }
+}
+
 // With /D the check sections follow the references, and a reference is
 // marked as missing exactly when its label has a Missing Line Numbers entry:
 // not for label 0, nor for a label the table had no room for.
@@ -270,6 +298,35 @@ TEST(HtmlReportTest, RowsComeInBlocks) {
   EXPECT_NE(doc.find(Line(150, "X") + "\n</div>\n</div>\n"), std::string::npos);
 }
 
+// Line numbers of every length, in the listing and in an entry.
+TEST(HtmlReportTest, LineNumbersOfEveryLength) {
+  Document document;
+  ASSERT_TRUE(document.html.Open("PROG.HTML", FileId()).ok());
+  std::vector<LineNumber> numbers;
+  for (LineNumber n = 1; n <= 1000000000; n *= 10) {
+    numbers.push_back(n);
+    numbers.push_back(10 * n - 1);
+  }
+  numbers.push_back(1234567890123);
+  std::string entry = "<div id=\"ref-X\"><span class=\"name\">X</span>";
+  for (const LineNumber n : numbers) {
+    document.line_no = n - 1;
+    document.AddLine("X", 0, {Noted("X", 1, kIdentifier, 1)});
+    const std::string number = std::to_string(n);
+    entry += " <a href=\"#L" + number + "\">" + number + "</a>";
+  }
+  document.Write();
+  const std::string& doc = document.sink.bytes();
+  for (const LineNumber n : numbers) {
+    const std::string number = std::to_string(n);
+    EXPECT_NE(doc.find("<div id=\"L" + number + "\"><span class=\"n\">" +
+                       number + "</span> <a href=\"#ref-X\">X</a></div>\n"),
+              std::string::npos)
+        << n;
+  }
+  EXPECT_NE(doc.find(entry + "</div>\n"), std::string::npos);
+}
+
 TEST(HtmlReportTest, NothingIsWrittenWhenTheReportNeverOpened) {
   Document document;
   document.AddLine("X");
@@ -321,9 +378,6 @@ class PieceSink : public StringSink {
   Status failed_;
 };
 
-// One name on every one of 200,000 lines, and one line of 4 MiB: the
-// document goes out in pieces of bounded size as it is formatted, and a
-// write that fails stops the formatting at once.
 // A line's text as the listing shows it, found byte by byte: tabs to the
 // next multiple of `tab_size` (none when it is not positive), the
 // characters HTML escapes, and the control codes and, in a file that is not
@@ -399,6 +453,53 @@ TEST(HtmlReportTest, TextIsShownAlikeWhateverItsLengthAndTabSize) {
   }
 }
 
+// A line of plain words but for one byte, after leading tabs and before a
+// name: every byte value at every place of a short line and of the first
+// places of a longer one, in a UTF-8 file (the bytes from 128 up in one of
+// code page 437), is shown as Shown finds it; so is a UTF-8 character
+// anywhere, after a quote or not.
+TEST(HtmlReportTest, EveryByteIsShownWhereverItStands) {
+  HtmlContent content;
+  content.TabSize = 3;
+  std::vector<Kept> lines;
+  std::vector<std::string> expected;
+  // Each line ends in the name X, linked to its entry.
+  auto add = [&](const std::string& text, int file, bool utf8) {
+    lines.push_back(
+        {text,
+         file,
+         {Noted("X", static_cast<std::int64_t>(text.size()), kIdentifier, 1)}});
+    expected.push_back(
+        Line(static_cast<int>(lines.size()),
+             Shown(std::string_view(text).substr(0, text.size() - 1), 3, utf8) +
+                 "<a href=\"#ref-X\">X</a>"));
+  };
+  for (const std::string plain :
+       {"\tab cd X", "\tab cdefgh ij X", "\t\tab cdefgh ijklmnopqrst uvwxyz X",
+        "\t\tab cdefgh ijklmnopqrst uvwxyz 0123456789 ABCDEF X"}) {
+    for (int byte = 1; byte < 256; ++byte) {
+      for (std::size_t at = 0; at + 2 < plain.size() && at < 40; ++at) {
+        std::string text = plain;
+        text[at] = static_cast<char>(byte);
+        add(text, byte < 0x80 ? 0 : 1, byte < 0x80);
+      }
+    }
+    // And a character of two bytes, then one of them after a quote, in a
+    // UTF-8 file.
+    for (const std::string_view inserted : {"\xC3\xA9", "\"\xC3\xA9"}) {
+      for (std::size_t at = 0; at + 2 < plain.size(); ++at) {
+        std::string text = plain;
+        text.insert(at, inserted);
+        add(text, 0, true);
+      }
+    }
+  }
+  EXPECT_EQ(Listing(lines, content), expected);
+}
+
+// One name on every one of 200,000 lines, one line of 4 MiB and one of
+// 200,000 names: the document goes out in pieces of bounded size as it is
+// formatted, and a write that fails stops the formatting at once.
 TEST(HtmlReportTest, LongEntriesAndLinesGoOutPieceByPiece) {
   constexpr int kLines = 200000;
   const std::string long_line(4 << 20, 'x');
@@ -420,7 +521,17 @@ TEST(HtmlReportTest, LongEntriesAndLinesGoOutPieceByPiece) {
       html.LineScanned(model, placed, text, found);
     };
     add(long_line, {});
-    for (int n = 2; n <= kLines; ++n) {
+    // A long line of short pieces: a name every other byte.
+    symbols.InsertSymbol(x, kIdentifier, 2);
+    std::string names;
+    LineOccurrences found;
+    for (int n = 0; n < 200000; ++n) {
+      found.push_back(Noted("X", static_cast<std::int64_t>(names.size()) + 1,
+                            kIdentifier, symbols.Find(x)));
+      names += "X\t";
+    }
+    add(names, found);
+    for (int n = 3; n <= kLines; ++n) {
       symbols.InsertSymbol(x, kIdentifier, n);
       add("X", {Noted("X", 1, kIdentifier, symbols.Find(x))});
     }

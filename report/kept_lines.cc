@@ -93,12 +93,15 @@ void KeptLines::SpillIfFull() {
                 blocks_.begin() + static_cast<std::ptrdiff_t>(written));
 }
 
-// Each line is packed as a record: the differences of its running number,
-// file and file line from the line before (signed), its text's length and
-// its number of links; then each link as the distance of its column from
-// the end of the link before (signed), its length, and its target and kind
-// in one number. Every number is written in 7-bit groups, low first, the
-// high bit set on all but the last.
+// Each line is packed as a record: its text's length; its number of links
+// times four, plus two when its leading tabs and the distance of its plain
+// stretch's end from the text's end follow (else the line is plain
+// throughout), plus one when the differences of its running number, file
+// and file line from the line before follow (signed; else they are 1, 0
+// and 1, as for nearly every line); then each link as the distance of its
+// column from the end of the link before (signed), its length, and its
+// target and kind in one number. Every number is written in 7-bit groups,
+// low first, the high bit set on all but the last.
 
 namespace {
 
@@ -123,7 +126,7 @@ char* PutSigned(char* at, std::int64_t value) {
 
 void KeptLines::Add(const KeptLine& line, std::span<const KeptLink> links) {
   const std::size_t need =
-      (5 + 3 * links.size()) * kMostBytes + line.Text.size();
+      (7 + 3 * links.size()) * kMostBytes + line.Text.size();
   if (blocks_.empty() || blocks_.back().Room - blocks_.back().Size < need) {
     SpillIfFull();
     Block& block = blocks_.emplace_back();
@@ -133,11 +136,21 @@ void KeptLines::Add(const KeptLine& line, std::span<const KeptLink> links) {
   }
   Block& block = blocks_.back();
   char* at = block.Bytes.get() + block.Size;
-  at = PutSigned(at, line.LineNo - last_.LineNo);
-  at = PutSigned(at, std::int64_t{line.File} - last_.File);
-  at = PutSigned(at, line.FileLine - last_.FileLine);
   at = Put(at, line.Text.size());
-  at = Put(at, links.size());
+  const bool plain = line.Tabs == 0 && line.Plain == line.Text.size();
+  const bool next = line.LineNo == last_.LineNo + 1 &&
+                    line.File == last_.File &&
+                    line.FileLine == last_.FileLine + 1;
+  at = Put(at, 4 * links.size() + (plain ? 0 : 2) + (next ? 0 : 1));
+  if (!next) {
+    at = PutSigned(at, line.LineNo - last_.LineNo);
+    at = PutSigned(at, std::int64_t{line.File} - last_.File);
+    at = PutSigned(at, line.FileLine - last_.FileLine);
+  }
+  if (!plain) {
+    at = Put(at, line.Tabs);
+    at = Put(at, line.Text.size() - line.Plain);
+  }
   ColumnNumber end = 1;
   for (const KeptLink& link : links) {
     at = PutSigned(at, link.Column - end);
@@ -224,11 +237,23 @@ bool KeptLines::Reader::Next(KeptLine* line, std::vector<KeptLink>* links) {
   // Read through a local pointer: a line holds a dozen numbers or more.
   const char* const bytes = bytes_;
   const auto* at = reinterpret_cast<const unsigned char*>(bytes + at_);
-  last_.LineNo += TakeSigned(&at);
-  last_.File = static_cast<std::int32_t>(last_.File + TakeSigned(&at));
-  last_.FileLine += TakeSigned(&at);
   const std::size_t length = Take(&at);
-  const std::size_t count = Take(&at);
+  const std::size_t count_and_kind = Take(&at);
+  const std::size_t count = count_and_kind >> 2;
+  if ((count_and_kind & 1) == 0) {
+    ++last_.LineNo;
+    ++last_.FileLine;
+  } else {
+    last_.LineNo += TakeSigned(&at);
+    last_.File = static_cast<std::int32_t>(last_.File + TakeSigned(&at));
+    last_.FileLine += TakeSigned(&at);
+  }
+  last_.Tabs = 0;
+  last_.Plain = length;
+  if ((count_and_kind & 2) != 0) {
+    last_.Tabs = Take(&at);
+    last_.Plain = length - Take(&at);
+  }
   links->resize(count);
   ColumnNumber end = 1;
   for (KeptLink& link : *links) {

@@ -35,6 +35,11 @@ struct KeptLine {
   std::int32_t File = 0;    // the file it comes from
   LineNumber FileLine = 0;  // its line within that file
   std::string_view Text;
+  // The text's leading tabs, and the end of the stretch after them that
+  // holds nothing but printable ASCII written as it is (no tab, no
+  // character HTML escapes): Tabs <= Plain <= Text.size().
+  std::size_t Tabs = 0;
+  std::size_t Plain = 0;
 };
 
 class KeptLines {

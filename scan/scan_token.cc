@@ -542,9 +542,12 @@ void ScanWord(ScanState& state, ColumnNumber& pos, ColumnNumber& tail) {
                                                       kLongestVocabularyWord);
   std::size_t length = 0;
   ColumnNumber end = pos;  // a local: the loop then keeps it in a register
-  // The token is made from the word once its end is known for sure.
+  // The token is made from the word once its end is known for sure. A word
+  // of one byte costs less read byte by byte.
   bool token_made =
-      !piece && ReadShortWord<kRules>(state, pos, padded, state.Token, length);
+      !piece && pos < limit &&
+      kUpper[static_cast<unsigned char>(At(state, pos + 1))] != 0 &&
+      ReadShortWord<kRules>(state, pos, padded, state.Token, length);
   if (token_made) {
     end = pos + static_cast<ColumnNumber>(length);
   } else {

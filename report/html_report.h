@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/counts.h"
 #include "platform/report_sink.h"
+#include "platform/short_copy.h"
 #include "platform/status.h"
 #include "report/cross_reference.h"
 #include "report/kept_lines.h"
@@ -163,19 +164,8 @@ class HtmlReport : public WholeOutput {
                                                 std::size_t size) {
     if (size > kShortCopy) {
       std::memcpy(to, from, size);
-    } else if (size >= 16) {
-      std::memcpy(to, from, 16);
-      std::memcpy(to + size - 16, from + size - 16, 16);
-    } else if (size >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + size - 4, from + size - 4, 4);
-    } else if (size > 0) {
-      to[0] = from[0];
-      to[size / 2] = from[size / 2];
-      to[size - 1] = from[size - 1];
+    } else {
+      ::srcmap::CopyShort(from, size, to);
     }
     return to + size;
   }

@@ -17,17 +17,18 @@
 #include "platform/clock.h"
 #include "platform/file_id.h"
 #include "platform/report_sink.h"
+#include "platform/short_copy.h"
 #include "platform/status.h"
 
 namespace srcmap {
 
 // Pagination state shared by the listing and the cross reference.
 struct PageState {
-  int Width = 80;                // page width in columns
-  std::int64_t PageNo = 0;       // 0 until the first page header
-  std::int32_t LineOnPage = 0;   // latest body line on the page, from 0
-  std::string PageTitle;         // built when the first page starts
-  std::int64_t Column = 1;       // current print column, from 1
+  int Width = 80;               // page width in columns
+  std::int64_t PageNo = 0;      // 0 until the first page header
+  std::int32_t LineOnPage = 0;  // latest body line on the page, from 0
+  std::string PageTitle;        // built when the first page starts
+  std::int64_t Column = 1;      // current print column, from 1
 };
 
 enum class NumberField {
@@ -57,25 +58,6 @@ inline std::size_t ShortLineField(std::int64_t n, std::uint64_t* bytes) {
   const std::uint64_t low = kFourColumnNumbers[v - high * 10000] | 0x30303030u;
   *bytes = '%' | std::uint64_t{'0' + high} << 8 | low << 16 | kSpace << 48;
   return 7;
-}
-
-// Copies `size` bytes, fewer than 32, from `from` to `to` by two copies of
-// a fixed size that overlap, not byte by byte or by a call.
-inline void CopyShort(const char* from, std::size_t size, char* to) {
-  if (size >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + size - 16, from + size - 16, 16);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    to[0] = from[0];
-    to[size / 2] = from[size / 2];
-    to[size - 1] = from[size - 1];
-  }
 }
 
 class ReportWriter {

@@ -148,8 +148,7 @@ OutputChannel::OutputChannel(int console_fd) : console_fd_(console_fd) {}
 
 OutputChannel::~OutputChannel() { Discard(); }
 
-Status OutputChannel::Open(const std::string& out_name,
-                           const FileId& protect) {
+Status OutputChannel::Open(const std::string& out_name, const FileId& protect) {
   Discard();
   name_ = AsciiUpper(out_name);
   status_ = Status::Ok();
@@ -296,6 +295,8 @@ void OutputChannel::Send(std::string_view bytes, bool buffered) {
   if (before_wait_) before_wait_();  // the write may wait: the screen first
   std::size_t done = 0;
   int error = WriteAll(fd_, bytes, &done, InterruptRequested);
+  // A scratch file, copied into the report later, need not reach the disk.
+  if (kind_ == Kind::kFile && !temporary_.in_place()) StartWriteBack(done);
   if (buffered || error == EINTR) keep_unsent(done);
   if (error == 0) return;
   if (error == EINTR) {
@@ -313,6 +314,23 @@ void OutputChannel::Send(std::string_view bytes, bool buffered) {
     return;
   }
   Fail("write", error);
+}
+
+// The report file replaces the old one by a rename, at which the file
+// system writes out every block of the new file not yet on its way to the
+// disk, and the run waits for that. Started as the report is written, a MiB
+// at a time, that writing overlaps with the run instead. Only a hint: a
+// failure changes nothing.
+void OutputChannel::StartWriteBack(std::size_t written) {
+  constexpr std::uint64_t kStep = 1 << 20;
+  written_ += written;
+  if (written_ - written_back_ < kStep) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  sync_file_range(fd_, static_cast<off_t>(written_back_),
+                  static_cast<off_t>(written_ - written_back_),
+                  SYNC_FILE_RANGE_WRITE);
+#endif
+  written_back_ = written_;
 }
 
 void OutputChannel::Fail(const std::string& what, int error) {

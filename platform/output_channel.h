@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,9 @@ class OutputChannel : public ReportSink {
   void FlushBuffer();
   void Send(std::string_view bytes, bool buffered);
   void Fail(const std::string& what, int error);
+  // A report file: starts the writing back of what was written since the
+  // last call, once that is a MiB or more (see Send).
+  void StartWriteBack(std::size_t written);
   // The spooler stopped reading: its own exit status is the better report.
   void SpoolerGone();
   // Writes what is buffered to a reader that may have stopped taking it, and
@@ -85,11 +89,13 @@ class OutputChannel : public ReportSink {
   std::function<void()> before_wait_;
   Kind kind_ = Kind::kNone;
   bool exact_name_ = false;  // the file opened is named exactly as written
-  std::string name_;  // upper-cased, for messages
+  std::string name_;         // upper-cased, for messages
   int fd_ = -1;
   int spooler_pid_ = -1;
   TemporaryOutput temporary_;
   FileId replaced_;
+  std::uint64_t written_ = 0;       // bytes written to a report file
+  std::uint64_t written_back_ = 0;  // of which their writing back started
   std::string buffer_;
   Status status_;
 };

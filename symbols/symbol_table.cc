@@ -92,7 +92,7 @@ Status SymbolTable::Create(int capacity, bool grows) {
     SymbolNode none{};
     none.Name.fill(' ');
     pool.push_back(none);
-    auto small_lists = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    auto small_lists = std::make_unique<SmallLists>();
     std::vector<std::int32_t> sorted;
     sorted.reserve(At(capacity));
     names_.Reserve(capacity);
@@ -157,10 +157,20 @@ void SymbolTable::Grow(SymbolNode& node) {
 
 std::uint8_t* SymbolTable::AllocateList(int room_log2) {
   const std::size_t bytes = Room(room_log2);
-  void* block = room_log2 <= kSmallRoomLog2
-                    ? small_lists_->allocate(bytes, alignof(std::uint64_t))
-                    : ::operator new(bytes);
+  void* block = room_log2 <= kSmallRoomLog2 ? small_lists_->Allocate(bytes)
+                                            : ::operator new(bytes);
   return static_cast<std::uint8_t*>(block);
+}
+
+// Blocks of 4 KiB doubling to 1 MiB, so that a small program touches one
+// page and a large one makes few blocks. Every list size is a multiple of 8,
+// so the lists stay aligned for their counts.
+void SymbolTable::SmallLists::NewBlock(std::size_t bytes) {
+  const std::size_t size = std::max(block_size_, bytes);
+  blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+  next_ = blocks_.back().get();
+  end_ = next_ + size;
+  block_size_ = std::min<std::size_t>(2 * block_size_, 1 << 20);
 }
 
 void SymbolTable::ReleaseList(std::uint8_t* list, int room_log2) {
@@ -208,8 +218,12 @@ const std::vector<std::int32_t>& SymbolTable::SortedRecords() const {
   auto label = labels.begin();
   auto other = others.begin();
   while (label != labels.end() && other != others.end()) {
+    // A short label begins with a space: it comes before any name that
+    // begins with a greater byte (every word) without a comparison.
+    const SymbolName& other_name = pool[other->index].Name;
     const bool label_first =
-        CompareNames(pool[label->index].Name, pool[other->index].Name) < 0;
+        other_name[0] > ' ' ||
+        CompareNames(pool[label->index].Name, other_name) < 0;
     sorted_.push_back(label_first ? (label++)->index : (other++)->index);
   }
   for (; label != labels.end(); ++label) sorted_.push_back(label->index);

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <memory_resource>
 #include <span>
 #include <vector>
 
@@ -185,7 +184,24 @@ class SymbolTable {
   // The small blocks of the reference lists, never given back on their
   // own: most names occur on few lines, and their first block is a bump of
   // a pointer. A list that outgrows that takes its room from the heap.
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> small_lists_;
+  // A bump arena: blocks that double in size, never given back one by one.
+  class SmallLists {
+   public:
+    std::uint8_t* Allocate(std::size_t bytes) {
+      if (static_cast<std::size_t>(end_ - next_) < bytes) NewBlock(bytes);
+      std::uint8_t* const block = next_;
+      next_ += bytes;
+      return block;
+    }
+
+   private:
+    void NewBlock(std::size_t bytes);
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    std::size_t block_size_ = 4096;
+    std::uint8_t* next_ = nullptr;
+    std::uint8_t* end_ = nullptr;
+  };
+  std::unique_ptr<SmallLists> small_lists_;
   NameHash names_;
   mutable std::vector<std::int32_t> sorted_;
   mutable bool sorted_valid_ = true;

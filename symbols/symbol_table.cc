@@ -148,6 +148,11 @@ SymbolTable::InsertResult SymbolTable::AddSymbol(const SymbolName& name,
 void SymbolTable::Grow(SymbolNode& node) {
   const int room_log2 = node.RefRoomLog2 + 1;
   if (room_log2 > kMostRoomLog2) throw std::bad_alloc();
+  // Noted before the list moves to the heap: ReleaseList leaves a list of
+  // the arena alone should the allocation below fail.
+  if (room_log2 == kSmallRoomLog2 + 1) {
+    heap_lists_.push_back(static_cast<std::int32_t>(&node - pool_.data()));
+  }
   std::uint8_t* const grown = AllocateList(room_log2);
   std::memcpy(grown, node.Refs, static_cast<std::size_t>(node.RefSize()));
   ReleaseList(node.Refs, node.RefRoomLog2);
@@ -177,11 +182,15 @@ void SymbolTable::ReleaseList(std::uint8_t* list, int room_log2) {
   if (room_log2 > kSmallRoomLog2) ::operator delete(list);
 }
 
+// Only the lists on the heap are given back one by one; the arena's go
+// with it.
 void SymbolTable::ReleaseLists() {
-  for (SymbolNode& node : pool_) {
-    if (node.Refs != nullptr) ReleaseList(node.Refs, node.RefRoomLog2);
+  for (const std::int32_t index : heap_lists_) {
+    SymbolNode& node = pool_[At(index)];
+    ReleaseList(node.Refs, node.RefRoomLog2);
     node.Refs = nullptr;
   }
+  heap_lists_.clear();
 }
 
 // Sorting once costs less than keeping a tree in order while the names

@@ -174,7 +174,7 @@ class SymbolTable {
   // A block of 2 ** room_log2 bytes, and the block given back.
   std::uint8_t* AllocateList(int room_log2);
   void ReleaseList(std::uint8_t* list, int room_log2);
-  // Gives back the blocks of every list.
+  // Gives back the blocks of every list on the heap.
   void ReleaseLists();
 
   static std::size_t At(int index) { return static_cast<std::size_t>(index); }
@@ -203,6 +203,8 @@ class SymbolTable {
   };
   std::unique_ptr<SmallLists> small_lists_;
   NameHash names_;
+  // The records whose lists have moved to the heap.
+  std::vector<std::int32_t> heap_lists_;
   mutable std::vector<std::int32_t> sorted_;
   mutable bool sorted_valid_ = true;
   std::int32_t capacity_ = 0;

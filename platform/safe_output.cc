@@ -193,8 +193,8 @@ Status FindOutputTarget(const std::string& path, const std::string& name,
 Status CheckNotOutputTarget(const OutputTarget& target, const FileId& input,
                             const std::string& input_role) {
   if (!SameFile(target.id, input)) return Status::Ok();
-  return Status::Failed("Output file " + target.name + " is the " +
-                        input_role + "; it was not overwritten");
+  return Status::Failed("Output file " + target.name + " is the " + input_role +
+                        "; it was not overwritten");
 }
 
 TemporaryOutput::~TemporaryOutput() { Discard(); }
@@ -253,17 +253,23 @@ Status TemporaryOutput::CreateBeside(const OutputTarget& target, int* error) {
   return Status::Ok();
 }
 
-Status TemporaryOutput::CreateScratch(const OutputTarget& target) {
+std::string ScratchDirectory() {
   const char* tmpdir = std::getenv("TMPDIR");
-  const std::string dir =
-      tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-  fd_ = OpenUnnamed(dir, O_RDWR, 0600);
-  if (fd_ < 0) {
-    // A named scratch file loses its name at once.
-    std::string pattern = dir + "/.srcmap-XXXXXX";
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ >= 0) unlink(pattern.c_str());
-  }
+  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+}
+
+int OpenScratchFile(const std::string& dir) {
+  const int fd = OpenUnnamed(dir, O_RDWR, 0600);
+  if (fd >= 0) return fd;
+  std::string pattern = dir + "/.srcmap-XXXXXX";
+  const int named = mkostemp(pattern.data(), O_CLOEXEC);
+  if (named >= 0) unlink(pattern.c_str());
+  return named;
+}
+
+Status TemporaryOutput::CreateScratch(const OutputTarget& target) {
+  const std::string dir = ScratchDirectory();
+  fd_ = OpenScratchFile(dir);
   if (fd_ < 0) {
     const int error = errno;
     return Status::Failed("Cannot open output file " + target.name +

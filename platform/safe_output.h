@@ -46,6 +46,13 @@ Status CheckNotOutputTarget(const OutputTarget& target, const FileId& input,
                             const std::string& input_role);
 
 // A temporary file being written in place of a regular output target.
+// Where scratch files go: the directory $TMPDIR names, else /tmp.
+std::string ScratchDirectory();
+// A new read-write file in `dir` that no other process can open: unnamed
+// where the file system allows, else named for an instant and removed at
+// once. -1 with errno set when neither can be made.
+int OpenScratchFile(const std::string& dir);
+
 class TemporaryOutput {
  public:
   TemporaryOutput() = default;

@@ -1,16 +1,14 @@
 #include "report/kept_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "platform/fd_io.h"
+#include "platform/safe_output.h"
 
 namespace srcmap {
 
@@ -22,22 +20,6 @@ constexpr std::size_t kBlockSize = 1 << 20;
 // Writes to the temporary file go on through the interrupt key: the run
 // stops at its next check.
 bool NeverStop() { return false; }
-
-// A file in `dir` that no other process can open: unnamed where the file
-// system allows, else named for an instant and removed at once. -1 when
-// neither can be made.
-int OpenTemporary(const std::string& dir) {
-#ifdef O_TMPFILE
-  const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC,
-                      S_IRUSR | S_IWUSR);
-  if (fd >= 0) return fd;
-#endif
-  std::string name = dir + "/srcmap-XXXXXX";
-  const int fd_named = mkostemp(name.data(), O_CLOEXEC);
-  if (fd_named < 0) return -1;
-  unlink(name.c_str());
-  return fd_named;
-}
 
 // Reads `size` bytes at `offset` of `fd` into `into`; false on any failure.
 bool ReadAt(int fd, char* into, std::size_t size, std::uint64_t offset) {
@@ -64,11 +46,8 @@ KeptLines::~KeptLines() {
 void KeptLines::SpillIfFull() {
   if (spill_failed_ || held_ < memory_bytes_ || blocks_.empty()) return;
   if (spill_fd_ < 0) {
-    if (spill_dir_.empty()) {
-      const char* tmp = std::getenv("TMPDIR");
-      spill_dir_ = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    }
-    spill_fd_ = OpenTemporary(spill_dir_);
+    if (spill_dir_.empty()) spill_dir_ = ScratchDirectory();
+    spill_fd_ = OpenScratchFile(spill_dir_);
     if (spill_fd_ < 0) {
       spill_failed_ = true;
       return;

@@ -86,20 +86,23 @@ void LineScanner::Insert(const SymbolName& name, std::uint8_t kind,
   }
 }
 
-void LineScanner::InsertPending() {
-  for (; head_ != tail_; ++head_) {
-    const PendingName& name = Pending(head_);
-    Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times);
-  }
-  fetched_ = hashed_ = tail_;
-}
-
-void LineScanner::AdvancePending() {
-  for (; head_ != fetched_; ++head_) {
+// A name whose slot was not prefetched yet has an empty hint, which the
+// look-up ignores.
+void LineScanner::InsertHeld(std::uint64_t end) {
+  for (; head_ != end; ++head_) {
     const PendingName& name = Pending(head_);
     Insert(name.Name, name.Kind, name.Line, nullptr, name.Known, name.Times,
            &name.Slot);
   }
+}
+
+void LineScanner::InsertPending() {
+  InsertHeld(tail_);
+  fetched_ = hashed_ = tail_;
+}
+
+void LineScanner::AdvancePending() {
+  InsertHeld(fetched_);
   for (; fetched_ != hashed_; ++fetched_) {
     symbols_.PrefetchRecord(Pending(fetched_).Slot);
   }

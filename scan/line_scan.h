@@ -74,6 +74,8 @@ class LineScanner {
   void AdvancePending();
   // Puts every held-back name into the table, in the order scanned.
   void InsertPending();
+  // Puts the held-back names before position `end` into the table.
+  void InsertHeld(std::uint64_t end);
   // Reads the line between the last word or label and the current token
   // for what ends a statement or an item of a list (":", ",", "/" outside
   // strings and parentheses).
